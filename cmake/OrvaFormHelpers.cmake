@@ -1,0 +1,20 @@
+function(orvaform_warnings target)
+  target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Wno-unused-parameter)
+endfunction()
+
+# orvaform_add_test_suite(NAME) builds every tests/NAME/*.cpp into test_NAME,
+# registered with CTest under the label NAME.
+function(orvaform_add_test_suite name)
+  file(GLOB suite_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${name}/*.cpp)
+  if(NOT suite_sources)
+    return()
+  endif()
+  add_executable(test_${name} ${suite_sources})
+  target_link_libraries(test_${name} PRIVATE OrvaForm OrvaFormSimulator GTest::gtest GTest::gmock GTest::gtest_main)
+  target_include_directories(test_${name} PRIVATE ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
+  target_compile_definitions(test_${name} PRIVATE
+    ORVAFORM_TEST_DATA="${CMAKE_CURRENT_SOURCE_DIR}/${name}/data"
+    ORVAFORM_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
+  orvaform_warnings(test_${name})
+  gtest_discover_tests(test_${name} PROPERTIES LABELS ${name} DISCOVERY_TIMEOUT 60)
+endfunction()

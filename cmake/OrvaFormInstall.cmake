@@ -1,0 +1,32 @@
+include(CMakePackageConfigHelpers)
+
+install(TARGETS OrvaForm EXPORT OrvaFormTargets
+  ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
+  LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
+  RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR}
+  INCLUDES DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
+install(DIRECTORY include/OrvaForm DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
+install(FILES ${CMAKE_CURRENT_BINARY_DIR}/include/OrvaForm/Version.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/OrvaForm)
+if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/data)
+  install(DIRECTORY data/ DESTINATION ${CMAKE_INSTALL_DATADIR}/OrvaForm)
+endif()
+if(ORVAFORM_SIM_SOURCES)
+  install(TARGETS OrvaFormSimulator EXPORT OrvaFormTargets
+    ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
+    LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR})
+  install(DIRECTORY simulator DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/OrvaForm FILES_MATCHING PATTERN "*.h")
+else()
+  install(TARGETS OrvaFormSimulator EXPORT OrvaFormTargets)
+endif()
+
+install(EXPORT OrvaFormTargets NAMESPACE OrvaForm:: DESTINATION ${CMAKE_INSTALL_LIBDIR}/cmake/OrvaForm)
+configure_package_config_file(cmake/OrvaFormConfig.cmake.in
+  ${CMAKE_CURRENT_BINARY_DIR}/OrvaFormConfig.cmake
+  INSTALL_DESTINATION ${CMAKE_INSTALL_LIBDIR}/cmake/OrvaForm)
+write_basic_package_version_file(${CMAKE_CURRENT_BINARY_DIR}/OrvaFormConfigVersion.cmake
+  COMPATIBILITY SameMajorVersion)
+install(FILES ${CMAKE_CURRENT_BINARY_DIR}/OrvaFormConfig.cmake ${CMAKE_CURRENT_BINARY_DIR}/OrvaFormConfigVersion.cmake
+  DESTINATION ${CMAKE_INSTALL_LIBDIR}/cmake/OrvaForm)
+
+configure_file(cmake/orvaform.pc.in ${CMAKE_CURRENT_BINARY_DIR}/orvaform.pc @ONLY)
+install(FILES ${CMAKE_CURRENT_BINARY_DIR}/orvaform.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)

@@ -1,0 +1,244 @@
+#include "OrvaForm/Text.h"
+
+#include <utf8proc.h>
+
+#include <string>
+
+#include "OrvaForm/Error.h"
+
+namespace OrvaForm {
+namespace {
+
+bool IsHighSurrogate(char16_t c) { return c >= 0xD800 && c <= 0xDBFF; }
+bool IsLowSurrogate(char16_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
+
+void AppendCodePoint(Text& out, char32_t cp) {
+  if (cp < 0x10000) {
+    out.push_back(static_cast<char16_t>(cp));
+  } else {
+    cp -= 0x10000;
+    out.push_back(static_cast<char16_t>(0xD800 + (cp >> 10)));
+    out.push_back(static_cast<char16_t>(0xDC00 + (cp & 0x3FF)));
+  }
+}
+
+void AppendUtf8(std::string& out, char32_t cp) {
+  if (cp < 0x80) {
+    out.push_back(static_cast<char>(cp));
+  } else if (cp < 0x800) {
+    out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
+    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+  } else if (cp < 0x10000) {
+    out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
+    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+  } else {
+    out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
+    out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+  }
+}
+
+// Decodes one code point at text[i]; lone surrogates decode as themselves.
+char32_t DecodeAt(TextView text, std::size_t& i) {
+  char16_t c = text[i++];
+  if (IsHighSurrogate(c) && i < text.size() && IsLowSurrogate(text[i])) {
+    char32_t cp = 0x10000 + ((static_cast<char32_t>(c) - 0xD800) << 10) + (text[i] - 0xDC00);
+    ++i;
+    return cp;
+  }
+  return c;
+}
+
+template <class Map>
+Text MapCase(TextView text, Map map, bool upper) {
+  Text out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size();) {
+    char16_t c = text[i];
+    if (c < 0x80) {  // fast path for ASCII
+      if (upper && c >= u'a' && c <= u'z') c = static_cast<char16_t>(c - 32);
+      else if (!upper && c >= u'A' && c <= u'Z') c = static_cast<char16_t>(c + 32);
+      out.push_back(c);
+      ++i;
+      continue;
+    }
+    char32_t cp = DecodeAt(text, i);
+    if (cp >= 0xD800 && cp <= 0xDFFF) {
+      out.push_back(static_cast<char16_t>(cp));
+      continue;
+    }
+    AppendCodePoint(out, static_cast<char32_t>(map(static_cast<utf8proc_int32_t>(cp))));
+  }
+  return out;
+}
+
+}  // namespace
+
+Text FromUtf8(std::string_view utf8, InvalidSequence onInvalid) {
+  Text out;
+  out.reserve(utf8.size());
+  const auto* bytes = reinterpret_cast<const unsigned char*>(utf8.data());
+  const std::size_t n = utf8.size();
+  for (std::size_t i = 0; i < n;) {
+    unsigned char b = bytes[i];
+    if (b < 0x80) {
+      out.push_back(b);
+      ++i;
+      continue;
+    }
+    std::size_t len = b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : b >= 0xC0 ? 2 : 0;
+    char32_t cp = len == 4 ? (b & 0x07) : len == 3 ? (b & 0x0F) : (b & 0x1F);
+    bool ok = len != 0 && b < 0xF5 && i + len <= n;
+    for (std::size_t k = 1; ok && k < len; ++k) {
+      if ((bytes[i + k] & 0xC0) != 0x80) ok = false;
+      else cp = (cp << 6) | (bytes[i + k] & 0x3F);
+    }
+    if (ok) {
+      const char32_t minimum = len == 2 ? 0x80 : len == 3 ? 0x800 : 0x10000;
+      ok = cp >= minimum && cp <= 0x10FFFF && !(cp >= 0xD800 && cp <= 0xDFFF);
+    }
+    if (!ok) {
+      if (onInvalid == InvalidSequence::Throw)
+        throw Error(ErrorCode::ParseError, "invalid UTF-8 sequence at byte " + std::to_string(i + 1));
+      out.push_back(0xFFFD);
+      ++i;  // resynchronise on the next byte
+      while (i < n && (bytes[i] & 0xC0) == 0x80 && len > 1) {
+        ++i;
+        --len;
+      }
+      continue;
+    }
+    AppendCodePoint(out, cp);
+    i += len;
+  }
+  return out;
+}
+
+std::string ToUtf8(TextView text, InvalidSequence onInvalid) {
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size();) {
+    const std::size_t at = i;
+    char32_t cp = DecodeAt(text, i);
+    if (cp >= 0xD800 && cp <= 0xDFFF) {
+      if (onInvalid == InvalidSequence::Throw)
+        throw Error(ErrorCode::ParseError, "lone surrogate at character " + std::to_string(at + 1));
+      cp = 0xFFFD;
+    }
+    AppendUtf8(out, cp);
+  }
+  return out;
+}
+
+Text FromAscii(std::string_view ascii) {
+  Text out;
+  out.reserve(ascii.size());
+  for (char c : ascii) out.push_back(static_cast<unsigned char>(c));
+  return out;
+}
+
+Text ToUpper(TextView text) {
+  return MapCase(text, [](utf8proc_int32_t cp) { return utf8proc_toupper(cp); }, true);
+}
+
+Text ToLower(TextView text) {
+  return MapCase(text, [](utf8proc_int32_t cp) { return utf8proc_tolower(cp); }, false);
+}
+
+char16_t ToUpperChar(char16_t c) {
+  if (c < 0x80) return (c >= u'a' && c <= u'z') ? static_cast<char16_t>(c - 32) : c;
+  if (IsHighSurrogate(c) || IsLowSurrogate(c)) return c;
+  auto up = utf8proc_toupper(c);
+  return up < 0x10000 ? static_cast<char16_t>(up) : c;
+}
+
+int CompareNoCase(TextView a, TextView b) {
+  std::size_t i = 0, j = 0;
+  while (i < a.size() && j < b.size()) {
+    char32_t ca = DecodeAt(a, i), cb = DecodeAt(b, j);
+    if (ca != cb) {
+      auto ua = (ca >= 0xD800 && ca <= 0xDFFF) ? static_cast<utf8proc_int32_t>(ca) : utf8proc_toupper(ca);
+      auto ub = (cb >= 0xD800 && cb <= 0xDFFF) ? static_cast<utf8proc_int32_t>(cb) : utf8proc_toupper(cb);
+      if (ua != ub) return ua < ub ? -1 : 1;
+    }
+  }
+  if (i < a.size()) return 1;
+  if (j < b.size()) return -1;
+  return 0;
+}
+
+bool EqualsNoCase(TextView a, TextView b) {
+  if (a.size() != b.size()) {
+    // Upper-casing never changes the length in characters except across the
+    // BMP boundary, which no simple mapping of the library's texts crosses.
+    return CompareNoCase(a, b) == 0;
+  }
+  for (std::size_t k = 0; k < a.size(); ++k) {
+    char16_t x = a[k], y = b[k];
+    if (x == y) continue;
+    if (x < 0x80 && y < 0x80) {
+      if (ToUpperChar(x) != ToUpperChar(y)) return false;
+      continue;
+    }
+    return CompareNoCase(a.substr(k), b.substr(k)) == 0;
+  }
+  return true;
+}
+
+std::size_t NoCaseHash::operator()(TextView text) const noexcept {
+  // FNV-1a over the upper-cased characters.
+  std::size_t h = 1469598103934665603ull;
+  for (std::size_t i = 0; i < text.size();) {
+    char32_t cp = DecodeAt(text, i);
+    if (!(cp >= 0xD800 && cp <= 0xDFFF)) cp = static_cast<char32_t>(utf8proc_toupper(static_cast<utf8proc_int32_t>(cp)));
+    h = (h ^ cp) * 1099511628211ull;
+  }
+  return h;
+}
+
+Text Mid(TextView text, std::size_t start, std::size_t length) {
+  if (start < 1) throw Error(ErrorCode::InvalidArgument, "Mid: start position below 1");
+  if (start > text.size()) return Text();
+  return Text(text.substr(start - 1, length));
+}
+
+Text Left(TextView text, std::size_t length) { return Text(text.substr(0, length)); }
+
+Text Right(TextView text, std::size_t length) {
+  return length >= text.size() ? Text(text) : Text(text.substr(text.size() - length));
+}
+
+std::size_t InStr(TextView text, TextView what, std::size_t start) {
+  if (start < 1) throw Error(ErrorCode::InvalidArgument, "InStr: start position below 1");
+  if (start > text.size() + 1) return 0;
+  auto pos = text.find(what, start - 1);
+  return pos == TextView::npos ? 0 : pos + 1;
+}
+
+std::size_t InStrRev(TextView text, TextView what) {
+  auto pos = text.rfind(what);
+  return pos == TextView::npos ? 0 : pos + 1;
+}
+
+Text TrimLeftBlanks(TextView text) {
+  std::size_t b = 0;
+  while (b < text.size() && text[b] == kBlank) ++b;
+  return Text(text.substr(b));
+}
+
+Text TrimRightBlanks(TextView text) {
+  std::size_t e = text.size();
+  while (e > 0 && text[e - 1] == kBlank) --e;
+  return Text(text.substr(0, e));
+}
+
+Text TrimBlanks(TextView text) {
+  std::size_t b = 0, e = text.size();
+  while (b < e && text[b] == kBlank) ++b;
+  while (e > b && text[e - 1] == kBlank) --e;
+  return Text(text.substr(b, e - b));
+}
+
+}  // namespace OrvaForm

@@ -1,0 +1,153 @@
+#pragma once
+// The one ordered keyed collection of the library.
+//
+// A 1-based ordered list of values, each optionally stored under a unique
+// key compared without regard to case. Key lookup, and add or remove by
+// key, take constant time; walking the items by position from 1 to Count()
+// takes constant time a step (the last position reached is remembered).
+//
+//   KeyedCollection<int> c;
+//   c.Add(10, u"a");            // position 1
+//   c.Add(20);                  // position 2, no key
+//   c.AddBefore(5, 1, u"Z");    // position 1, the others move up
+//   c.Item(u"A") == 10;  c.Item(3) == 20;
+//   c.Add(1, u"z");             // throws Error(DuplicateKey)
+//   c.Item(u"nope");            // throws Error(KeyNotFound)
+//   for (auto& [key, value] : c) ...   // in order; key is "" when none
+
+#include <cstdint>
+#include <cstdlib>
+#include <iterator>
+#include <list>
+#include <optional>
+#include <unordered_map>
+#include <utility>
+
+#include "OrvaForm/Error.h"
+#include "OrvaForm/Text.h"
+
+namespace OrvaForm {
+
+template <class T>
+class KeyedCollection {
+  struct Entry {
+    Text key;  // "" when the item has none
+    T value;
+  };
+  using List = std::list<Entry>;
+
+ public:
+  using iterator = typename List::iterator;
+  using const_iterator = typename List::const_iterator;
+
+  KeyedCollection() = default;
+  KeyedCollection(const KeyedCollection& other) { *this = other; }
+  KeyedCollection& operator=(const KeyedCollection& other) {
+    if (this == &other) return *this;
+    Clear();
+    for (const auto& e : other.items_) Add(e.value, e.key);
+    return *this;
+  }
+  KeyedCollection(KeyedCollection&&) noexcept = default;
+  KeyedCollection& operator=(KeyedCollection&&) noexcept = default;
+
+  std::int32_t Count() const noexcept { return static_cast<std::int32_t>(items_.size()); }
+  bool Empty() const noexcept { return items_.empty(); }
+
+  // Adds at the end; an empty key stores the item without one.
+  void Add(T value, TextView key = {}) { Insert(items_.end(), std::move(value), key); }
+  // Adds before the item at position (1..Count()); SubscriptOutOfRange otherwise.
+  void AddBefore(T value, std::int32_t position, TextView key = {}) {
+    Insert(At(position), std::move(value), key);
+  }
+  // Adds after the item at position (1..Count()).
+  void AddAfter(T value, std::int32_t position, TextView key = {}) {
+    Insert(std::next(At(position)), std::move(value), key);
+  }
+
+  T& Item(std::int32_t position) { return At(position)->value; }
+  const T& Item(std::int32_t position) const { return const_cast<KeyedCollection*>(this)->At(position)->value; }
+  T& Item(TextView key) { return Find(key)->value; }
+  const T& Item(TextView key) const { return const_cast<KeyedCollection*>(this)->Find(key)->value; }
+  // The key of the item at position, "" when it has none.
+  const Text& KeyAt(std::int32_t position) const { return const_cast<KeyedCollection*>(this)->At(position)->key; }
+
+  bool Contains(TextView key) const { return !key.empty() && index_.count(Text(key)) != 0; }
+  // The item under key, or null when there is none (no error).
+  T* TryItem(TextView key) {
+    if (key.empty()) return nullptr;
+    auto it = index_.find(Text(key));
+    return it == index_.end() ? nullptr : &it->second->value;
+  }
+  const T* TryItem(TextView key) const { return const_cast<KeyedCollection*>(this)->TryItem(key); }
+  // 1-based position of the item under key, 0 when there is none. Linear.
+  std::int32_t PositionOf(TextView key) const {
+    std::int32_t pos = 1;
+    for (const auto& e : items_) {
+      if (!e.key.empty() && EqualsNoCase(e.key, key)) return pos;
+      ++pos;
+    }
+    return 0;
+  }
+
+  void Remove(std::int32_t position) { Erase(At(position)); }
+  void Remove(TextView key) { Erase(Find(key)); }
+  void Clear() noexcept {
+    items_.clear();
+    index_.clear();
+    ForgetCursor();
+  }
+
+  iterator begin() noexcept { return items_.begin(); }
+  iterator end() noexcept { return items_.end(); }
+  const_iterator begin() const noexcept { return items_.begin(); }
+  const_iterator end() const noexcept { return items_.end(); }
+
+ private:
+  void Insert(iterator where, T value, TextView key) {
+    if (!key.empty() && index_.count(Text(key)) != 0)
+      throw Error(ErrorCode::DuplicateKey, u"key is already associated with an element of this collection: " + Text(key));
+    auto it = items_.insert(where, Entry{Text(key), std::move(value)});
+    if (!key.empty()) index_.emplace(it->key, it);
+    ForgetCursor();
+  }
+  void Erase(iterator it) {
+    if (!it->key.empty()) index_.erase(it->key);
+    items_.erase(it);
+    ForgetCursor();
+  }
+  iterator Find(TextView key) {
+    auto it = key.empty() ? index_.end() : index_.find(Text(key));
+    if (it == index_.end()) throw Error(ErrorCode::KeyNotFound, u"no element of this collection has the key " + Text(key));
+    return it->second;
+  }
+  // Position to iterator, starting from the nearest of the front, the back
+  // and the remembered cursor.
+  iterator At(std::int32_t position) {
+    const auto count = Count();
+    if (position < 1 || position > count) throw Error(ErrorCode::SubscriptOutOfRange, "collection position out of range");
+    std::int32_t from = 1;
+    iterator it = items_.begin();
+    if (count - position < position - 1) {
+      from = count;
+      it = std::prev(items_.end());
+    }
+    if (cursorPos_ != 0 && std::abs(cursorPos_ - position) < std::abs(from - position)) {
+      from = cursorPos_;
+      it = cursor_;
+    }
+    for (; from < position; ++from) ++it;
+    for (; from > position; --from) --it;
+    cursorPos_ = position;
+    cursor_ = it;
+    return it;
+  }
+  void ForgetCursor() noexcept { cursorPos_ = 0; }
+
+  List items_;
+  std::unordered_map<Text, iterator, NoCaseHash, NoCaseEqual> index_;
+  std::int32_t cursorPos_ = 0;  // 0: no cursor
+  iterator cursor_{};
+};
+
+}  // namespace OrvaForm

@@ -1,0 +1,78 @@
+#pragma once
+// Text of the library: 16-bit characters, positions count characters.
+//
+// UTF-8 appears only at the edges (files, the command line) through the
+// explicit conversions below.
+//
+//   Text t = FromUtf8("Gr\xC3\xBC\xC3\x9F" "e");   // u"Grüße"
+//   ToUtf8(t) == "Grüße";
+//   ToUpper(u"grüße") == u"GRÜßE";   // one-to-one mapping: ß stays
+//   EqualsNoCase(u"$Pos_Act", u"$POS_ACT") == true
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+
+namespace OrvaForm {
+
+using Text = std::u16string;
+using TextView = std::u16string_view;
+
+inline constexpr char16_t kBlank = u' ';
+inline constexpr char16_t kCarriageReturn = u'\r';
+inline constexpr char16_t kTab = u'\t';
+inline constexpr char16_t kQuote = u'"';
+
+// How a conversion treats an invalid sequence.
+enum class InvalidSequence {
+  Replace,  // put U+FFFD in its place
+  Throw,    // throw Error(ParseError) naming the byte or character position
+};
+
+// UTF-8 to text. Invalid bytes, overlong forms and encoded surrogates are
+// replaced by U+FFFD or refused, as asked.
+Text FromUtf8(std::string_view utf8, InvalidSequence onInvalid = InvalidSequence::Replace);
+// Text to UTF-8. A lone surrogate is replaced by U+FFFD or refused, as asked.
+std::string ToUtf8(TextView text, InvalidSequence onInvalid = InvalidSequence::Replace);
+// Plain ASCII to text; every byte becomes one character (for literals and
+// numbers formatted by the standard library).
+Text FromAscii(std::string_view ascii);
+
+// Simple one-to-one Unicode case mappings of every code point; surrogate
+// pairs are decoded and mapped, lone surrogates are kept.
+Text ToUpper(TextView text);
+Text ToLower(TextView text);
+char16_t ToUpperChar(char16_t c);
+
+// Comparisons without regard to case (both sides upper-cased).
+bool EqualsNoCase(TextView a, TextView b);
+// <0, 0, >0 like a three-way comparison of the upper-cased texts.
+int CompareNoCase(TextView a, TextView b);
+
+// Position helpers on 1-based positions: Mid(text, start, length) returns
+// the characters from position start (1-based) on, at most length of them;
+// positions past the end give "". start below 1 is an InvalidArgument error.
+Text Mid(TextView text, std::size_t start, std::size_t length = TextView::npos);
+Text Left(TextView text, std::size_t length);
+Text Right(TextView text, std::size_t length);
+// 1-based position of the first occurrence of what at or after start, 0 when none.
+std::size_t InStr(TextView text, TextView what, std::size_t start = 1);
+// 1-based position of the last occurrence of what, 0 when none.
+std::size_t InStrRev(TextView text, TextView what);
+// Removes U+0020 blanks only, at the start, the end or both.
+Text TrimBlanks(TextView text);
+Text TrimLeftBlanks(TextView text);
+Text TrimRightBlanks(TextView text);
+
+// Hash and equality of keys compared without regard to case, for
+// unordered containers.
+struct NoCaseHash {
+  std::size_t operator()(TextView text) const noexcept;
+};
+struct NoCaseEqual {
+  bool operator()(TextView a, TextView b) const noexcept { return EqualsNoCase(a, b); }
+};
+
+}  // namespace OrvaForm

@@ -1,0 +1,220 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+#include "OrvaForm/BoundedArray.h"
+#include "OrvaForm/Events.h"
+#include "OrvaForm/KeyedCollection.h"
+#include "OrvaForm/Text.h"
+#include "OrvaForm/Variant.h"
+
+using namespace OrvaForm;
+
+namespace {
+
+TEST(Utf8, BoundaryCodePointsRoundTrip) {
+  const struct {
+    const char* utf8;
+    Text text;
+  } cases[] = {
+      {"", u""},
+      {"\x7F", u"\x7F"},
+      {"\xC2\x80", u"\x0080"},
+      {"\xDF\xBF", u"\x07FF"},
+      {"\xE0\xA0\x80", u"\x0800"},
+      {"\xEF\xBF\xBF", u"\xFFFF"},
+      {"\xF0\x90\x80\x80", u"\xD800\xDC00"},
+      {"\xF4\x8F\xBF\xBF", u"\xDBFF\xDFFF"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.utf8);
+    EXPECT_EQ(FromUtf8(c.utf8, InvalidSequence::Throw), c.text);
+    EXPECT_EQ(ToUtf8(c.text, InvalidSequence::Throw), c.utf8);
+  }
+}
+
+TEST(Utf8, InvalidSequencesAreReplacedOrRefused) {
+  const char* bad[] = {"\x80", "\xC0\xAF", "\xE0\x80\xAF", "\xED\xA0\x80", "\xF4\x90\x80\x80", "\xF5\x80", "\xC3"};
+  for (const char* b : bad) {
+    SCOPED_TRACE(b);
+    EXPECT_THROW(FromUtf8(b, InvalidSequence::Throw), Error);
+    Text replaced = FromUtf8(b);
+    EXPECT_NE(replaced.find(u'\xFFFD'), Text::npos);
+  }
+  EXPECT_EQ(FromUtf8("a\x80z"), u"a\xFFFDz");
+  EXPECT_EQ(ToUtf8(u"a\xD800z"), "a\xEF\xBF\xBDz");
+  EXPECT_EQ(ToUtf8(Text(u"\xDC00")), "\xEF\xBF\xBD");
+  EXPECT_THROW(ToUtf8(u"\xDC00", InvalidSequence::Throw), Error);
+}
+
+TEST(CaseMapping, SimpleOneToOneMapping) {
+  EXPECT_EQ(ToUpper(u"abc$pos_act"), u"ABC$POS_ACT");
+  EXPECT_EQ(ToUpper(u"gr\u00FCn"), u"GR\u00DCN");
+  EXPECT_EQ(ToUpper(u"\u00B5"), u"\u039C");                     // micro sign maps to Greek capital mu
+  EXPECT_EQ(ToUpper(u"\xD801\xDC28"), u"\xD801\xDC00");         // Deseret, outside the BMP
+  EXPECT_EQ(ToUpper(u"a\xD800z"), u"A\xD800Z");                 // lone surrogate kept
+  EXPECT_TRUE(EqualsNoCase(u"Stra\u00DFe", u"STRA\u00DFE"));
+  EXPECT_FALSE(EqualsNoCase(u"abc", u"abd"));
+  EXPECT_LT(CompareNoCase(u"abc", u"ABD"), 0);
+  EXPECT_EQ(CompareNoCase(u"\u00E4", u"\u00C4"), 0);
+  EXPECT_EQ(NoCaseHash{}(u"\u00E4bc"), NoCaseHash{}(u"\u00C4BC"));
+}
+
+TEST(Variant, ConversionsToIntegersRoundHalvesToEven) {
+  const struct {
+    Variant value;
+    std::int16_t expected;
+  } cases[] = {{Variant(2.5), 2}, {Variant(3.5), 4}, {Variant(-2.5), -2}, {Variant(u"1.5"), 2},
+               {Variant(u" 7 "), 7}, {Variant(true), -1}, {Variant(u"&HFFFF"), -1}, {Variant(32767.4), 32767}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(ToUtf8(c.value.ToText()));
+    EXPECT_EQ(c.value.ToInt16(), c.expected);
+  }
+  EXPECT_EQ(Variant(2147483647.4).ToInt32(), 2147483647);
+}
+
+TEST(Variant, ConversionFailuresCarryTheirCode) {
+  auto code = [](auto f) {
+    try {
+      f();
+    } catch (const Error& e) {
+      return e.Code();
+    }
+    return ErrorCode::NotSupported;
+  };
+  EXPECT_EQ(code([] { Variant(32767.5).ToInt16(); }), ErrorCode::Overflow);
+  EXPECT_EQ(code([] { Variant(40000).ToInt16(); }), ErrorCode::Overflow);
+  EXPECT_EQ(code([] { Variant(std::nan("")).ToInt32(); }), ErrorCode::Overflow);
+  EXPECT_EQ(code([] { Variant(u"abc").ToDouble(); }), ErrorCode::TypeMismatch);
+  EXPECT_EQ(code([] { Variant(u"").ToInt16(); }), ErrorCode::TypeMismatch);
+  EXPECT_EQ(code([] { Variant().ToText(); }), ErrorCode::TypeMismatch);
+  EXPECT_EQ(code([] { Variant(u"1E400").ToDouble(); }), ErrorCode::Overflow);
+  EXPECT_EQ(code([] { Variant(5).ToObject(); }), ErrorCode::ObjectRequired);
+}
+
+TEST(Variant, ToTextFollowsThePlatform) {
+  const struct {
+    Variant value;
+    Text expected;
+  } cases[] = {
+      {Variant(true), u"TRUE"},      {Variant(false), u"FALSE"},     {Variant(0.1), u"0.1"},
+      {Variant(1.0 / 3), u"0.333333333333333"}, {Variant(1e-5), u"1E-05"}, {Variant(1.5e20), u"1.5E+20"},
+      {Variant(0.0001), u"0.0001"},  {Variant(1e15), u"1E+15"},      {Variant(123456789012345.0), u"123456789012345"},
+      {Variant(-2.5), u"-2.5"},      {Variant(0.0), u"0"},           {Variant(std::int16_t(-7)), u"-7"},
+      {Variant::Empty(), u""},       {Variant(999999999999999.9), u"1E+15"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(ToUtf8(c.expected));
+    EXPECT_EQ(c.value.ToText(), c.expected);
+  }
+}
+
+TEST(Variant, NumericTestAndLeadingNumberReader) {
+  const struct {
+    Text text;
+    bool numeric;
+    double leading;
+  } cases[] = {
+      {u"12", true, 12},           {u" -1.5E3 ", true, -1500}, {u"1.", true, 1},      {u".5", true, 0.5},
+      {u"", false, 0},             {u".", false, 0},           {u"1,5", false, 1},    {u"12abc", false, 12},
+      {u" 1 2 3", false, 123},     {u"&H1F", true, 31},        {u"&O17", true, 15},   {u"abc", false, 0},
+      {u"1e", false, 1},           {u"+3", true, 3},           {u"1D2", true, 100},   {u"--1", false, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(ToUtf8(c.text));
+    EXPECT_EQ(IsNumeric(c.text), c.numeric);
+    EXPECT_DOUBLE_EQ(LeadingNumber(c.text), c.leading);
+  }
+}
+
+TEST(BoundedArray, BoundsRedimAndErrors) {
+  TextArray a(0, 2);
+  a(1) = u"A";
+  a(2) = u"B";
+  a.Redim(0, 4);
+  EXPECT_EQ(a.UBound(), 4);
+  EXPECT_EQ(a(2), u"B");
+  a.Redim(1, 1);
+  EXPECT_EQ(a(1), u"A");
+  EXPECT_THROW(a(0), Error);
+  EXPECT_THROW(a.Redim(3, 0), Error);
+  TextArray empty;
+  EXPECT_EQ(empty.UBound(), -1);
+  BoolArray flags(1, 3);
+  flags(2) = true;
+  BoolArray copy = flags;
+  EXPECT_TRUE(copy(2));
+  EXPECT_EQ(copy, flags);
+}
+
+TEST(KeyedCollection, OrderKeysAndFailures) {
+  KeyedCollection<int> c;
+  c.Add(10, u"a");
+  c.Add(20);
+  c.AddBefore(5, 1, u"Z");
+  EXPECT_EQ(c.Count(), 3);
+  EXPECT_EQ(c.Item(1), 5);
+  EXPECT_EQ(c.Item(u"A"), 10);
+  EXPECT_EQ(c.Item(3), 20);
+  EXPECT_THROW(c.Add(1, u"z"), Error);
+  EXPECT_EQ(c.Count(), 3);  // a refused add changes nothing
+  EXPECT_THROW(c.Item(u"nope"), Error);
+  EXPECT_THROW(c.Item(0), Error);
+  EXPECT_THROW(c.Item(4), Error);
+  c.Remove(u"z");
+  EXPECT_EQ(c.Item(1), 10);
+  EXPECT_FALSE(c.Contains(u"Z"));
+  c.Remove(2);
+  EXPECT_EQ(c.Count(), 1);
+  EXPECT_THROW(c.Remove(u"z"), Error);
+}
+
+TEST(KeyedCollection, WalkingByPositionSurvivesChanges) {
+  KeyedCollection<int> c;
+  for (int i = 1; i <= 100; ++i) c.Add(i, FromAscii("k" + std::to_string(i)));
+  int sum = 0;
+  for (int i = 1; i <= c.Count(); ++i) sum += c.Item(i);
+  EXPECT_EQ(sum, 5050);
+  EXPECT_EQ(c.Item(50), 50);
+  c.Remove(u"K49");
+  EXPECT_EQ(c.Item(49), 50);
+  c.AddBefore(-1, 49, u"new");
+  EXPECT_EQ(c.Item(49), -1);
+  EXPECT_EQ(c.Item(50), 50);
+  EXPECT_EQ(c.PositionOf(u"NEW"), 49);
+}
+
+struct Receiver {
+  virtual ~Receiver() = default;
+  virtual void Ping(int&) {}
+};
+
+TEST(EventSource, ReceiverMayDisconnectWhileCalled) {
+  EventSource<Receiver> source;
+  struct Counting : Receiver {
+    EventSource<Receiver>* source = nullptr;
+    std::shared_ptr<Receiver> other;
+    int calls = 0;
+    void Ping(int& n) override {
+      ++calls;
+      ++n;
+      source->Disconnect(this);
+      if (other) source->Disconnect(other);
+    }
+  };
+  auto first = std::make_shared<Counting>();
+  auto second = std::make_shared<Counting>();
+  first->source = second->source = &source;
+  first->other = second;
+  source.Connect(first);
+  source.Connect(second);
+  int n = 0;
+  source.Raise(&Receiver::Ping, n);
+  EXPECT_EQ(n, 1);
+  EXPECT_EQ(first->calls, 1);
+  EXPECT_EQ(second->calls, 0);  // disconnected by the first before its turn
+  EXPECT_EQ(source.ReceiverCount(), 0u);
+}
+
+}  // namespace
