@@ -6,6 +6,7 @@
 #include "OrvaForm/BoundedArray.h"
 #include "OrvaForm/Events.h"
 #include "OrvaForm/KeyedCollection.h"
+#include "OrvaForm/Object.h"
 #include "OrvaForm/Text.h"
 #include "OrvaForm/Variant.h"
 
@@ -217,4 +218,11 @@ TEST(EventSource, ReceiverMayDisconnectWhileCalled) {
   EXPECT_EQ(source.ReceiverCount(), 0u);
 }
 
+}  // namespace
+
+namespace {
+TEST(CreateObject, UnknownNamesAreRefused) {
+  EXPECT_FALSE(OrvaForm::IsClassRegistered(u"OrvaForm.NoSuchClass"));
+  EXPECT_THROW(OrvaForm::CreateObject(u"OrvaForm.NoSuchClass"), OrvaForm::Error);
+}
 }  // namespace

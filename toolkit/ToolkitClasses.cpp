@@ -1,0 +1,9 @@
+// Registers the classes of this subsystem that callers may create by name.
+#include "core/ClassRegistry.h"
+#include "core/RegisterClass.h"
+
+namespace OrvaForm {
+
+void RegisterToolkitClasses() {}
+
+}  // namespace OrvaForm
