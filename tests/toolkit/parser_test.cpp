@@ -145,3 +145,13 @@ TEST(CParser, LongTexts) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(CParser, CreatableByName) {
+  const auto object = CreateObject(u"OrvaForm.CParser");
+  ASSERT_NE(As<CParser>(object), nullptr);
+  EXPECT_EQ(object->TypeName(), u"CParser");
+}
+
+}  // namespace
