@@ -1,9 +1,10 @@
 // Registers the classes of this subsystem that callers may create by name.
+#include "OrvaForm/CParam.h"
 #include "core/ClassRegistry.h"
 #include "core/RegisterClass.h"
 
 namespace OrvaForm {
 
-void RegisterInlineFormClasses() {}
+void RegisterInlineFormClasses() { RegisterCreatable<CParam>(u"CParam"); }
 
 }  // namespace OrvaForm
