@@ -1,7 +1,9 @@
 #include "OrvaForm/CParser.h"
 
-#include <algorithm>
+#include <cstddef>
+#include <functional>
 #include <limits>
+#include <optional>
 
 #include "OrvaForm/Error.h"
 
@@ -28,70 +30,53 @@ TextView StripLeadingSeparators(TextView text, TextView separator) {
   }
 }
 
-}  // namespace
+// Reads one token at a time from a text: separators at the current
+// position are skipped, the token runs to the next separator (exclusive) or
+// the end, and the position moves past it and that one separator. Beyond
+// the end the token is "". A change of separator first skips separators of
+// the old kind.
+class TokenReader {
+ public:
+  TokenReader(TextView text, TextView separator) : text_(text) { UseSeparator(separator); }
 
-CParser::TokenReader::TokenReader(const TokenReader& other)
-    : text_(other.text_), pos_(other.pos_) {
-  UseSeparator(other.separator_);
-}
-
-CParser::TokenReader& CParser::TokenReader::operator=(const TokenReader& other) {
-  if (this != &other) {
-    text_ = other.text_;
-    pos_ = other.pos_;
-    UseSeparator(other.separator_);
-  }
-  return *this;
-}
-
-void CParser::TokenReader::UseSeparator(TextView separator) {
-  if (separator == separator_ && (separator_.size() < 2 || searcher_)) return;
-  searcher_.reset();
-  separator_ = Text(separator);
-  if (separator_.size() >= 2) searcher_.emplace(separator_.cbegin(), separator_.cend());
-}
-
-bool CParser::TokenReader::SeparatorAt(std::size_t pos) const {
-  return !separator_.empty() && text_.compare(pos, separator_.size(), separator_) == 0;
-}
-
-void CParser::TokenReader::SkipSeparators() {
-  while (pos_ < text_.size() && SeparatorAt(pos_)) pos_ += separator_.size();
-}
-
-std::size_t CParser::TokenReader::FindSeparator(std::size_t from) const {
-  if (separator_.empty()) return Text::npos;
-  if (!searcher_) return text_.find(separator_[0], from);
-  const auto begin = text_.cbegin() + static_cast<std::ptrdiff_t>(from);
-  const auto found = (*searcher_)(begin, text_.cend()).first;
-  return found == text_.cend() ? Text::npos : static_cast<std::size_t>(found - text_.cbegin());
-}
-
-Text CParser::TokenReader::Next(TextView text, TextView separator) {
-  if (!text.empty()) {
-    text_ = Text(text);
-    pos_ = 0;
-    UseSeparator(separator);
-  } else {
-    if (text_.empty()) return {};
+  Text Next(TextView separator) {
     if (separator != separator_) {
       SkipSeparators();
       UseSeparator(separator);
     }
+    SkipSeparators();
+    if (pos_ >= text_.size()) return {};
+    const std::size_t end = FindSeparator();
+    const TextView token = text_.substr(pos_, end == TextView::npos ? TextView::npos : end - pos_);
+    pos_ = end == TextView::npos ? text_.size() : end + separator_.size();
+    return Text(token);
   }
-  SkipSeparators();
-  if (pos_ >= text_.size()) return {};
-  const std::size_t end = FindSeparator(pos_);
-  Text token;
-  if (end == Text::npos) {
-    token = text_.substr(pos_);
-    pos_ = text_.size();
-  } else {
-    token = text_.substr(pos_, end - pos_);
-    pos_ = end + separator_.size();
+
+ private:
+  void UseSeparator(TextView separator) {
+    separator_ = separator;
+    searcher_.reset();
+    if (separator_.size() >= 2) searcher_.emplace(separator_.begin(), separator_.end());
   }
-  return token;
-}
+  void SkipSeparators() {
+    if (separator_.empty()) return;
+    while (text_.substr(pos_, separator_.size()) == separator_) pos_ += separator_.size();
+  }
+  std::size_t FindSeparator() const {
+    if (separator_.empty()) return TextView::npos;
+    if (!searcher_) return text_.find(separator_[0], pos_);
+    const auto found = (*searcher_)(text_.begin() + static_cast<std::ptrdiff_t>(pos_), text_.end()).first;
+    return found == text_.end() ? TextView::npos : static_cast<std::size_t>(found - text_.begin());
+  }
+
+  TextView text_;
+  TextView separator_;
+  std::size_t pos_ = 0;
+  // Separators of several characters are searched in time linear in the text.
+  std::optional<std::boyer_moore_searcher<TextView::const_iterator>> searcher_;
+};
+
+}  // namespace
 
 std::shared_ptr<TokenCollection> CParser::Parse(TextView strline, TextView strFirstSeperator,
                                                 TextView strNextSeperator) {
@@ -101,8 +86,8 @@ std::shared_ptr<TokenCollection> CParser::Parse(TextView strline, TextView strFi
   nextSeparator_ = IsBlankOnly(strNextSeperator) ? firstSeparator_ : Text(strNextSeperator);
 
   auto tokens = std::make_shared<TokenCollection>();
-  const TextView text = StripLeadingSeparators(strline, firstSeparator_);
-  for (Text token = reader_.Next(text, firstSeparator_); !token.empty(); token = reader_.Next({}, nextSeparator_))
+  TokenReader reader(StripLeadingSeparators(strline, firstSeparator_), firstSeparator_);
+  for (Text token = reader.Next(firstSeparator_); !token.empty(); token = reader.Next(nextSeparator_))
     tokens->Add(std::move(token));
   tokens_ = std::move(tokens);
   return tokens_;

@@ -1,5 +1,6 @@
 // Registers the classes of this subsystem that callers may create by name.
 #include "OrvaForm/CParser.h"
+#include "OrvaForm/CStruct.h"
 #include "core/ClassRegistry.h"
 #include "core/RegisterClass.h"
 
@@ -7,6 +8,7 @@ namespace OrvaForm {
 
 void RegisterToolkitClasses() {
   RegisterCreatable<CParser>(u"CParser");
+  RegisterCreatable<CStruct>(u"CStruct");
 }
 
 }  // namespace OrvaForm

@@ -16,11 +16,8 @@
 // The instance keeps the tokens of its last Parse until the next one. A
 // collection returned earlier is not touched by a later Parse.
 
-#include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <memory>
-#include <optional>
 
 #include "OrvaForm/KeyedCollection.h"
 #include "OrvaForm/Object.h"
@@ -54,34 +51,9 @@ class CParser : public Object {
   std::shared_ptr<const TokenCollection> Tokens() const { return tokens_; }
 
  private:
-  // The token reader: reads one token at a time from the stored text.
-  class TokenReader {
-   public:
-    TokenReader() = default;
-    TokenReader(const TokenReader& other);
-    TokenReader& operator=(const TokenReader& other);
-
-    // A non-empty text restarts the reader on it; "" continues with the
-    // stored text. Returns "" beyond the end of the text.
-    Text Next(TextView text, TextView separator);
-
-   private:
-    bool SeparatorAt(std::size_t pos) const;
-    void SkipSeparators();
-    std::size_t FindSeparator(std::size_t from) const;
-    void UseSeparator(TextView separator);
-
-    Text text_;  // the text being read
-    Text separator_;
-    // Search for separators of more than one character; linear in the text.
-    std::optional<std::boyer_moore_searcher<Text::const_iterator>> searcher_;
-    std::size_t pos_ = 0;  // 0-based index of the next character to read
-  };
-
   std::shared_ptr<TokenCollection> tokens_;
   Text firstSeparator_ = u" ";
   Text nextSeparator_ = u" ";
-  TokenReader reader_;
 };
 
 }  // namespace OrvaForm
