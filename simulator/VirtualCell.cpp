@@ -711,7 +711,9 @@ std::int16_t VirtualCell::AllocateJob(JobKind kind) {
   while (jobs_.count(nextJob_) != 0) nextJob_ = nextJob_ == kMaxJob ? 1 : static_cast<std::int16_t>(nextJob_ + 1);
   const std::int16_t job = nextJob_;
   nextJob_ = job == kMaxJob ? 1 : static_cast<std::int16_t>(job + 1);
-  jobs_[job].kind = kind;
+  Job& j = jobs_[job];
+  j.kind = kind;
+  j.serial = ++serial_;
   syncAnswers_.erase(job);
   return job;
 }
@@ -848,6 +850,10 @@ std::int16_t VirtualCell::StartAddMessage(CellMessage message, bool dialog) {
   Job& j = jobs_[job];
   j.number = item.handle;
   j.finished = true;
+  if (historyLimit > 0) {
+    while (history_.size() >= historyLimit) history_.pop_front();
+    history_.push_back(item);
+  }
   auto [it, inserted] = window_.emplace(item.handle, std::move(item));
   Raise(job, CellEvent::kFinished);
   ApplyOperatorRules(it->second);
@@ -983,13 +989,29 @@ bool VirtualCell::DeliverNext() {
     RunOperatorAction(item);
     return true;
   }
-  if (item.counted)
-    if (Job* j = FindJob(item.job)) --j->queued;
-  struct FreeAfter {
+  bool notice = false;
+  std::uint64_t serial = 0;
+  if (item.counted) {
+    if (Job* j = FindJob(item.job)) {
+      --j->queued;
+      notice = j->kind == JobKind::QuitNotice || j->kind == JobKind::AnswerNotice;
+      serial = j->serial;
+    }
+  }
+  // After the delivery, also when the target throws: a notice is read while
+  // its event is delivered or never, and a job that is over gives up its number.
+  struct AfterDelivery {
     VirtualCell& cell;
     std::int16_t job;
-    ~FreeAfter() { cell.FreeIfDone(job); }
-  } freeAfter{*this, item.job};
+    bool notice;
+    std::uint64_t serial;
+    ~AfterDelivery() {
+      const Job* j = cell.FindJob(job);
+      if (!j || j->serial != serial) return;  // freed (and perhaps handed out again) meanwhile
+      if (notice) cell.EndJob(job);
+      else cell.FreeIfDone(job);
+    }
+  } after{*this, item.job, notice, serial};
   if (target_) target_(item.job, item.code);
   return true;
 }
