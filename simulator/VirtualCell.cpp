@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <exception>
 #include <limits>
 
 #include "OrvaForm/Error.h"
+#include "OrvaForm/MessageDatabase.h"
 #include "OrvaForm/Variant.h"
 
 namespace OrvaForm {
@@ -468,53 +470,26 @@ std::optional<Text> VirtualCell::LookupText(TextView module, TextView key) const
   if (key.empty()) return std::nullopt;
   auto it = catalogue_.find(Upper(module) + kKeySeparator + Upper(key));
   if (it != catalogue_.end()) return it->second;
-  if (textSource_) {
-    try {
-      return textSource_(module, key);
-    } catch (const Error&) {
-      return std::nullopt;
-    }
+  try {
+    if (textSource_) return textSource_(module, key);
+    if (auto database = MessageDatabase()) return database->Lookup(module, key);
+  } catch (const std::exception&) {
+    // a failing database shows the key instead of a text
   }
   return std::nullopt;
 }
 
 Text VirtualCell::FormatText(const CellMessage& message) const {
-  auto param = [&](std::int32_t i) -> Text {
-    const std::int32_t index = message.params.LBound() + i;
-    if (!message.params.InBounds(index)) return {};
-    const Text& p = message.params(index);
-    const bool db = message.dbParams.InBounds(index) && message.dbParams(index);
-    if (db)
-      if (auto translated = LookupText(message.module, p)) return *translated;
-    return p;
-  };
-  const auto templ = LookupText(message.module, message.key);
-  if (!templ) {
-    Text out = message.key;
-    bool any = false;
-    for (const Text& p : message.params) any = any || !p.empty();
-    if (!any) return out;
-    Text joined;
-    for (std::int32_t i = 0; i < message.params.Count(); ++i) {
-      if (i) joined += u", ";
-      joined += param(i);
-    }
-    return out + u" (" + joined + u")";
-  }
-  Text out;
-  for (std::size_t i = 0; i < templ->size(); ++i) {
-    const char16_t c = (*templ)[i];
-    if (c == u'%' && i + 1 < templ->size() && (*templ)[i + 1] >= u'1' && (*templ)[i + 1] <= u'9') {
-      std::size_t j = i + 1;
-      std::int32_t n = 0;
-      while (j < templ->size() && (*templ)[j] >= u'0' && (*templ)[j] <= u'9' && n < 100000) n = n * 10 + ((*templ)[j++] - u'0');
-      out += param(n - 1);
-      i = j - 1;
-    } else {
-      out += c;
-    }
-  }
-  return out;
+  // Database-key parameters are translated first, in the message's module.
+  TextArray params = message.params;
+  for (std::int32_t i = params.LBound(); i <= params.UBound(); ++i)
+    if (message.dbParams.InBounds(i) && message.dbParams(i))
+      if (auto translated = LookupText(message.module, params(i))) params(i) = *translated;
+  if (const auto text = LookupText(message.module, message.key)) return FormatMessageText(*text, params);
+  bool any = false;
+  for (const Text& p : params) any = any || !p.empty();
+  if (!any) return message.key;
+  return message.key + u" (" + JoinTexts(params, u", ") + u")";
 }
 
 // ---- message window -------------------------------------------------------

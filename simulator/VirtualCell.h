@@ -259,7 +259,8 @@ class VirtualCell {
   std::int16_t RequestConfirmation();
   // The answer given to a synchronous job (AnswerSyncDialog); nullopt before.
   std::optional<std::int16_t> SyncAnswer(std::int16_t job) const;
-  // Sets where message texts come from; the cell's own texts are always known.
+  // Sets where message texts come from (by default the library's message
+  // database); the cell's own texts are always known.
   void SetTextSource(MessageTextSource source);
   // Adds a text to the cell's own catalogue (module and key without regard to case).
   void AddMessageText(TextView module, TextView key, TextView text);
