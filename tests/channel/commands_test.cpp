@@ -71,7 +71,9 @@ TEST_F(CommandTest, ShowVarKeepsWhatFollowsTheFirstEquals) {
     EXPECT_EQ(cmd->Value(), c.value);
     EXPECT_EQ(cmd->JobNr(), 0);
     ASSERT_EQ(static_cast<int>(local->answers.size()), c.events);
-    if (c.events) EXPECT_EQ(local->answers[0], c.value);
+    if (c.events) {
+      EXPECT_EQ(local->answers[0], c.value);
+    }
   }
 }
 
