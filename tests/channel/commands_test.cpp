@@ -110,7 +110,7 @@ TEST_F(CommandTest, AbortCancelsTheRunningJobAndReturnsTheControlsAnswer) {
 
 TEST_F(CommandTest, LogCommandSendsItsTwelveValuesAndNeedsAKey) {
   const Variant params(TextArray(0, {u"p"}));
-  const Variant flags = detail::BoolArrayToVariant(BoolArray(0, {true}));
+  const Variant flags = BoolArrayToVariant(BoolArray(0, {true}));
   auto none = factory->DoLogAddItem(u"S", u"I", 1, 2, u"M", u"", u"K", params, flags, u"O", eLogClassInfo,
                                     eLogTypeSystem);
   ASSERT_TRUE(none);
