@@ -408,3 +408,12 @@ TEST(ListItemClause, ReadsValueAndDisplayOnly) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ListField, CreatableByName) {
+  EXPECT_NE(As<CListField>(CreateObject(u"OrvaForm.CListField")), nullptr);
+  EXPECT_NE(As<CListItem>(CreateObject(u"OrvaForm.CListItem")), nullptr);
+}
+
+}  // namespace
