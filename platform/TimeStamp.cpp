@@ -1,0 +1,7 @@
+#include "OrvaForm/TimeStamp.h"
+
+namespace OrvaForm {
+
+Text TimeStamp::TypeName() const { return u"TimeStamp"; }
+
+}  // namespace OrvaForm

@@ -1,0 +1,205 @@
+// The virtual control through the control interface, with its pump: what a
+// channel sees of the virtual cell.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <vector>
+
+#include "OrvaForm/Error.h"
+#include "simulator/VirtualControl.h"
+
+using namespace OrvaForm;
+
+namespace {
+
+struct Event {
+  std::int16_t job;
+  std::int32_t code;
+  bool operator==(const Event&) const = default;
+};
+
+class Spy : public PlexaControlEvents {
+ public:
+  void JobEvent(std::int16_t nJob, std::int32_t nCode) override {
+    events.push_back({nJob, nCode});
+    if (onEvent) onEvent(nJob, nCode);
+  }
+  std::vector<Event> events;
+  std::function<void(std::int16_t, std::int32_t)> onEvent;
+};
+
+class ControlTest : public ::testing::Test {
+ protected:
+  ControlTest() { control->AdviseJobEvents(spy); }
+
+  std::shared_ptr<VirtualCell> cell = std::make_shared<VirtualCell>();
+  std::shared_ptr<VirtualControl> control = std::make_shared<VirtualControl>(cell);
+  VirtualMessagePump pump{cell};
+  std::shared_ptr<Spy> spy = std::make_shared<Spy>();
+  TextArray noTexts;
+  BoolArray noFlags;
+};
+
+TEST_F(ControlTest, EventsArriveOnlyThroughThePumpInOrder) {
+  const auto a = static_cast<std::int16_t>(control->ShowVar(u"$EX_AX_NUM", u""));
+  const auto b = static_cast<std::int16_t>(control->SetVarPath(u"/R1/PROG", u"$OV_PRO", u"20"));
+  EXPECT_TRUE(spy->events.empty());
+  // A delivery that starts another job: its event waits for the next round.
+  spy->onEvent = [this, a](std::int16_t job, std::int32_t) {
+    if (job == a) control->ShowVar(u"$EX_AX_NUM", u"");
+  };
+  pump.ProcessPendingMessages();
+  EXPECT_EQ(spy->events, (std::vector<Event>{{a, 0}, {b, 0}}));
+  EXPECT_EQ(pump.Pending(), 1u);
+  EXPECT_EQ(pump.RunUntilIdle(), 1u);
+
+  Text value;
+  EXPECT_TRUE(control->ShowVarResult(a, value));
+  EXPECT_EQ(value, u"$EX_AX_NUM=2");
+  EXPECT_TRUE(control->SetVarPathResult(b));
+  EXPECT_EQ(cell->Value(u"", u"$OV_PRO"), u"20");
+}
+
+TEST_F(ControlTest, AFailedJobHandsOutItsErrorRecordOnce) {
+  const auto job = static_cast<std::int16_t>(control->ShowVarPath(u"/R1/PROG", u"NOPE", u""));
+  pump.RunUntilIdle();
+  EXPECT_EQ(spy->events, (std::vector<Event>{{job, 1}}));
+  TimeStampPtr time;
+  std::int32_t handle = -1, type = 0, number = -1;
+  Text module, cause, key;
+  TextArray params;
+  BoolArray flags;
+  ASSERT_TRUE(control->GetJobError(job, time, handle, type, number, module, cause, key, params, flags));
+  EXPECT_NE(time, nullptr);
+  EXPECT_EQ(module, kCellMessageModule);
+  EXPECT_EQ(key, u"VarUnknown");
+  EXPECT_EQ(type, CellMessageType::kQuitt);
+  ASSERT_EQ(params.Count(), 1);
+  EXPECT_EQ(params(0), u"NOPE");
+  EXPECT_EQ(flags.Count(), 1);
+  EXPECT_FALSE(control->GetJobError(job, time, handle, type, number, module, cause, key, params, flags));
+  EXPECT_EQ(key, u"");
+  EXPECT_EQ(params.Count(), 0);
+}
+
+TEST_F(ControlTest, MessagesDialogsAndTheOperator) {
+  cell->AddOperatorRule(u"answer 2 to Ask");
+  TextArray answers(0, {Text(u"Yes"), Text(u"No")});
+  BoolArray answerFlags(0, {false, false});
+  TextArray params(0, {Text(u"P")});
+  auto time = Create<TimeStamp>();
+  const auto job = static_cast<std::int16_t>(
+      control->AddDialog(time, 0, 256, 7, u"TPBASIS", u"TPBASIS", u"Ask", params, noFlags, answers, answerFlags));
+  pump.RunUntilIdle();
+  ASSERT_EQ(spy->events.size(), 2u);
+  std::int32_t handle = 0;
+  EXPECT_TRUE(control->AddDialogResult(job, handle));
+  EXPECT_GT(handle, 0);
+  EXPECT_EQ(spy->events[1].code, 70);
+  std::int32_t answered = 0;
+  std::int16_t answer = 0;
+  EXPECT_TRUE(control->GetDialogAnswer(spy->events[1].job, answered, answer));
+  EXPECT_EQ(answered, handle);
+  EXPECT_EQ(answer, 2);
+  EXPECT_TRUE(cell->MessageWindow().empty());
+
+  // A message with a short flag array gets false for the missing flags.
+  const auto msg = static_cast<std::int16_t>(
+      control->AddMessage(time, 0, 1, 0, u"TPBASIS", u"TPBASIS", u"Info", TextArray(0, {Text(u"a"), Text(u"b")}),
+                          BoolArray(0, {true})));
+  ASSERT_GT(msg, 0);
+  const WindowItem item = cell->MessageWindow().front();
+  EXPECT_EQ(item.message.dbParams, BoolArray(0, {true, false}));
+  EXPECT_EQ(item.message.time, time);
+  const auto del = static_cast<std::int16_t>(control->DelMessage(item.handle));
+  pump.RunUntilIdle();
+  EXPECT_TRUE(control->DelMessageResult(del));
+  EXPECT_TRUE(cell->MessageWindow().empty());
+}
+
+TEST_F(ControlTest, SynchronousRequestsAreQueriedAndAnswered) {
+  const std::int16_t sync = cell->RequestSyncDialog();
+  const std::int16_t confirm = cell->RequestConfirmation();
+  pump.RunUntilIdle();
+  EXPECT_EQ(spy->events, (std::vector<Event>{{sync, 100}, {confirm, 400}}));
+  control->QueryDialog(sync, Create<TimeStamp>(), 0, 256, 0, u"", u"", u"", noTexts, noFlags, noTexts, noFlags);
+  EXPECT_EQ(control->LastQueriedDialog().type, 256);
+  std::int16_t answer = 3;
+  control->AnswerSyncDialog(sync, 0, answer);
+  EXPECT_EQ(cell->SyncAnswer(sync), std::optional<std::int16_t>(3));
+  std::int16_t value = 0;
+  Text text;
+  control->ConfirmJob(confirm, value, text);
+  EXPECT_EQ(value, 1);
+  EXPECT_EQ(cell->JobsInUse(), 0u);
+}
+
+TEST_F(ControlTest, OperationsFailOnDemand) {
+  ControlBehaviour& b = control->Behaviour();
+  b.FailOperation(IPlexaControl::kDispShowVar);  // once, throwing
+  EXPECT_THROW(control->ShowVar(u"$EX_AX_NUM", u""), Error);
+  EXPECT_GT(control->ShowVar(u"$EX_AX_NUM", u""), 0);
+
+  b.FailOperation(IPlexaControl::kDispSetVar, OperationFault::Refuse, 2);
+  EXPECT_EQ(control->SetVar(u"$OV_PRO", u"1"), 0);
+  EXPECT_EQ(control->SetVar(u"$OV_PRO", u"1"), 0);
+  EXPECT_GT(control->SetVar(u"$OV_PRO", u"1"), 0);
+
+  b.FailOperation(IPlexaControl::kDispCancelJob, OperationFault::Refuse, -1);
+  for (int i = 0; i < 3; ++i) EXPECT_FALSE(control->CancelJob(1));
+  b.ClearFaults();
+  EXPECT_TRUE(control->CancelJob(1));
+  EXPECT_EQ(cell->Value(u"", u"$OV_PRO"), u"1");
+}
+
+TEST_F(ControlTest, EventsAreHeldBackAndReleased) {
+  cell->HoldEvents();
+  const auto job = static_cast<std::int16_t>(control->ShowVar(u"$EX_AX_NUM", u""));
+  pump.ProcessPendingMessages();
+  EXPECT_EQ(pump.RunUntilIdle(), 0u);
+  EXPECT_TRUE(spy->events.empty());
+  cell->ReleaseEvents();
+  pump.ProcessPendingMessages();
+  EXPECT_EQ(spy->events, (std::vector<Event>{{job, 0}}));
+}
+
+TEST_F(ControlTest, AFailingReceiverDoesNotStopThePump) {
+  spy->onEvent = [](std::int16_t, std::int32_t code) {
+    if (code == 1) throw Error(ErrorCode::ControlFailure, "receiver failed");
+  };
+  control->ShowVar(u"NOPE", u"");
+  control->ShowVar(u"$EX_AX_NUM", u"");
+  EXPECT_EQ(pump.RunUntilIdle(), 2u);
+  EXPECT_EQ(spy->events.size(), 2u);
+  EXPECT_EQ(pump.FailedDeliveries(), 1u);
+  EXPECT_EQ(pump.LastFailure(), u"receiver failed");
+}
+
+TEST_F(ControlTest, TheJournalRecordsEveryCall) {
+  control->Connect(u"OrvaForm", u"", 768);
+  control->SetVar(u"$OV_PRO", u"5");
+  std::int16_t answer = 1;
+  control->AnswerSyncDialog(9, 0, answer);
+  const auto& calls = control->Behaviour().Calls();
+  ASSERT_EQ(calls.size(), 3u);
+  EXPECT_EQ(calls[0].name, u"Connect");
+  EXPECT_EQ(calls[0].arguments, u"\"OrvaForm\"; \"\"; 768");
+  EXPECT_EQ(calls[1].arguments, u"\"$OV_PRO\"; \"5\"");
+  EXPECT_EQ(calls[2].id, IPlexaControl::kDispAnswerSyncDialog);
+  EXPECT_TRUE(control->IsConnected());
+  EXPECT_EQ(control->ConnectMode(), 768);
+  control->Behaviour().limit = 2;
+  control->Disconnect();
+  EXPECT_EQ(calls.size(), 2u);
+  EXPECT_EQ(calls.back().name, u"Disconnect");
+  EXPECT_FALSE(control->IsConnected());
+}
+
+TEST_F(ControlTest, EventsOfAControlThatIsGoneAreDropped) {
+  control->ShowVar(u"$EX_AX_NUM", u"");
+  control.reset();
+  EXPECT_EQ(pump.RunUntilIdle(), 1u);
+  EXPECT_TRUE(spy->events.empty());
+}
+
+}  // namespace
