@@ -5,6 +5,7 @@
 
 #include "OrvaForm/CField.h"
 #include "OrvaForm/CListField.h"
+#include "OrvaForm/CTools.h"
 #include "OrvaForm/Error.h"
 #include "OrvaForm/InlineFormFormat.h"
 
@@ -15,11 +16,9 @@ namespace {
 // A short name or unit as the parameter descriptions show it: without "="
 // and "." and trimmed.
 Text DescriptionPart(TextView text) {
-  Text out;
-  out.reserve(text.size());
-  for (char16_t c : text)
-    if (c != u'=' && c != u'.') out += c;
-  return TrimBlanks(out);
+  const auto& tools = SharedTools();
+  const Text withoutEquals = tools->ReplaceAllSubStrings(text, u"=", Variant(u""));
+  return TrimBlanks(tools->ReplaceAllSubStrings(withoutEquals, u".", Variant(u"")));
 }
 
 // A copy of a field of the same type, with its settings and value and

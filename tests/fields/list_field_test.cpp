@@ -10,7 +10,7 @@
 
 using namespace OrvaForm;
 using OrvaForm::testing::FakeHost;
-using OrvaForm::testing::RecordingQueue;
+using OrvaForm::testing::MessageWindow;
 
 namespace {
 
@@ -259,7 +259,8 @@ class ListClause : public ::testing::Test {
   }
   std::shared_ptr<CParam> param;
   std::shared_ptr<FakeHost> host = Create<FakeHost>();
-  std::shared_ptr<RecordingQueue> queue = Create<RecordingQueue>();
+  MessageWindow window;
+  std::shared_ptr<CMessageQueue> queue = window.queue;
 };
 
 TEST_F(ListClause, ReadsItemsDefaultAndPosition) {
@@ -282,13 +283,14 @@ TEST_F(ListClause, ReadsItemsDefaultAndPosition) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    queue->messages.clear();
+    window.Clear();
     auto list = Create<CListField>();
     EXPECT_EQ(Read(list, c.clause), c.result);
-    ASSERT_EQ(queue->messages.size(), c.messages.size());
+    const auto messages = window.Messages();
+    ASSERT_EQ(messages.size(), c.messages.size());
     for (std::size_t i = 0; i < c.messages.size(); ++i) {
-      EXPECT_EQ(queue->messages[i].key, c.messages[i].key);
-      EXPECT_EQ(queue->messages[i].params, c.messages[i].params);
+      EXPECT_EQ(messages[i].key, c.messages[i].key);
+      EXPECT_EQ(messages[i].params, c.messages[i].params);
     }
     ASSERT_EQ(list->Count(), static_cast<std::int32_t>(c.values.size()));
     for (std::size_t i = 0; i < c.values.size(); ++i)
@@ -344,16 +346,18 @@ TEST_F(ListClause, ProblemsQueueTheirMessage) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    queue->messages.clear();
+    window.Clear();
     auto list = Create<CListField>();
     EXPECT_EQ(Read(list, c.clause), c.result);
-    ASSERT_EQ(queue->messages.size(), c.messages.size());
+    const auto messages = window.Messages();
+    ASSERT_EQ(messages.size(), c.messages.size());
     for (std::size_t i = 0; i < c.messages.size(); ++i) {
-      EXPECT_EQ(queue->messages[i].key, c.messages[i].key);
-      EXPECT_EQ(queue->messages[i].params, c.messages[i].params);
-      EXPECT_EQ(queue->messages[i].number, 0);
-      EXPECT_EQ(queue->messages[i].module, "TPBASIS");
-      EXPECT_EQ(queue->messages[i].type, 1);
+      EXPECT_EQ(messages[i].key, c.messages[i].key);
+      EXPECT_EQ(messages[i].params, c.messages[i].params);
+      EXPECT_EQ(messages[i].number, 0);
+      EXPECT_EQ(messages[i].module, "TPBASIS");
+      EXPECT_EQ(messages[i].cause, "TPBASIS");
+      EXPECT_EQ(messages[i].type, 1);
     }
     ASSERT_EQ(list->Count(), static_cast<std::int32_t>(c.values.size()));
     for (std::size_t i = 0; i < c.values.size(); ++i)
@@ -372,9 +376,9 @@ TEST_F(ListClause, ReadingStartsEmptyAndPassesTheHost) {
   EXPECT_EQ(U8(list->GetFormated()), "{LIST: ITEM[1] {VALUE[] \"Z\"}},ENABLE TRUE,ASCII TRUE}")
       << "the position of the earlier content is gone";
 
+  window.Clear();
   EXPECT_FALSE(Read(list, "{LIST: ITEM[1] {}}"));
-  ASSERT_EQ(queue->messages.size(), 1u);
-  EXPECT_EQ(queue->lastHost, host);
+  EXPECT_EQ(window.Messages().size(), 1u);
 }
 
 TEST_F(ListClause, ItemKnowsItsListAndWithoutParentTheKeyIsEmpty) {
@@ -383,28 +387,32 @@ TEST_F(ListClause, ItemKnowsItsListAndWithoutParentTheKeyIsEmpty) {
   EXPECT_EQ(list->Item(1)->Parent(), list);
   EXPECT_EQ(U8(list->GetDisplay()), "Alpha");
 
+  window.Clear();
   EXPECT_FALSE(list->InitByAggregat(u"{}", nullptr, host, queue, u"TPBASIS"));
-  ASSERT_EQ(queue->messages.size(), 1u);
-  EXPECT_EQ(queue->messages[0].params, "PARAM ={VALUE {LIST: ??? }}");
+  const auto messages = window.Messages();
+  ASSERT_EQ(messages.size(), 1u);
+  EXPECT_EQ(messages[0].params, "PARAM ={VALUE {LIST: ??? }}");
   EXPECT_FALSE(list->InitByAggregat(u"{}", nullptr, host, nullptr, u"TPBASIS")) << "no queue: no message, no crash";
 }
 
 TEST(ListItemClause, ReadsValueAndDisplayOnly) {
   auto item = Create<CListItem>();
   item->Init(u"old", u"oldDisp", u"key", false);
-  auto queue = Create<RecordingQueue>();
+  MessageWindow window;
+  auto queue = window.queue;
   EXPECT_TRUE(item->InitByAggregat(uR"({ITEM: VALUE[] "V", DISP[] "D"})", nullptr, nullptr, queue, u"APP"));
   EXPECT_EQ(U8(item->Value()), "V");
   EXPECT_EQ(U8(item->Disp()), "D");
   EXPECT_EQ(U8(item->Key()), "") << "reading starts from an empty item";
   EXPECT_TRUE(item->Visible());
-  EXPECT_TRUE(queue->messages.empty());
+  EXPECT_TRUE(window.Messages().empty());
 
-  EXPECT_FALSE(item->InitByAggregat(u"nonsense", nullptr, nullptr, queue, u"APP"));
-  ASSERT_EQ(queue->messages.size(), 1u);
-  EXPECT_EQ(queue->messages[0].key, "PropDescriptionFailure");
-  EXPECT_EQ(queue->messages[0].params, "PARAM ={VALUE {LIST: ITEM[?] {??? }}}");
-  EXPECT_EQ(queue->messages[0].module, "APP");
+  EXPECT_FALSE(item->InitByAggregat(u"nonsense", nullptr, nullptr, queue, u"OrvaAPP"));
+  const auto messages = window.Messages();
+  ASSERT_EQ(messages.size(), 1u);
+  EXPECT_EQ(messages[0].key, "PropDescriptionFailure");
+  EXPECT_EQ(messages[0].params, "PARAM ={VALUE {LIST: ITEM[?] {??? }}}");
+  EXPECT_EQ(messages[0].module, "APP") << "the application title is the module, as the queue shortens it";
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #pragma once
 // Test doubles of the list and parameter tests: a host that answers
-// nothing, and a message queue that records what it is given.
+// nothing, and the virtual cell as the controller whose message window
+// shows what the message queue sent.
 
 #include <cstdint>
 #include <memory>
@@ -10,6 +11,7 @@
 #include "OrvaForm/CMessageQueue.h"
 #include "OrvaForm/TechHandler.h"
 #include "OrvaForm/Text.h"
+#include "simulator/VirtualControl.h"
 
 namespace OrvaForm::testing {
 
@@ -30,23 +32,45 @@ class FakeHost : public TechHandler {
 
 struct QueuedMessage {
   std::string key;
-  std::int16_t number;
-  std::string params;
+  std::int32_t number;
+  std::string params;  // the parameters joined by "|"
   std::string module;
+  std::string cause;
   std::int32_t type;
 };
 
-// Records every message instead of sending it.
-class RecordingQueue : public CMessageQueue {
+// Installs the virtual cell for the lifetime of the object. The events of
+// the cell are not pumped, so every message sent stays in the window.
+class MessageWindow {
  public:
-  std::int16_t Add(const TechHandlerPtr& host, TextView szKey, std::int16_t nNumber, TextView szParams,
-                   TextView szModul, EMessageType nTyp) override {
-    messages.push_back({ToUtf8(szKey), nNumber, ToUtf8(szParams), ToUtf8(szModul), static_cast<std::int32_t>(nTyp)});
-    lastHost = host;
-    return 1;
+  MessageWindow() : installation_(InstallVirtualCell()) {}
+  ~MessageWindow() { UninstallVirtualCell(); }
+  MessageWindow(const MessageWindow&) = delete;
+  MessageWindow& operator=(const MessageWindow&) = delete;
+
+  // Forgets the messages shown so far.
+  void Clear() { seen_ = installation_->cell->MessageWindow().size(); }
+  // The messages shown since the last Clear, in the order sent.
+  std::vector<QueuedMessage> Messages() const {
+    std::vector<QueuedMessage> out;
+    const auto items = installation_->cell->MessageWindow();
+    for (std::size_t i = seen_; i < items.size(); ++i) {
+      const auto& m = items[i].message;
+      std::string params;
+      for (std::int32_t p = m.params.LBound(); p <= m.params.UBound(); ++p) {
+        if (p != m.params.LBound()) params += '|';
+        params += ToUtf8(m.params(p));
+      }
+      out.push_back({ToUtf8(m.key), m.number, params, ToUtf8(m.module), ToUtf8(m.cause), m.type});
+    }
+    return out;
   }
-  std::vector<QueuedMessage> messages;
-  TechHandlerPtr lastHost;
+
+  std::shared_ptr<CMessageQueue> queue = Create<CMessageQueue>();
+
+ private:
+  std::shared_ptr<VirtualCellInstallation> installation_;
+  std::size_t seen_ = 0;
 };
 
 }  // namespace OrvaForm::testing
