@@ -190,10 +190,11 @@ std::shared_ptr<ListItemCollection> CListField::Items() {
   return items_;
 }
 
-std::shared_ptr<CParam> CListField::Parent() const { return parent_.lock(); }
+std::shared_ptr<CParam> CListField::Parent() const { return ParentParam(); }
 
-std::shared_ptr<CListField> CListField::Copy() const {
+std::shared_ptr<CField> CListField::Clone() const {
   auto copy = Create<CListField>();
+  copy->SetParentLink(ParentParam());
   copy->posSet_ = posSet_;
   copy->cbf_ = cbf_;
   copy->pos_ = pos_;
@@ -204,32 +205,21 @@ std::shared_ptr<CListField> CListField::Copy() const {
   return copy;
 }
 
-bool CListField::Enable() {
-  auto parent = parent_.lock();
-  return parent ? parent->EnableResult() : true;
-}
-
-bool CListField::EnableASCII() {
-  auto parent = parent_.lock();
-  return parent ? parent->EnableASCII() : true;
-}
-
-Text CListField::ShortCut() {
-  auto parent = parent_.lock();
-  return parent ? parent->ShortCut() : Text();
-}
+bool CListField::Enable() const { return ParentEnable(); }
+bool CListField::EnableASCII() const { return ParentEnableASCII(); }
+Text CListField::ShortCut() const { return ParentShortCut(); }
 
 void CListField::Format(TextView) {}
-Text CListField::Format() { return {}; }
+Text CListField::Format() const { return {}; }
 
-bool CListField::Visible() {
+bool CListField::Visible() const {
   if (!items_) return false;
   for (const auto& entry : *items_)
     if (entry.value && entry.value->Visible()) return true;
   return false;
 }
 
-Text CListField::GetFormated() {
+Text CListField::GetFormated() const {
   if (!Visible()) return {};
   Text out = u"{LIST: ";
   std::int32_t n = 0;
@@ -250,7 +240,7 @@ Text CListField::GetFormated() {
   return out;
 }
 
-Text CListField::GetValue() {
+Text CListField::GetValue() const {
   if (pos_ > Count()) return {};
   return ItemAtPos()->Value();
 }
@@ -260,7 +250,7 @@ Text CListField::SetValue(TextView strNewValue) {
   return GetValue();
 }
 
-Text CListField::GetDisplay() {
+Text CListField::GetDisplay() const {
   const auto& item = ItemAtPos();
   return Visible() ? item->Disp() : Text();
 }
@@ -270,7 +260,7 @@ Text CListField::SetDisplay(TextView strDisp) {
   return GetDisplay();
 }
 
-void CListField::Parent(const std::shared_ptr<CParam>& parent) { parent_ = parent; }
+void CListField::Parent(const std::shared_ptr<CParam>& parent) { SetParentLink(parent); }
 
 std::int32_t CListField::FindItemPosition(TextView text, bool byDisplay) const {
   if (!items_) return -1;
@@ -302,7 +292,7 @@ const CListItemPtr& CListField::ItemAtPos() const {
 void CListField::Reset() {
   if (items_) items_->Clear();
   items_.reset();
-  parent_.reset();
+  SetParentLink(nullptr);
   cbf_ = 0;
   posSet_ = false;
   pos_ = 1;
@@ -313,9 +303,9 @@ bool CListField::InitByAggregat(TextView strline, const std::shared_ptr<CParam>&
                                 TextView AppTitle) {
   try {
     Reset();
-    parent_ = cprmParent;
+    SetParentLink(cprmParent);
 
-    const Text key = OwnerKey(cprmParent);
+    const Text key = ParentKey();
     const ListMessages msg{MessagePrefix(key)};
     const Reporter report{TechHandler, MessageHandler, AppTitle};
 

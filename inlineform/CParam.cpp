@@ -1,7 +1,6 @@
 #include "OrvaForm/CParam.h"
 
 #include <algorithm>
-#include <typeinfo>
 
 #include "OrvaForm/CField.h"
 #include "OrvaForm/CListField.h"
@@ -19,14 +18,6 @@ Text DescriptionPart(TextView text) {
   const auto& tools = SharedTools();
   const Text withoutEquals = tools->ReplaceAllSubStrings(text, u"=", Variant(u""));
   return TrimBlanks(tools->ReplaceAllSubStrings(withoutEquals, u".", Variant(u"")));
-}
-
-// A copy of a field of the same type, with its settings and value and
-// without parent.
-std::shared_ptr<CField> CopyField(const CField& field) {
-  if (auto list = dynamic_cast<const CListField*>(&field)) return list->Copy();
-  if (typeid(field) == typeid(CField)) return Create<CField>();
-  throw Error(ErrorCode::NotSupported, u"a field of type " + field.TypeName() + u" cannot be copied");
 }
 
 }  // namespace
@@ -204,7 +195,7 @@ CParamPtr CParam::Copy() const {
   copy->cbf_ = cbf_;
   copy->actUserMode_ = actUserMode_;
   if (field_) {
-    copy->field_ = CopyField(*field_);
+    copy->field_ = field_->Clone();
     copy->field_->Parent(copy);
   }
   return copy;

@@ -109,29 +109,27 @@ class CListField : public CField {
   std::shared_ptr<ListItemCollection> Items();
   // The owning parameter, none when there is none.
   std::shared_ptr<CParam> Parent() const;
-  // A copy with copies of all items, without parent.
-  std::shared_ptr<CListField> Copy() const;
 
   // CField: true, true and "" without parent, else the parent's
   // EnableResult, EnableASCII and ShortCut.
-  bool Enable() override;
-  bool EnableASCII() override;
-  Text ShortCut() override;
+  bool Enable() const override;
+  bool EnableASCII() const override;
+  Text ShortCut() const override;
   // The list has no format: writing is ignored, reading gives "".
   void Format(TextView value) override;
-  Text Format() override;
+  Text Format() const override;
   // True when at least one item is visible.
-  bool Visible() override;
+  bool Visible() const override;
   // The list clause with its attributes; "" when the list is not visible.
-  Text GetFormated() override;
+  Text GetFormated() const override;
   // The chosen item's value; "" when pos is beyond the last item; a pos
   // below 1 is a SubscriptOutOfRange error.
-  Text GetValue() override;
+  Text GetValue() const override;
   // Selects by value, then returns GetValue (after the change).
   Text SetValue(TextView strNewValue) override;
   // The chosen item's display text, "" when the list is not visible; a pos
   // outside 1..Count is a SubscriptOutOfRange error.
-  Text GetDisplay() override;
+  Text GetDisplay() const override;
   // Reads a list clause {LIST: ITEM[1] {ITEM: VALUE[] "v"}, ..., DEFAULT[] "v", POS n}.
   // Starts empty; a problem queues its message and gives false, keeping what
   // was read before. Never throws.
@@ -142,18 +140,20 @@ class CListField : public CField {
   // Selects the first item whose display text matches, then returns
   // GetDisplay (after the change).
   Text SetDisplay(TextView strDisp) override;
+  // A copy with copies of all items and the same parent.
+  std::shared_ptr<CField> Clone() const override;
 
   // The same operations under the interface's names.
-  bool CField_Enable() { return Enable(); }
-  bool CField_EnableASCII() { return EnableASCII(); }
-  Text CField_ShortCut() { return ShortCut(); }
+  bool CField_Enable() const { return Enable(); }
+  bool CField_EnableASCII() const { return EnableASCII(); }
+  Text CField_ShortCut() const { return ShortCut(); }
   void CField_Format(TextView value) { Format(value); }
-  Text CField_Format() { return Format(); }
-  bool CField_Visible() { return Visible(); }
-  Text CField_GetFormated() { return GetFormated(); }
-  Text CField_GetValue() { return GetValue(); }
+  Text CField_Format() const { return Format(); }
+  bool CField_Visible() const { return Visible(); }
+  Text CField_GetFormated() const { return GetFormated(); }
+  Text CField_GetValue() const { return GetValue(); }
   Text CField_SetValue(TextView strNewValue) { return SetValue(strNewValue); }
-  Text CField_GetDisplay() { return GetDisplay(); }
+  Text CField_GetDisplay() const { return GetDisplay(); }
   bool CField_InitByAggregat(TextView strline, const std::shared_ptr<CParam>& cprmParent,
                              const TechHandlerPtr& TechHandler, const std::shared_ptr<CMessageQueue>& MessageHandler,
                              TextView AppTitle) {
@@ -174,7 +174,6 @@ class CListField : public CField {
                  const std::shared_ptr<CMessageQueue>& MessageHandler, TextView AppTitle);
   ListItemCollection& EnsureItems();
 
-  std::weak_ptr<CParam> parent_;
   bool posSet_ = false;
   std::int16_t cbf_ = 0;
   std::int16_t pos_ = 1;

@@ -203,6 +203,7 @@ TEST(ListField, AttributesComeFromTheParentParameter) {
   auto list = ListAB();
   list->Parent(param);
   EXPECT_EQ(list->Parent(), param);
+  EXPECT_EQ(std::dynamic_pointer_cast<CListField>(list->Clone())->Parent(), param) << "a clone keeps the parent";
   EXPECT_EQ(U8(list->GetFormated()),
             "{LIST: ITEM[1] {VALUE[] \"A\"}, ITEM[2] {VALUE[] \"B\", DISP[] \"Beta\"}},SHORTCUT[] \"S\","
             "ENABLE FALSE,ASCII FALSE}");
@@ -222,7 +223,8 @@ TEST(ListField, CopyIsIndependent) {
   list->pos(2);
   list->CField_CBF(7);
 
-  auto copy = list->Copy();
+  auto copy = std::dynamic_pointer_cast<CListField>(list->Clone());
+  ASSERT_NE(copy, nullptr);
   EXPECT_EQ(U8(copy->GetFormated()), U8(list->GetFormated()));
   EXPECT_EQ(copy->CField_CBF(), 7);
   EXPECT_TRUE(copy->Items()->Contains(u"KB"));
