@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <exception>
 #include <limits>
 
 #include "OrvaForm/Error.h"
+#include "OrvaForm/MessageDatabase.h"
 #include "OrvaForm/Variant.h"
 
 namespace OrvaForm {
@@ -468,53 +470,26 @@ std::optional<Text> VirtualCell::LookupText(TextView module, TextView key) const
   if (key.empty()) return std::nullopt;
   auto it = catalogue_.find(Upper(module) + kKeySeparator + Upper(key));
   if (it != catalogue_.end()) return it->second;
-  if (textSource_) {
-    try {
-      return textSource_(module, key);
-    } catch (const Error&) {
-      return std::nullopt;
-    }
+  try {
+    if (textSource_) return textSource_(module, key);
+    if (auto database = MessageDatabase()) return database->Lookup(module, key);
+  } catch (const std::exception&) {
+    // a failing database shows the key instead of a text
   }
   return std::nullopt;
 }
 
 Text VirtualCell::FormatText(const CellMessage& message) const {
-  auto param = [&](std::int32_t i) -> Text {
-    const std::int32_t index = message.params.LBound() + i;
-    if (!message.params.InBounds(index)) return {};
-    const Text& p = message.params(index);
-    const bool db = message.dbParams.InBounds(index) && message.dbParams(index);
-    if (db)
-      if (auto translated = LookupText(message.module, p)) return *translated;
-    return p;
-  };
-  const auto templ = LookupText(message.module, message.key);
-  if (!templ) {
-    Text out = message.key;
-    bool any = false;
-    for (const Text& p : message.params) any = any || !p.empty();
-    if (!any) return out;
-    Text joined;
-    for (std::int32_t i = 0; i < message.params.Count(); ++i) {
-      if (i) joined += u", ";
-      joined += param(i);
-    }
-    return out + u" (" + joined + u")";
-  }
-  Text out;
-  for (std::size_t i = 0; i < templ->size(); ++i) {
-    const char16_t c = (*templ)[i];
-    if (c == u'%' && i + 1 < templ->size() && (*templ)[i + 1] >= u'1' && (*templ)[i + 1] <= u'9') {
-      std::size_t j = i + 1;
-      std::int32_t n = 0;
-      while (j < templ->size() && (*templ)[j] >= u'0' && (*templ)[j] <= u'9' && n < 100000) n = n * 10 + ((*templ)[j++] - u'0');
-      out += param(n - 1);
-      i = j - 1;
-    } else {
-      out += c;
-    }
-  }
-  return out;
+  // Database-key parameters are translated first, in the message's module.
+  TextArray params = message.params;
+  for (std::int32_t i = params.LBound(); i <= params.UBound(); ++i)
+    if (message.dbParams.InBounds(i) && message.dbParams(i))
+      if (auto translated = LookupText(message.module, params(i))) params(i) = *translated;
+  if (const auto text = LookupText(message.module, message.key)) return FormatMessageText(*text, params);
+  bool any = false;
+  for (const Text& p : params) any = any || !p.empty();
+  if (!any) return message.key;
+  return message.key + u" (" + JoinTexts(params, u", ") + u")";
 }
 
 // ---- message window -------------------------------------------------------
@@ -711,7 +686,9 @@ std::int16_t VirtualCell::AllocateJob(JobKind kind) {
   while (jobs_.count(nextJob_) != 0) nextJob_ = nextJob_ == kMaxJob ? 1 : static_cast<std::int16_t>(nextJob_ + 1);
   const std::int16_t job = nextJob_;
   nextJob_ = job == kMaxJob ? 1 : static_cast<std::int16_t>(job + 1);
-  jobs_[job].kind = kind;
+  Job& j = jobs_[job];
+  j.kind = kind;
+  j.serial = ++serial_;
   syncAnswers_.erase(job);
   return job;
 }
@@ -848,6 +825,10 @@ std::int16_t VirtualCell::StartAddMessage(CellMessage message, bool dialog) {
   Job& j = jobs_[job];
   j.number = item.handle;
   j.finished = true;
+  if (historyLimit > 0) {
+    while (history_.size() >= historyLimit) history_.pop_front();
+    history_.push_back(item);
+  }
   auto [it, inserted] = window_.emplace(item.handle, std::move(item));
   Raise(job, CellEvent::kFinished);
   ApplyOperatorRules(it->second);
@@ -983,13 +964,29 @@ bool VirtualCell::DeliverNext() {
     RunOperatorAction(item);
     return true;
   }
-  if (item.counted)
-    if (Job* j = FindJob(item.job)) --j->queued;
-  struct FreeAfter {
+  bool notice = false;
+  std::uint64_t serial = 0;
+  if (item.counted) {
+    if (Job* j = FindJob(item.job)) {
+      --j->queued;
+      notice = j->kind == JobKind::QuitNotice || j->kind == JobKind::AnswerNotice;
+      serial = j->serial;
+    }
+  }
+  // After the delivery, also when the target throws: a notice is read while
+  // its event is delivered or never, and a job that is over gives up its number.
+  struct AfterDelivery {
     VirtualCell& cell;
     std::int16_t job;
-    ~FreeAfter() { cell.FreeIfDone(job); }
-  } freeAfter{*this, item.job};
+    bool notice;
+    std::uint64_t serial;
+    ~AfterDelivery() {
+      const Job* j = cell.FindJob(job);
+      if (!j || j->serial != serial) return;  // freed (and perhaps handed out again) meanwhile
+      if (notice) cell.EndJob(job);
+      else cell.FreeIfDone(job);
+    }
+  } after{*this, item.job, notice, serial};
   if (target_) target_(item.job, item.code);
   return true;
 }

@@ -237,10 +237,15 @@ class VirtualCell {
   const WindowItem* FindItem(std::int32_t handle) const;
   // Items whose key equals key (without regard to case).
   std::vector<WindowItem> ItemsWithKey(TextView key) const;
+  // Every item ever shown, in the order shown (at most historyLimit, the
+  // oldest dropped first), for looking at messages that are gone again.
+  const std::deque<WindowItem>& History() const { return history_; }
+  std::size_t historyLimit = 10000;
   // One line per shown item: handle, kind, module, key, parameters, text.
   Text DescribeWindow() const;
   // The operator acknowledges a shown message of type quitt; raises code 50
-  // under a new job. False when no such message is shown.
+  // under a new job, which ends once the event is delivered. False when no
+  // such message is shown.
   bool Acknowledge(std::int32_t handle);
   // The operator's "acknowledge all": every quitt message leaves the window
   // and one code 50 with handle 0 is raised. False when none was shown.
@@ -254,7 +259,8 @@ class VirtualCell {
   std::int16_t RequestConfirmation();
   // The answer given to a synchronous job (AnswerSyncDialog); nullopt before.
   std::optional<std::int16_t> SyncAnswer(std::int16_t job) const;
-  // Sets where message texts come from; the cell's own texts are always known.
+  // Sets where message texts come from (by default the library's message
+  // database); the cell's own texts are always known.
   void SetTextSource(MessageTextSource source);
   // Adds a text to the cell's own catalogue (module and key without regard to case).
   void AddMessageText(TextView module, TextView key, TextView text);
@@ -351,6 +357,7 @@ class VirtualCell {
     bool failed = false;     // error record ready (code 1 raised)
     bool over = false;       // ended: result read, cancelled, aborted
     std::int32_t queued = 0; // events queued for this job
+    std::uint64_t serial = 0;  // tells a job from a later one under the same number
     Text module, name;
     Text variableKey;  // the resolved variable of a watch
     bool written = false;
@@ -404,6 +411,7 @@ class VirtualCell {
   AxisPosition axes_;
 
   std::map<std::int32_t, WindowItem> window_;
+  std::deque<WindowItem> history_;
   std::int32_t nextHandle_ = 1;
   std::unordered_map<Text, Text, NoCaseHash, NoCaseEqual> catalogue_;  // module + "\n" + key
   MessageTextSource textSource_;
@@ -413,6 +421,7 @@ class VirtualCell {
 
   std::unordered_map<std::int16_t, Job> jobs_;
   std::int16_t nextJob_ = 1;
+  std::uint64_t serial_ = 0;
   std::deque<QueueItem> queue_;
   EventTarget target_;
   bool held_ = false;

@@ -20,8 +20,16 @@ struct Delivered {
 // A cell whose delivered events are recorded.
 class CellTest : public ::testing::Test {
  protected:
+  // Notices are read while their event is delivered, as a channel does.
   CellTest() {
-    cell.SetEventTarget([this](std::int16_t job, std::int32_t code) { delivered.push_back({job, code}); });
+    cell.SetEventTarget([this](std::int16_t job, std::int32_t code) {
+      delivered.push_back({job, code});
+      std::int32_t handle = -1;
+      std::int16_t answer = 0;
+      if (code == CellEvent::kAcknowledged && cell.TakeQuitInfo(job, handle)) quitted.push_back(handle);
+      if (code == CellEvent::kDialogAnswered && cell.TakeDialogAnswer(job, handle, answer))
+        answered.push_back({handle, answer});
+    });
   }
   void DeliverAll() {
     while (cell.DeliverNext()) {
@@ -38,6 +46,8 @@ class CellTest : public ::testing::Test {
 
   VirtualCell cell;
   std::vector<Delivered> delivered;
+  std::vector<std::int32_t> quitted;
+  std::vector<std::pair<std::int32_t, std::int16_t>> answered;
 };
 
 TEST_F(CellTest, EvaluatesVariablesUnderModulePathsAndFunctions) {
@@ -314,13 +324,8 @@ TEST_F(CellTest, TheOperatorAcknowledgesAndAnswersOnlyAfterEarlierEvents) {
   EXPECT_EQ(delivered[4].code, CellEvent::kAcknowledged);
   EXPECT_EQ(delivered[5].code, CellEvent::kDialogAnswered);
 
-  std::int32_t handle = 0;
-  std::int16_t answer = 0;
-  EXPECT_TRUE(cell.TakeQuitInfo(delivered[4].job, handle));
-  EXPECT_EQ(handle, handles[0]);
-  EXPECT_TRUE(cell.TakeDialogAnswer(delivered[5].job, handle, answer));
-  EXPECT_EQ(handle, handles[2]);
-  EXPECT_EQ(answer, 5);
+  EXPECT_EQ(quitted, std::vector<std::int32_t>{handles[0]});
+  EXPECT_EQ(answered, (std::vector<std::pair<std::int32_t, std::int16_t>>{{handles[2], 5}}));
   // The info message and the dialog no rule matches stay.
   auto window = cell.MessageWindow();
   ASSERT_EQ(window.size(), 2u);
@@ -347,9 +352,10 @@ TEST_F(CellTest, ManualAcknowledgementsAndAnswers) {
   delivered.clear();
   DeliverAll();
   ASSERT_EQ(delivered.size(), 1u);
+  EXPECT_EQ(quitted, std::vector<std::int32_t>{0});  // "all"
   std::int32_t handle = -1;
-  EXPECT_TRUE(cell.TakeQuitInfo(delivered[0].job, handle));
-  EXPECT_EQ(handle, 0);  // "all"
+  EXPECT_FALSE(cell.TakeQuitInfo(delivered[0].job, handle));  // read while delivered, or never
+  EXPECT_FALSE(cell.IsJobInUse(delivered[0].job));
 }
 
 TEST_F(CellTest, OperatorRulesFromText) {

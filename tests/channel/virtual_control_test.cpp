@@ -84,6 +84,12 @@ TEST_F(ControlTest, AFailedJobHandsOutItsErrorRecordOnce) {
 
 TEST_F(ControlTest, MessagesDialogsAndTheOperator) {
   cell->AddOperatorRule(u"answer 2 to Ask");
+  std::int32_t answered = 0;
+  std::int16_t answer = 0;
+  bool valid = false;
+  spy->onEvent = [&](std::int16_t job, std::int32_t code) {
+    if (code == 70) valid = control->GetDialogAnswer(job, answered, answer);
+  };
   TextArray answers(0, {Text(u"Yes"), Text(u"No")});
   BoolArray answerFlags(0, {false, false});
   TextArray params(0, {Text(u"P")});
@@ -96,9 +102,7 @@ TEST_F(ControlTest, MessagesDialogsAndTheOperator) {
   EXPECT_TRUE(control->AddDialogResult(job, handle));
   EXPECT_GT(handle, 0);
   EXPECT_EQ(spy->events[1].code, 70);
-  std::int32_t answered = 0;
-  std::int16_t answer = 0;
-  EXPECT_TRUE(control->GetDialogAnswer(spy->events[1].job, answered, answer));
+  EXPECT_TRUE(valid);
   EXPECT_EQ(answered, handle);
   EXPECT_EQ(answer, 2);
   EXPECT_TRUE(cell->MessageWindow().empty());

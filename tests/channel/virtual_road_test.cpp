@@ -1,0 +1,292 @@
+// Commands, messages, dialogs and log entries end to end: the library's
+// channel over the virtual control, events delivered by the virtual pump.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "OrvaForm/CMessageQueue.h"
+#include "OrvaForm/CMsgData.h"
+#include "OrvaForm/Clog.h"
+#include "OrvaForm/Error.h"
+#include "OrvaForm/PlexaCmd.h"
+#include "channel/frmPlexa.h"
+#include "simulator/VirtualControl.h"
+
+using namespace OrvaForm;
+
+namespace {
+
+class ValueSpy : public CShowVarCmdEvents, public CSetInfoCmdEvents, public CSetVarCmdEvents {
+ public:
+  void AnswerEvent(const Text& strValue) override { answers.push_back(strValue); }
+  void ErrorEvent(CMsgDataPtr& objError) override { errors.push_back(objError); }
+  std::vector<Text> answers;
+  std::vector<CMsgDataPtr> errors;
+};
+
+class EndSpy : public CAsyncAddMessageCmdEvents, public CAsyncAddDialogCmdEvents {
+ public:
+  void AnswerEvent() override { ++ends; }
+  int ends = 0;
+};
+
+class RoadTest : public ::testing::Test {
+ protected:
+  void SetUp() override { sim = InstallVirtualCell(); }
+  void TearDown() override { UninstallVirtualCell(); }
+
+  VirtualCell& Cell() { return *sim->cell; }
+  std::size_t Pump() { return sim->pump->RunUntilIdle(); }
+  std::shared_ptr<frmPlexa> Form() { return frmPlexa::Loaded(); }
+  std::vector<Text> CallNames() {
+    std::vector<Text> names;
+    for (const ControlCall& c : sim->behaviour->Calls()) names.push_back(c.name);
+    return names;
+  }
+  // The tables and the cell agree: nothing waits, nothing is left over.
+  void ExpectSettled() {
+    EXPECT_EQ(Form()->JobTable().Count(), 0);
+    EXPECT_EQ(Form()->MessageTable().Count(), 0);
+    EXPECT_EQ(Cell().JobsInUse(), 0u);
+    EXPECT_EQ(Cell().PendingEvents(), 0u);
+  }
+  CMsgDataPtr Message(TextView key, EMessageType type) {
+    auto msg = Create<CMsgData>();
+    msg->DBModule(u"TPBASIS");
+    msg->DBCause(u"TPBASIS");
+    msg->DBMessage(key);
+    msg->MessageType(type);
+    return msg;
+  }
+
+  std::shared_ptr<VirtualCellInstallation> sim;
+  std::shared_ptr<CCmdFactory> factory = Create<CCmdFactory>();
+};
+
+TEST_F(RoadTest, ShowVarOfTheExternalAxisCountEndsInAnswerEvent) {
+  auto spy = std::make_shared<ValueSpy>();
+  auto cmd = factory->DoShowVar(u"", u"$EX_AX_NUM");
+  ASSERT_NE(cmd, nullptr);
+  cmd->Connect(spy);
+  const std::int16_t job = cmd->JobNr();
+  ASSERT_GT(job, 0);
+  // Registered under its number; nothing answered before the pump runs.
+  EXPECT_NE(Form()->JobTable().TryItem(FromAscii(std::to_string(job))), nullptr);
+  EXPECT_TRUE(spy->answers.empty());
+  ASSERT_NE(sim->Control(), nullptr);
+  EXPECT_TRUE(sim->Control()->IsConnected());
+  EXPECT_EQ(sim->Control()->AppTitle(), u"OrvaForm");
+  EXPECT_EQ(sim->Control()->ConnectMode(), 768);
+
+  Pump();
+  EXPECT_EQ(spy->answers, std::vector<Text>{u"2"});
+  EXPECT_EQ(cmd->Value(), u"2");
+  EXPECT_EQ(cmd->JobNr(), 0);
+  EXPECT_EQ(CallNames(), (std::vector<Text>{u"Connect", u"ShowVar", u"ShowVarResult"}));
+  ExpectSettled();
+}
+
+TEST_F(RoadTest, VariablesAreWrittenReadAndWatchedUnderModulePaths) {
+  Cell().Declare({u"/R1/PROG", u"COUNT", u"INT", u"7"});
+  auto spy = std::make_shared<ValueSpy>();
+  auto set = factory->DoSetVar(u"/R1/PROG", u"COUNT", u"8");
+  auto show = factory->DoShowVar(u"/R1/PROG", u"COUNT");
+  auto watch = factory->DoSetInfo(u"/R1/PROG", u"COUNT", u"");
+  ASSERT_TRUE(set && show && watch);
+  set->Connect(spy);
+  show->Connect(spy);
+  watch->Connect(spy);
+  Pump();
+  Cell().SetValue(u"/R1/PROG", u"COUNT", u"9");
+  Cell().SetValue(u"/R1/PROG", u"COUNT", u"10");
+  Pump();
+  EXPECT_EQ(spy->answers, (std::vector<Text>{u"8", u"8", u"9", u"10"}));
+  EXPECT_TRUE(spy->errors.empty());
+  EXPECT_EQ(Form()->JobTable().Count(), 1);  // the watch stays registered
+
+  EXPECT_TRUE(watch->Abort());
+  Cell().SetValue(u"/R1/PROG", u"COUNT", u"11");
+  Pump();
+  EXPECT_EQ(spy->answers.size(), 4u);
+  EXPECT_EQ(Cell().WatchCount(), 0u);
+  ExpectSettled();
+  const auto paths = sim->behaviour->CallsOf(IPlexaControl::kDispSetVarPath);
+  ASSERT_EQ(paths.size(), 1u);
+  EXPECT_EQ(paths[0].arguments, u"\"/R1/PROG\"; \"COUNT\"; \"8\"");
+}
+
+TEST_F(RoadTest, AFailedJobHandsItsErrorRecordToTheCommand) {
+  Cell().FailJobsOn(u"$OV_PRO");
+  const struct {
+    const char16_t* name;
+    const char16_t* key;
+  } cases[] = {{u"NOPE", u"VarUnknown"}, {u"$OV_PRO", u"VarFault"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(ToUtf8(c.name));
+    auto spy = std::make_shared<ValueSpy>();
+    auto cmd = factory->DoShowVar(u"", c.name);
+    ASSERT_NE(cmd, nullptr);
+    cmd->Connect(spy);
+    Pump();
+    EXPECT_TRUE(spy->answers.empty());
+    ASSERT_EQ(spy->errors.size(), 1u);
+    EXPECT_EQ(spy->errors[0]->DBMessage(), c.key);
+    EXPECT_EQ(spy->errors[0]->DBModule(), kCellMessageModule);
+    EXPECT_EQ(spy->errors[0]->Params().ToTextArray()(0), c.name);
+    ExpectSettled();
+  }
+  // A write to a protected variable fails the same way.
+  auto spy = std::make_shared<ValueSpy>();
+  auto set = factory->DoSetVar(u"", u"$EX_AX_NUM", u"4");
+  set->Connect(spy);
+  Pump();
+  ASSERT_EQ(spy->errors.size(), 1u);
+  EXPECT_EQ(spy->errors[0]->DBMessage(), u"VarWriteProtected");
+  EXPECT_EQ(Cell().Value(u"", u"$EX_AX_NUM"), u"2");
+}
+
+TEST_F(RoadTest, AQuitMessageStaysUntilAcknowledged) {
+  auto spy = std::make_shared<EndSpy>();
+  auto msg = Message(u"MsgQuit", eMessageTypeQuitt);
+  msg->AddParam(u"P1");
+  {
+    auto cmd = factory->DoAsyncAddMessage(msg);
+    ASSERT_NE(cmd, nullptr);
+    cmd->Connect(spy);
+  }  // the caller lets go: the message table holds the command
+  Pump();
+  ASSERT_EQ(Cell().MessageWindow().size(), 1u);
+  const WindowItem shown = Cell().MessageWindow()[0];
+  EXPECT_EQ(shown.message.key, u"MsgQuit");
+  EXPECT_EQ(shown.message.type, CellMessageType::kQuitt);
+  EXPECT_EQ(shown.text, u"MsgQuit (P1)");
+  EXPECT_EQ(msg->MsgHandle(), shown.handle);
+  EXPECT_EQ(Form()->MessageTable().Count(), 1);
+  Pump();  // nothing more happens by itself
+  EXPECT_EQ(Cell().MessageWindow().size(), 1u);
+
+  ASSERT_TRUE(Cell().Acknowledge(shown.handle));
+  Pump();
+  EXPECT_EQ(spy->ends, 1);
+  EXPECT_TRUE(Cell().MessageWindow().empty());
+  const auto deletes = sim->behaviour->CallsOf(IPlexaControl::kDispDelMessage);
+  ASSERT_EQ(deletes.size(), 1u);
+  EXPECT_EQ(deletes[0].arguments, FromAscii(std::to_string(shown.handle)));
+  ExpectSettled();
+}
+
+TEST_F(RoadTest, AnInfoMessageFromTheQueueIsWithdrawnOnceShown) {
+  Cell().AddMessageText(u"TPBASIS", u"MsgInfo", u"Parameter %1 of %2 adjusted");
+  auto queue = Create<CMessageQueue>();
+  EXPECT_EQ(queue->Add(nullptr, u"MsgInfo", 12, u"A|FOLD1", u"ORVATPBASIS"), 1);
+  ASSERT_EQ(Cell().MessageWindow().size(), 1u);  // shown by the add job
+  Pump();
+  EXPECT_TRUE(Cell().MessageWindow().empty());
+  ASSERT_EQ(Cell().History().size(), 1u);
+  const WindowItem& seen = Cell().History().back();
+  EXPECT_EQ(seen.text, u"Parameter A of FOLD1 adjusted");
+  EXPECT_EQ(seen.message.module, u"TPBASIS");
+  EXPECT_EQ(seen.message.cause, u"TPBASIS");
+  EXPECT_EQ(seen.message.number, 12);
+  EXPECT_EQ(seen.message.type, CellMessageType::kInfo);
+  // The command withdraws itself as it ends; its removal job then finishes
+  // unknown to the channel and is cancelled.
+  EXPECT_EQ(CallNames(), (std::vector<Text>{u"Connect", u"AddMessage", u"AddMessageResult", u"DelMessage",
+                                            u"CancelJob"}));
+  ExpectSettled();
+}
+
+TEST_F(RoadTest, ADialogIsAnsweredByTheScriptedOperator) {
+  Cell().AddOperatorRule(u"answer 2 to MsgAsk");
+  auto dlg = Create<CDlgData>();
+  dlg->DBModule(u"TPBASIS");
+  dlg->DBMessage(u"MsgAsk");
+  dlg->AddAnswer(u"Yes");
+  dlg->AddAnswer(u"No");
+  auto spy = std::make_shared<EndSpy>();
+  auto cmd = factory->DoAsyncAddDialog(dlg);
+  ASSERT_NE(cmd, nullptr);
+  cmd->Connect(spy);
+  EXPECT_EQ(cmd->Answer(), -1);
+  Pump();
+  EXPECT_EQ(spy->ends, 1);
+  EXPECT_EQ(cmd->Answer(), 2);
+  EXPECT_TRUE(Cell().MessageWindow().empty());
+  ASSERT_EQ(Cell().History().size(), 1u);
+  EXPECT_EQ(Cell().History()[0].message.answers, TextArray(0, {Text(u"Yes"), Text(u"No")}));
+  cmd.reset();
+  Pump();
+  ExpectSettled();
+}
+
+TEST_F(RoadTest, SynchronousDialogAndConfirmationRequestsOfTheController) {
+  Cell().AddOperatorRule(u"answer 1 to all");
+  ASSERT_NE(frmPlexa::Instance(), nullptr);  // the channel listens once it is loaded
+  const std::int16_t sync = Cell().RequestSyncDialog();
+  const std::int16_t confirm = Cell().RequestConfirmation();
+  Pump();
+  EXPECT_EQ(Cell().SyncAnswer(sync), std::optional<std::int16_t>(1));
+  EXPECT_EQ(sim->behaviour->CallsOf(IPlexaControl::kDispQueryDialog).size(), 1u);
+  const auto confirms = sim->behaviour->CallsOf(IPlexaControl::kDispConfirmJob);
+  ASSERT_EQ(confirms.size(), 1u);
+  EXPECT_EQ(confirms[0].arguments, FromAscii(std::to_string(confirm)) + u"; 0; \"\"");
+  ExpectSettled();
+}
+
+TEST_F(RoadTest, LogEntriesReachTheLogbook) {
+  auto log = Create<Clog>();
+  log->LogKey(u"TouchUpDone");
+  log->AddToParam(u"XP1");
+  log->AddToParam(u"BASE 2");
+  log->FlushLog(u"TPBASIS", u"Inst", 3, u"short", eLogClassError, CLOG_WARNING);
+  log->WriteLog(u"Other", u"P", u"TPBASIS", u"", u"7", u"", eLogClassInfo, CLOG_ERROR);
+  Pump();
+  ASSERT_EQ(Cell().Logbook().size(), 2u);
+  const LogEntry& e = Cell().Logbook()[0];
+  EXPECT_EQ(e.key, u"TouchUpDone");
+  EXPECT_EQ(e.params, TextArray(0, {Text(u"XP1 , BASE 2")}));
+  EXPECT_EQ(e.level, 10);
+  EXPECT_EQ(e.logClass, 2);
+  EXPECT_EQ(e.logType, 512);
+  EXPECT_EQ(e.source, u"TPBASIS");
+  EXPECT_EQ(e.instance, u"Inst");
+  EXPECT_EQ(Cell().Logbook()[1].logClass, 4);
+  ExpectSettled();
+}
+
+TEST_F(RoadTest, HeldEventsArriveWhenReleased) {
+  auto spy = std::make_shared<ValueSpy>();
+  Cell().HoldEvents();
+  auto cmd = factory->DoShowVar(u"", u"$EX_AX_NUM");
+  cmd->Connect(spy);
+  EXPECT_EQ(Pump(), 0u);
+  EXPECT_TRUE(spy->answers.empty());
+  EXPECT_EQ(Form()->JobTable().Count(), 1);
+  Cell().ReleaseEvents();
+  Pump();
+  EXPECT_EQ(spy->answers, std::vector<Text>{u"2"});
+  ExpectSettled();
+}
+
+TEST_F(RoadTest, AFailingOrRefusingControlOperation) {
+  sim->behaviour->FailOperation(IPlexaControl::kDispShowVar);
+  EXPECT_THROW(factory->DoShowVar(u"", u"$EX_AX_NUM"), Error);
+  sim->behaviour->FailOperation(IPlexaControl::kDispShowVar, OperationFault::Refuse);
+  EXPECT_EQ(factory->DoShowVar(u"", u"$EX_AX_NUM"), nullptr);  // not started
+  EXPECT_EQ(Form()->JobTable().Count(), 0);
+
+  // The result operation fails inside the job event: the event handling
+  // skips it, the job leaves the table and the control's job stays open.
+  auto spy = std::make_shared<ValueSpy>();
+  sim->behaviour->FailOperation(IPlexaControl::kDispShowVarResult);
+  auto cmd = factory->DoShowVar(u"", u"$EX_AX_NUM");
+  ASSERT_NE(cmd, nullptr);
+  cmd->Connect(spy);
+  const std::int16_t job = cmd->JobNr();
+  Pump();
+  EXPECT_TRUE(spy->answers.empty());
+  EXPECT_EQ(Form()->JobTable().Count(), 0);
+  EXPECT_TRUE(Cell().IsJobRunning(job));
+}
+
+}  // namespace
