@@ -254,6 +254,22 @@ TEST_F(RoadTest, LogEntriesReachTheLogbook) {
   ExpectSettled();
 }
 
+TEST_F(RoadTest, WithMoreThan100JobsPendingAStartLetsTheWaitingEventsRun) {
+  auto spy = std::make_shared<ValueSpy>();
+  std::vector<std::shared_ptr<CShowVarCmd>> cmds;
+  for (int i = 0; i < 100; ++i) {
+    cmds.push_back(factory->DoShowVar(u"", u"$EX_AX_NUM"));
+    cmds.back()->Connect(spy);
+  }
+  EXPECT_TRUE(spy->answers.empty());  // 100 pending: no pumping yet
+  cmds.push_back(factory->DoShowVar(u"", u"$EX_AX_NUM"));
+  // The 101st start ran the pump once, which also completed the 101st
+  // command before its start returned.
+  EXPECT_EQ(spy->answers.size(), 100u);
+  EXPECT_EQ(cmds.back()->Value(), u"2");
+  ExpectSettled();
+}
+
 TEST_F(RoadTest, HeldEventsArriveWhenReleased) {
   auto spy = std::make_shared<ValueSpy>();
   Cell().HoldEvents();
