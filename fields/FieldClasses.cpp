@@ -2,6 +2,7 @@
 #include "OrvaForm/CField.h"
 #include "OrvaForm/CFloatField.h"
 #include "OrvaForm/CFreeField.h"
+#include "OrvaForm/CListField.h"
 #include "OrvaForm/CNameField.h"
 #include "OrvaForm/CNumberField.h"
 #include "OrvaForm/CStaticField.h"
@@ -17,6 +18,8 @@ void RegisterFieldClasses() {
   RegisterCreatable<CFreeField>(u"CFreeField");
   RegisterCreatable<CNameField>(u"CNameField");
   RegisterCreatable<CStaticField>(u"CStaticField");
+  RegisterCreatable<CListField>(u"CListField");
+  RegisterCreatable<CListItem>(u"CListItem");
 }
 
 }  // namespace OrvaForm
