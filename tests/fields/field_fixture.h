@@ -59,10 +59,10 @@ class FieldTest : public ::testing::Test {
   }
   ~FieldTest() override { UninstallVirtualCell(); }
 
-  // The messages the cell shows, oldest first.
+  // Every message the cell has shown, oldest first (also those withdrawn again).
   std::vector<ShownMessage> Shown() const {
     std::vector<ShownMessage> out;
-    for (const auto& item : install->cell->MessageWindow()) {
+    for (const auto& item : install->cell->History()) {
       ShownMessage m;
       m.key = item.message.key;
       m.module = item.message.module;

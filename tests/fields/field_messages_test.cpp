@@ -119,7 +119,7 @@ TEST_F(FieldMessagesTest, EachProblemQueuesOneMessageWithItsParameterText) {
     EXPECT_EQ(ToUtf8(m.key), ToUtf8(c.key));
     EXPECT_EQ(ToUtf8(m.params), ToUtf8(c.params));
     EXPECT_EQ(m.module, u"TPBASIS");
-    EXPECT_EQ(m.type, CellMessageType::kInfo);
+    EXPECT_EQ(m.type, eMessageTypeInfo);
     EXPECT_EQ(m.number, 0);
   }
 }
