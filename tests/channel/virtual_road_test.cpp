@@ -158,7 +158,7 @@ TEST_F(RoadTest, AQuitMessageStaysUntilAcknowledged) {
   ASSERT_EQ(Cell().MessageWindow().size(), 1u);
   const WindowItem shown = Cell().MessageWindow()[0];
   EXPECT_EQ(shown.message.key, u"MsgQuit");
-  EXPECT_EQ(shown.message.type, CellMessageType::kQuitt);
+  EXPECT_EQ(shown.message.type, eMessageTypeQuitt);
   EXPECT_EQ(shown.text, u"MsgQuit (P1)");
   EXPECT_EQ(msg->MsgHandle(), shown.handle);
   EXPECT_EQ(Form()->MessageTable().Count(), 1);
@@ -188,7 +188,7 @@ TEST_F(RoadTest, AnInfoMessageFromTheQueueIsWithdrawnOnceShown) {
   EXPECT_EQ(seen.message.module, u"TPBASIS");
   EXPECT_EQ(seen.message.cause, u"TPBASIS");
   EXPECT_EQ(seen.message.number, 12);
-  EXPECT_EQ(seen.message.type, CellMessageType::kInfo);
+  EXPECT_EQ(seen.message.type, eMessageTypeInfo);
   // The command withdraws itself as it ends; its removal job then finishes
   // unknown to the channel and is cancelled.
   EXPECT_EQ(CallNames(), (std::vector<Text>{u"Connect", u"AddMessage", u"AddMessageResult", u"DelMessage",
