@@ -2,6 +2,7 @@
 // the scripted operator and the logbook.
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "OrvaForm/Error.h"
@@ -86,6 +87,37 @@ TEST_F(CellTest, EvaluatesVariablesUnderModulePathsAndFunctions) {
     if (!c.ok) {
       EXPECT_EQ(e.error.key, u"VarUnknown");
     }
+  }
+}
+
+TEST_F(CellTest, FunctionsAndExpressionHandlersExtendTheEvaluation) {
+  cell.AddFunction(u"twice", [](TextView, TextView args) {
+    return FromAscii(std::to_string(2 * std::stoi(ToUtf8(args))));
+  });
+  cell.AddExpressionHandler([](TextView module, TextView expr) -> std::optional<Text> {
+    if (expr.find(u':') == TextView::npos) return std::nullopt;
+    if (expr == u"bad:bad") throw Error(ErrorCode::InvalidArgument, "no frames");
+    return Text(module) + u"|" + Text(expr);
+  });
+  const struct {
+    const char16_t* expression;
+    bool ok;
+    const char16_t* value;
+    const char16_t* errorKey;
+  } cases[] = {
+      {u"TWICE(21)", true, u"42", u""},
+      {u"/R1/PROG/{X 1}:{X 2}", true, u"/R1/PROG|{X 1}:{X 2}", u""},
+      {u"bad:bad", false, u"", u"ExprFailed"},
+      {u"$EX_AX_NUM", true, u"2", u""},           // variables still resolve
+      {u"NOTAFUNCTION(1)", false, u"", u"VarUnknown"},
+      {u"TWICE(x)", false, u"", u"ExprFailed"},       // a handler's own exception is caught too
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(ToUtf8(c.expression));
+    Evaluation e = cell.Evaluate(u"", c.expression);
+    EXPECT_EQ(e.ok, c.ok);
+    EXPECT_EQ(e.value, c.value);
+    EXPECT_EQ(e.error.key, c.errorKey);
   }
 }
 
