@@ -94,6 +94,8 @@ void RecordList::Flags(const Variant& value) {
   flags_ = CopyOfVariantArray<bool>(value, VariantKind::Boolean, "booleans");
 }
 
+}  // namespace detail
+
 Variant BoolArrayToVariant(const BoolArray& flags) {
   VariantArray values(flags.LBound(), flags.UBound());
   for (std::int32_t i = flags.LBound(); i <= flags.UBound(); ++i) values(i) = Variant(flags(i));
@@ -107,15 +109,13 @@ BoolArray VariantToBoolArray(const Variant& value) {
   return flags;
 }
 
-}  // namespace detail
-
 CMsgData::CMsgData() : time_(Create<TimeStamp>()) {}
 
 void CMsgData::DBModule(TextView value) { dbModule_ = WithoutOrvaPrefix(value); }
 void CMsgData::DBCause(TextView value) { dbCause_ = WithoutOrvaPrefix(value); }
 Variant CMsgData::Params() { return Variant(params_.Texts()); }
 void CMsgData::Params(const Variant& value) { params_.Texts(value); }
-Variant CMsgData::DBParams() { return detail::BoolArrayToVariant(params_.Flags()); }
+Variant CMsgData::DBParams() { return BoolArrayToVariant(params_.Flags()); }
 void CMsgData::DBParams(const Variant& value) { params_.Flags(value); }
 void CMsgData::AddParam(TextView strParam, bool bDBParam) { params_.Append(strParam, bDBParam); }
 
@@ -125,11 +125,11 @@ void CDlgData::DBModule(TextView value) { dbModule_ = WithoutOrvaPrefix(value); 
 void CDlgData::DBCause(TextView value) { dbCause_ = WithoutOrvaPrefix(value); }
 Variant CDlgData::Params() { return Variant(params_.Texts()); }
 void CDlgData::Params(const Variant& value) { params_.Texts(value); }
-Variant CDlgData::DBParams() { return detail::BoolArrayToVariant(params_.Flags()); }
+Variant CDlgData::DBParams() { return BoolArrayToVariant(params_.Flags()); }
 void CDlgData::DBParams(const Variant& value) { params_.Flags(value); }
 Variant CDlgData::Answers() { return Variant(answers_.Texts()); }
 void CDlgData::Answers(const Variant& value) { answers_.Texts(value); }
-Variant CDlgData::DBAnswers() { return detail::BoolArrayToVariant(answers_.Flags()); }
+Variant CDlgData::DBAnswers() { return BoolArrayToVariant(answers_.Flags()); }
 void CDlgData::DBAnswers(const Variant& value) { answers_.Flags(value); }
 void CDlgData::AddParam(TextView strParam, bool bDBParam) { params_.Append(strParam, bDBParam); }
 void CDlgData::AddAnswer(TextView strAnswer, bool bDBAnswer) { answers_.Append(strAnswer, bDBAnswer); }

@@ -35,7 +35,7 @@ void Clog::FlushLog(TextView sModul, TextView sInstance, std::int16_t, TextView,
   // CLOG_TYPE are those of the classes info, warning and error.
   frmPlexa::Instance()->StartLogAddItem(sModul, sInstance, 0, kLogLevel, sModul, logKey_, u"",
                                         Variant(TextArray(0, {joined})),
-                                        detail::BoolArrayToVariant(BoolArray(0, {false})), u"",
+                                        BoolArrayToVariant(BoolArray(0, {false})), u"",
                                         static_cast<ELogClass>(ELogType), eLogTypeUserAction);
   CancelLog();
 }

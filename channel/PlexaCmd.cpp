@@ -164,7 +164,7 @@ bool CLogAddItemCmd::Init(TextView strSource, TextView strInstance, std::int32_t
 void CLogAddItemCmd::DoIt() {
   if (jobNr_ != 0) return;
   const TextArray params = params_.ToTextArray();
-  const BoolArray flags = detail::VariantToBoolArray(dbParams_);
+  const BoolArray flags = VariantToBoolArray(dbParams_);
   KeepJob(Plexa().LogAddItem(source_, instance_, message_, logLevel_, dbModule_, dbKey_, dbShortKey_, params, flags,
                              optional_, logClass_, logType_));
 }

@@ -37,6 +37,9 @@ class frmPlexa : public Object, public PlexaControlEvents {
   // The hosted control.
   IPlexaControl& Plexa() const noexcept { return *control_; }
 
+  // The six start operations: a new command, its Init with the arguments,
+  // and StartCommand when Init took them. They return the command, or none
+  // when StartCommand gave false; failures of Init, DoIt and the tables pass on.
   std::shared_ptr<CAsyncAddMessageCmd> StartAsyncAddMessage(const CMsgDataPtr& objMsg);
   std::shared_ptr<CAsyncAddDialogCmd> StartAsyncAddDialog(const CDlgDataPtr& objDlg, std::int16_t nSyncJob);
   std::shared_ptr<CLogAddItemCmd> StartLogAddItem(TextView strSource, TextView strInstance, std::int32_t nMessage,

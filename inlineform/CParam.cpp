@@ -1,9 +1,26 @@
 #include "OrvaForm/CParam.h"
 
+#include <algorithm>
+
+#include "OrvaForm/CField.h"
+#include "OrvaForm/CListField.h"
+#include "OrvaForm/CTools.h"
 #include "OrvaForm/Error.h"
 #include "OrvaForm/InlineFormFormat.h"
 
 namespace OrvaForm {
+
+namespace {
+
+// A short name or unit as the parameter descriptions show it: without "="
+// and "." and trimmed.
+Text DescriptionPart(TextView text) {
+  const auto& tools = SharedTools();
+  const Text withoutEquals = tools->ReplaceAllSubStrings(text, u"=", Variant(u""));
+  return TrimBlanks(tools->ReplaceAllSubStrings(withoutEquals, u".", Variant(u"")));
+}
+
+}  // namespace
 
 CParam::CParam() = default;
 CParam::~CParam() = default;
@@ -54,17 +71,71 @@ Text CParam::Var() const { return var_; }
 std::shared_ptr<CField> CParam::Value() const { return field_; }
 void CParam::Value(std::shared_ptr<CField> field) { field_ = std::move(field); }
 
-bool CParam::Visible() const { return false; }
+bool CParam::Visible() const {
+  if (!visible_ || !field_) return false;
+  try {
+    return field_->Visible();
+  } catch (...) {
+    return false;
+  }
+}
 void CParam::Visible(bool value) { visible_ = value; }
 
-Text CParam::GetDisplay() const { return {}; }
-Text CParam::GetParamDescr() const { return {}; }
+Text CParam::GetDisplay() const {
+  if (!Visible()) return {};
+  // A list shows the display text of its chosen item, the others their
+  // code value.
+  auto list = std::dynamic_pointer_cast<CListField>(field_);
+  Text out = ShortName();
+  out += list ? list->GetDisplay() : field_->GetValue();
+  out += Unit();
+  return out;
+}
+
+Text CParam::GetParamDescr() const {
+  if (!Visible()) return {};
+  Text out = DescriptionPart(ShortName());
+  const Text unit = DescriptionPart(Unit());
+  if (!unit.empty()) out += u"[" + unit + u"]";
+  return out;
+}
+
 Text CParam::GetFormated(std::int16_t& Index, std::int16_t nActUserMode) {
   actUserMode_ = nActUserMode;
-  return {};
+  if (!Visible()) return {};
+  const bool enable = EnableResult();
+  Text out;
+  if (shortNameSet_) {
+    ++Index;
+    out += InlineFormat::StaticFieldEntry(Index, shortName_, enable);
+    out += InlineFormat::kFieldSeparator;
+  }
+  ++Index;
+  out += InlineFormat::FieldEntryStart(Index);
+  out += field_->GetFormated();
+  if (unitSet_) {
+    ++Index;
+    out += InlineFormat::kFieldSeparator;
+    out += InlineFormat::StaticFieldEntry(Index, unit_, enable);
+  }
+  return out;
 }
-Text CParam::GetValue() const { return {}; }
-Text CParam::SetValue(TextView strValue) { return {}; }
+
+Text CParam::GetValue() const {
+  try {
+    return field_ ? field_->GetValue() : Text();
+  } catch (...) {
+    return {};
+  }
+}
+
+Text CParam::SetValue(TextView strValue) {
+  try {
+    return field_ ? field_->SetValue(strValue) : Text();
+  } catch (...) {
+    return {};
+  }
+}
 
 void CParam::InitAsNumber(TextView, std::int32_t, const Variant&, const Variant&, std::int32_t, TextView, TextView,
                           TextView, TextView, TextView, TextView, bool, TextView, std::int32_t, bool,
@@ -88,20 +159,80 @@ void CParam::InitAsName(TextView, TextView, TextView, TextView, TextView, TextVi
                         bool, std::int32_t, ParamCollection*, bool, bool, std::int16_t) {
   throw Error(ErrorCode::NotSupported, "InitAsName is not available yet");
 }
-void CParam::InitAsList(TextView, const ListItemArray&, std::int16_t, TextView, TextView, TextView, TextView,
-                        TextView, TextView, TextView, bool, std::int32_t, ParamCollection*, bool, bool,
-                        std::int16_t) {
-  throw Error(ErrorCode::NotSupported, "InitAsList is not available yet");
+void CParam::InitAsList(TextView strKey, const ListItemArray& cliiItems, std::int16_t nDefPos, TextView strFormat,
+                        TextView strName, TextView strShortName, TextView strShortCut, TextView strUnit,
+                        TextView strSKB, TextView strVar, bool bVisible, std::int32_t fCBF,
+                        ParamCollection* CParamColl, bool bEnabled, bool bEnableASCII, std::int16_t nUserMode) {
+  auto field = Create<CListField>();
+  // Element 0 of the array is not used.
+  for (std::int32_t i = std::max<std::int32_t>(1, cliiItems.LBound()); i <= cliiItems.UBound(); ++i) {
+    const auto& item = cliiItems(i);
+    if (!item) throw Error(ErrorCode::ObjectRequired, "list item required");
+    field->Add(item, Variant(item->Key()));
+  }
+  field->pos(nDefPos);
+  InitCommon(field, strFormat, strKey, strName, strShortName, strShortCut, strUnit, strVar, strSKB, fCBF, bEnabled,
+             nUserMode, bEnableASCII, bVisible, CParamColl);
 }
 
-CParamPtr CParam::Copy() const { throw Error(ErrorCode::NotSupported, "Copy is not available yet"); }
+CParamPtr CParam::Copy() const {
+  auto copy = Create<CParam>();
+  copy->key_ = key_;
+  copy->name_ = name_;
+  copy->shortName_ = shortName_;
+  copy->shortNameSet_ = shortNameSet_;
+  copy->unit_ = unit_;
+  copy->unitSet_ = unitSet_;
+  copy->shortCut_ = shortCut_;
+  copy->shortCutSet_ = shortCutSet_;
+  copy->var_ = var_;
+  copy->skb_ = skb_;
+  copy->slider_ = slider_;
+  copy->visible_ = visible_;
+  copy->enabled_ = enabled_;
+  copy->enableASCII_ = enableASCII_;
+  copy->userMode_ = userMode_;
+  copy->cbf_ = cbf_;
+  copy->actUserMode_ = actUserMode_;
+  if (field_) {
+    copy->field_ = field_->Clone();
+    copy->field_->Parent(copy);
+  }
+  return copy;
+}
 
 std::int32_t CParam::DisplayFieldCount() const {
   return Visible() ? InlineFormat::ParamFieldCount(shortNameSet_, unitSet_) : 0;
 }
 
-void CParam::InitCommon(std::shared_ptr<CField>, TextView, TextView, TextView, TextView, TextView, TextView,
-                        TextView, TextView, std::int32_t, bool, std::int16_t, bool, bool, ParamCollection*) {}
+void CParam::InitCommon(std::shared_ptr<CField> field, TextView strFormat, TextView strKey, TextView strName,
+                        TextView strShortName, TextView strShortCut, TextView strUnit, TextView strVar,
+                        TextView strSKB, std::int32_t fCBF, bool bEnabled, std::int16_t nUserMode,
+                        bool bEnableASCII, bool bVisible, ParamCollection* CParamColl) {
+  field_ = std::move(field);
+  field_->Parent(WeakSelf().lock());
+  field_->Format(strFormat);
+
+  Key(strKey);
+  Name(strName);
+  ShortName(strShortName);
+  ShortCut(strShortCut);
+  Unit(strUnit);
+  Var(strVar);
+  SKB(strSKB);
+  CBF(fCBF);
+
+  Enabled(bEnabled);
+  UserMode(nUserMode);
+  EnableASCII(bEnableASCII);
+  Visible(bVisible);
+
+  if (CParamColl) {
+    auto self = WeakSelf().lock();
+    if (!self) throw Error(ErrorCode::ObjectRequired, "a parameter added to a collection must be made with Create");
+    CParamColl->Add(self, key_);
+  }
+}
 
 std::weak_ptr<CParam> CParam::WeakSelf() { return std::static_pointer_cast<CParam>(weak_from_this().lock()); }
 

@@ -73,11 +73,14 @@ class RecordList {
   std::int16_t count_ = 0;
 };
 
-// A variant holding a copy of a flag array, and the way back.
+}  // namespace detail
+
+// A variant holding a copy of a flag array (for writing DBParams and
+// DBAnswers), and the way back: every element converted to a boolean
+// (TypeMismatch for a variant that holds no array or an element that is no
+// boolean or number).
 Variant BoolArrayToVariant(const BoolArray& flags);
 BoolArray VariantToBoolArray(const Variant& value);
-
-}  // namespace detail
 
 // An operator message.
 class CMsgData : public Object {

@@ -321,15 +321,25 @@ class CAsyncAddDialogCmd : public IPlexaCmd {
 // Starts commands through the channel (creating it on first use).
 class CCmdFactory : public Object {
  public:
+  // Each Do... returns the started command, the unstarted one (JobNr 0) when
+  // the arguments were refused, or none when the control gave no job.
+  // Failures of the channel and the control pass on.
+
+  // Shows the message record; refused without a record.
   std::shared_ptr<CAsyncAddMessageCmd> DoAsyncAddMessage(const CMsgDataPtr& objMsg);
+  // Shows the dialog record, its answer raised as AnswerEvent; refused without a record.
   std::shared_ptr<CAsyncAddDialogCmd> DoAsyncAddDialog(const CDlgDataPtr& objDlg);
+  // Adds a logbook entry; refused with an empty strDBKey.
   std::shared_ptr<CLogAddItemCmd> DoLogAddItem(TextView strSource, TextView strInstance, std::int32_t nMessage,
                                                std::int16_t nLogLevel, TextView strDBModule, TextView strDBKey,
                                                TextView strDBShortKey, const Variant& astrParams,
                                                const Variant& abDBParams, TextView strOptional,
                                                ELogClass enLogClass, ELogType enLogType);
+  // Writes a variable (under strPath when not empty); refused with an empty name.
   std::shared_ptr<CSetVarCmd> DoSetVar(TextView strPath, TextView strVarName, TextView strValue);
+  // Reads a variable once; refused with an empty name.
   std::shared_ptr<CShowVarCmd> DoShowVar(TextView strPath, TextView strVarName, TextView strOption = {});
+  // Watches a variable; refused with an empty name.
   std::shared_ptr<CSetInfoCmd> DoSetInfo(TextView strPath, TextView strVarName, TextView strOption);
   // Fills objMsgData (a new record when none) with the controller's error
   // record of job nJob; returns the control's answer.

@@ -310,7 +310,7 @@ TEST_F(ChannelTest, ReadJobErrorFillsTheRecordAndCreatesOneWhenNone) {
   EXPECT_EQ(record->Message(), 4711);
   EXPECT_EQ(record->MessageType(), eMessageTypeQuitt);
   EXPECT_EQ(record->Params().ToTextArray(), TextArray(0, {u"P0", u"P1"}));
-  EXPECT_EQ(detail::VariantToBoolArray(record->DBParams()), BoolArray(0, {false, true}));
+  EXPECT_EQ(VariantToBoolArray(record->DBParams()), BoolArray(0, {false, true}));
   // A given record is filled in place; its parameters are appended.
   auto given = Create<CMsgData>();
   given->AddParam(u"mine");

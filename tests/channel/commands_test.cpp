@@ -71,7 +71,9 @@ TEST_F(CommandTest, ShowVarKeepsWhatFollowsTheFirstEquals) {
     EXPECT_EQ(cmd->Value(), c.value);
     EXPECT_EQ(cmd->JobNr(), 0);
     ASSERT_EQ(static_cast<int>(local->answers.size()), c.events);
-    if (c.events) EXPECT_EQ(local->answers[0], c.value);
+    if (c.events) {
+      EXPECT_EQ(local->answers[0], c.value);
+    }
   }
 }
 
@@ -108,7 +110,7 @@ TEST_F(CommandTest, AbortCancelsTheRunningJobAndReturnsTheControlsAnswer) {
 
 TEST_F(CommandTest, LogCommandSendsItsTwelveValuesAndNeedsAKey) {
   const Variant params(TextArray(0, {u"p"}));
-  const Variant flags = detail::BoolArrayToVariant(BoolArray(0, {true}));
+  const Variant flags = BoolArrayToVariant(BoolArray(0, {true}));
   auto none = factory->DoLogAddItem(u"S", u"I", 1, 2, u"M", u"", u"K", params, flags, u"O", eLogClassInfo,
                                     eLogTypeSystem);
   ASSERT_TRUE(none);

@@ -9,7 +9,7 @@ namespace OrvaForm {
 namespace {
 
 TextArray TextsOf(const Variant& v) { return v.ToTextArray(); }
-BoolArray FlagsOf(const Variant& v) { return detail::VariantToBoolArray(v); }
+BoolArray FlagsOf(const Variant& v) { return VariantToBoolArray(v); }
 
 TEST(MsgData, NewRecordHasTheDocumentedInitialValues) {
   auto msg = Create<CMsgData>();
@@ -127,7 +127,7 @@ TEST(MsgData, WrittenArraysAreFittedToTheCountOnRead) {
 TEST(MsgData, WritingAnArrayOfTheWrongKindFailsAndKeepsTheStoredOne) {
   auto msg = Create<CMsgData>();
   msg->AddParam(u"keep", true);
-  const Variant wrong[] = {Variant(u"text"), Variant(std::int32_t{3}), detail::BoolArrayToVariant(BoolArray(0, {true})),
+  const Variant wrong[] = {Variant(u"text"), Variant(std::int32_t{3}), BoolArrayToVariant(BoolArray(0, {true})),
                            Variant(VariantArray(0, {Variant(u"a"), Variant(std::int32_t{1})}))};
   for (const auto& value : wrong) {
     try {

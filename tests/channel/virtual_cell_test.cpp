@@ -2,6 +2,7 @@
 // the scripted operator and the logbook.
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "OrvaForm/Error.h"
@@ -26,8 +27,8 @@ class CellTest : public ::testing::Test {
       delivered.push_back({job, code});
       std::int32_t handle = -1;
       std::int16_t answer = 0;
-      if (code == CellEvent::kAcknowledged && cell.TakeQuitInfo(job, handle)) quitted.push_back(handle);
-      if (code == CellEvent::kDialogAnswered && cell.TakeDialogAnswer(job, handle, answer))
+      if (code == kJobMessageQuitted && cell.TakeQuitInfo(job, handle)) quitted.push_back(handle);
+      if (code == kJobDialogAnswered && cell.TakeDialogAnswer(job, handle, answer))
         answered.push_back({handle, answer});
     });
   }
@@ -35,7 +36,7 @@ class CellTest : public ::testing::Test {
     while (cell.DeliverNext()) {
     }
   }
-  CellMessage Message(TextView key, std::int32_t type = CellMessageType::kInfo) {
+  CellMessage Message(TextView key, std::int32_t type = eMessageTypeInfo) {
     CellMessage m;
     m.type = type;
     m.module = u"TPBASIS";
@@ -86,6 +87,37 @@ TEST_F(CellTest, EvaluatesVariablesUnderModulePathsAndFunctions) {
     if (!c.ok) {
       EXPECT_EQ(e.error.key, u"VarUnknown");
     }
+  }
+}
+
+TEST_F(CellTest, FunctionsAndExpressionHandlersExtendTheEvaluation) {
+  cell.AddFunction(u"twice", [](TextView, TextView args) {
+    return FromAscii(std::to_string(2 * std::stoi(ToUtf8(args))));
+  });
+  cell.AddExpressionHandler([](TextView module, TextView expr) -> std::optional<Text> {
+    if (expr.find(u':') == TextView::npos) return std::nullopt;
+    if (expr == u"bad:bad") throw Error(ErrorCode::InvalidArgument, "no frames");
+    return Text(module) + u"|" + Text(expr);
+  });
+  const struct {
+    const char16_t* expression;
+    bool ok;
+    const char16_t* value;
+    const char16_t* errorKey;
+  } cases[] = {
+      {u"TWICE(21)", true, u"42", u""},
+      {u"/R1/PROG/{X 1}:{X 2}", true, u"/R1/PROG|{X 1}:{X 2}", u""},
+      {u"bad:bad", false, u"", u"ExprFailed"},
+      {u"$EX_AX_NUM", true, u"2", u""},           // variables still resolve
+      {u"NOTAFUNCTION(1)", false, u"", u"VarUnknown"},
+      {u"TWICE(x)", false, u"", u"ExprFailed"},       // a handler's own exception is caught too
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(ToUtf8(c.expression));
+    Evaluation e = cell.Evaluate(u"", c.expression);
+    EXPECT_EQ(e.ok, c.ok);
+    EXPECT_EQ(e.value, c.value);
+    EXPECT_EQ(e.error.key, c.errorKey);
   }
 }
 
@@ -258,7 +290,7 @@ TEST_F(CellTest, AWatchOnTheAxesReportsEveryMove) {
 TEST_F(CellTest, MessagesShowUnderHandlesWithTheirFormattedText) {
   cell.AddMessageText(u"TPBASIS", u"MsgA", u"Field %1 of %2 out of range");
   cell.AddMessageText(u"TPBASIS", u"UNIT", u"millimetres");
-  CellMessage a = Message(u"MsgA", CellMessageType::kQuitt);
+  CellMessage a = Message(u"MsgA", eMessageTypeQuitt);
   a.AddParam(u"X");
   a.AddParam(u"UNIT", true);
   CellMessage b = Message(u"NoText");
@@ -303,13 +335,13 @@ TEST_F(CellTest, CancellingAnAddJobBeforeItsResultWithdrawsTheMessage) {
 TEST_F(CellTest, TheOperatorAcknowledgesAndAnswersOnlyAfterEarlierEvents) {
   cell.AddOperatorRule(u"acknowledge all");
   cell.AddOperatorRule(u"answer 5 to KeyX");
-  CellMessage dialog = Message(u"KeyX", CellMessageType::kDialog);
+  CellMessage dialog = Message(u"KeyX", eMessageTypeDialog);
   dialog.AddAnswer(u"Yes");
   dialog.AddAnswer(u"No");
-  const std::int16_t quit = cell.StartAddMessage(Message(u"Q", CellMessageType::kQuitt), false);
+  const std::int16_t quit = cell.StartAddMessage(Message(u"Q", eMessageTypeQuitt), false);
   const std::int16_t info = cell.StartAddMessage(Message(u"I"), false);
   const std::int16_t dlg = cell.StartAddMessage(dialog, true);
-  const std::int16_t other = cell.StartAddMessage(Message(u"KeyY", CellMessageType::kDialog), true);
+  const std::int16_t other = cell.StartAddMessage(Message(u"KeyY", eMessageTypeDialog), true);
   EXPECT_EQ(cell.MessageWindow().size(), 4u);  // shown until the operator gets to them
 
   std::int32_t handles[4] = {};
@@ -321,8 +353,8 @@ TEST_F(CellTest, TheOperatorAcknowledgesAndAnswersOnlyAfterEarlierEvents) {
   ASSERT_TRUE(cell.TakeAddResult(dlg, handles[2]));
   ASSERT_TRUE(cell.TakeAddResult(other, handles[3]));
   ASSERT_EQ(delivered.size(), 6u);
-  EXPECT_EQ(delivered[4].code, CellEvent::kAcknowledged);
-  EXPECT_EQ(delivered[5].code, CellEvent::kDialogAnswered);
+  EXPECT_EQ(delivered[4].code, kJobMessageQuitted);
+  EXPECT_EQ(delivered[5].code, kJobDialogAnswered);
 
   EXPECT_EQ(quitted, std::vector<std::int32_t>{handles[0]});
   EXPECT_EQ(answered, (std::vector<std::pair<std::int32_t, std::int16_t>>{{handles[2], 5}}));
@@ -335,10 +367,10 @@ TEST_F(CellTest, TheOperatorAcknowledgesAndAnswersOnlyAfterEarlierEvents) {
 }
 
 TEST_F(CellTest, ManualAcknowledgementsAndAnswers) {
-  const std::int16_t q1 = cell.StartAddMessage(Message(u"Q1", CellMessageType::kQuitt), false);
-  cell.StartAddMessage(Message(u"Q2", CellMessageType::kQuitt), false);
+  const std::int16_t q1 = cell.StartAddMessage(Message(u"Q1", eMessageTypeQuitt), false);
+  cell.StartAddMessage(Message(u"Q2", eMessageTypeQuitt), false);
   cell.StartAddMessage(Message(u"I"), false);
-  cell.StartAddMessage(Message(u"D", CellMessageType::kDialog), true);
+  cell.StartAddMessage(Message(u"D", eMessageTypeDialog), true);
   DeliverAll();
   std::int32_t h1 = 0;
   ASSERT_TRUE(cell.TakeAddResult(q1, h1));
@@ -400,8 +432,8 @@ TEST_F(CellTest, OperatorRulesFromText) {
 
 TEST_F(CellTest, ARuleWithALimitFiresThatOften) {
   cell.AddOperatorRule(u"acknowledge Q once");
-  cell.StartAddMessage(Message(u"Q", CellMessageType::kQuitt), false);
-  cell.StartAddMessage(Message(u"Q", CellMessageType::kQuitt), false);
+  cell.StartAddMessage(Message(u"Q", eMessageTypeQuitt), false);
+  cell.StartAddMessage(Message(u"Q", eMessageTypeQuitt), false);
   DeliverAll();
   EXPECT_EQ(cell.MessageWindow().size(), 1u);
 }
@@ -439,6 +471,8 @@ TEST_F(CellTest, TheLogbookKeepsEveryEntry) {
   ASSERT_EQ(cell.Logbook().size(), 3u);
   EXPECT_EQ(cell.Logbook()[2].text, u"LogKey (a , b)");
   EXPECT_EQ(cell.Logbook()[2].logClass, 2);
+  const Text line = u"1 class 2 type 512 TPBASIS LogKey [a , b]: LogKey (a , b)\n";
+  EXPECT_EQ(cell.DescribeLogbook().substr(0, line.size()), line);
 }
 
 TEST_F(CellTest, FaultsOnDemand) {

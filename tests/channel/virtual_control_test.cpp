@@ -73,7 +73,7 @@ TEST_F(ControlTest, AFailedJobHandsOutItsErrorRecordOnce) {
   EXPECT_NE(time, nullptr);
   EXPECT_EQ(module, kCellMessageModule);
   EXPECT_EQ(key, u"VarUnknown");
-  EXPECT_EQ(type, CellMessageType::kQuitt);
+  EXPECT_EQ(type, eMessageTypeQuitt);
   ASSERT_EQ(params.Count(), 1);
   EXPECT_EQ(params(0), u"NOPE");
   EXPECT_EQ(flags.Count(), 1);
@@ -192,7 +192,8 @@ TEST_F(ControlTest, TheJournalRecordsEveryCall) {
   EXPECT_EQ(calls[2].id, IPlexaControl::kDispAnswerSyncDialog);
   EXPECT_TRUE(control->IsConnected());
   EXPECT_EQ(control->ConnectMode(), 768);
-  control->Behaviour().limit = 2;
+  control->Behaviour().CallLimit(2);
+  EXPECT_EQ(calls.size(), 2u);
   control->Disconnect();
   EXPECT_EQ(calls.size(), 2u);
   EXPECT_EQ(calls.back().name, u"Disconnect");

@@ -158,7 +158,7 @@ TEST_F(RoadTest, AQuitMessageStaysUntilAcknowledged) {
   ASSERT_EQ(Cell().MessageWindow().size(), 1u);
   const WindowItem shown = Cell().MessageWindow()[0];
   EXPECT_EQ(shown.message.key, u"MsgQuit");
-  EXPECT_EQ(shown.message.type, CellMessageType::kQuitt);
+  EXPECT_EQ(shown.message.type, eMessageTypeQuitt);
   EXPECT_EQ(shown.text, u"MsgQuit (P1)");
   EXPECT_EQ(msg->MsgHandle(), shown.handle);
   EXPECT_EQ(Form()->MessageTable().Count(), 1);
@@ -188,7 +188,7 @@ TEST_F(RoadTest, AnInfoMessageFromTheQueueIsWithdrawnOnceShown) {
   EXPECT_EQ(seen.message.module, u"TPBASIS");
   EXPECT_EQ(seen.message.cause, u"TPBASIS");
   EXPECT_EQ(seen.message.number, 12);
-  EXPECT_EQ(seen.message.type, CellMessageType::kInfo);
+  EXPECT_EQ(seen.message.type, eMessageTypeInfo);
   // The command withdraws itself as it ends; its removal job then finishes
   // unknown to the channel and is cancelled.
   EXPECT_EQ(CallNames(), (std::vector<Text>{u"Connect", u"AddMessage", u"AddMessageResult", u"DelMessage",
@@ -251,6 +251,22 @@ TEST_F(RoadTest, LogEntriesReachTheLogbook) {
   EXPECT_EQ(e.source, u"TPBASIS");
   EXPECT_EQ(e.instance, u"Inst");
   EXPECT_EQ(Cell().Logbook()[1].logClass, 4);
+  ExpectSettled();
+}
+
+TEST_F(RoadTest, WithMoreThan100JobsPendingAStartLetsTheWaitingEventsRun) {
+  auto spy = std::make_shared<ValueSpy>();
+  std::vector<std::shared_ptr<CShowVarCmd>> cmds;
+  for (int i = 0; i < 100; ++i) {
+    cmds.push_back(factory->DoShowVar(u"", u"$EX_AX_NUM"));
+    cmds.back()->Connect(spy);
+  }
+  EXPECT_TRUE(spy->answers.empty());  // 100 pending: no pumping yet
+  cmds.push_back(factory->DoShowVar(u"", u"$EX_AX_NUM"));
+  // The 101st start ran the pump once, which also completed the 101st
+  // command before its start returned.
+  EXPECT_EQ(spy->answers.size(), 100u);
+  EXPECT_EQ(cmds.back()->Value(), u"2");
   ExpectSettled();
 }
 

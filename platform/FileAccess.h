@@ -1,0 +1,38 @@
+#pragma once
+// File access shared by the back ends that read and write outside files:
+// whole-file reads, atomic replacement, and the mapping of the Windows-style
+// paths the library builds ("C:\VEXO\RIROZOD\INIT\hw_inf.ini") to paths of
+// the machine the library runs on.
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "OrvaForm/Text.h"
+
+namespace OrvaForm::platform {
+
+// Reads the whole file as bytes; throws Error(FileError) naming the file
+// when it cannot be opened or read.
+std::string ReadFileBytes(const std::filesystem::path& path);
+// Reads the whole file, or nullopt when it does not exist or cannot be read.
+std::optional<std::string> TryReadFileBytes(const std::filesystem::path& path);
+
+// Replaces the file's content in one step: the bytes go to a temporary file
+// beside it, which then takes the file's place. On failure the file on disk
+// is left as it was, the temporary file is removed and Error(FileError) is
+// thrown.
+void WriteFileAtomically(const std::filesystem::path& path, std::string_view bytes);
+
+// The file a library path names on this machine. On Windows the path as
+// given. Elsewhere "\" separates components, and a component that does not
+// exist with the given case is matched without regard to case (Windows
+// file names are case-blind), so "RIROZOD\INIT\hw_inf.ini" finds
+// "rirozod/init/HW_INF.INI".
+std::filesystem::path HostPath(TextView path);
+
+// A file name for messages: the path in UTF-8.
+std::string DisplayName(const std::filesystem::path& path);
+
+}  // namespace OrvaForm::platform

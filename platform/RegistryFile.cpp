@@ -1,0 +1,361 @@
+#include "platform/RegistryFile.h"
+
+#include <cstdio>
+
+#include "OrvaForm/Error.h"
+#include "platform/TextLines.h"
+
+namespace OrvaForm::platform {
+
+namespace {
+
+struct RootName {
+  const char16_t* longName;
+  const char16_t* shortName;
+  std::uint32_t handle;
+};
+
+constexpr RootName kRoots[] = {
+    {u"HKEY_CLASSES_ROOT", u"HKCR", RegRoot::kClassesRoot},
+    {u"HKEY_CURRENT_USER", u"HKCU", RegRoot::kCurrentUser},
+    {u"HKEY_LOCAL_MACHINE", u"HKLM", RegRoot::kLocalMachine},
+    {u"HKEY_USERS", u"HKU", RegRoot::kUsers},
+    {u"HKEY_CURRENT_CONFIG", u"HKCC", RegRoot::kCurrentConfig},
+};
+
+const RootName* FindRoot(TextView name) {
+  for (const RootName& r : kRoots)
+    if (EqualsNoCase(name, r.longName) || EqualsNoCase(name, r.shortName)) return &r;
+  return nullptr;
+}
+
+const RootName* FindRoot(std::uint32_t handle) {
+  for (const RootName& r : kRoots)
+    if (r.handle == handle) return &r;
+  return nullptr;
+}
+
+// "A\\B\" -> "A\B": no empty components, no separators at the ends.
+Text NormalisePath(TextView path) {
+  Text out;
+  for (std::size_t i = 0; i < path.size(); ++i) {
+    if (path[i] == u'\\' && (out.empty() || out.back() == u'\\')) continue;
+    out += path[i];
+  }
+  while (!out.empty() && out.back() == u'\\') out.pop_back();
+  return out;
+}
+
+Text RootPrefix(std::uint32_t handle) {
+  char buffer[16];
+  std::snprintf(buffer, sizeof buffer, "%08X", handle);
+  return FromAscii(buffer);
+}
+
+bool IsSpace(char16_t c) { return c == u' ' || c == u'\t'; }
+
+class LineParser {
+ public:
+  LineParser(TextView text, std::string_view fileName, std::size_t line) : text_(text), file_(fileName), line_(line) {}
+
+  [[noreturn]] void Fail(const std::string& reason) const {
+    throw Error(ErrorCode::ParseError, std::string(file_) + ":" + std::to_string(line_) + ": " + reason);
+  }
+  void SkipSpaces() {
+    while (pos_ < text_.size() && IsSpace(text_[pos_])) ++pos_;
+  }
+  bool AtEnd() {
+    SkipSpaces();
+    return pos_ >= text_.size();
+  }
+  bool Take(TextView what) {
+    if (text_.substr(pos_, what.size()).size() == what.size() && EqualsNoCase(text_.substr(pos_, what.size()), what)) {
+      pos_ += what.size();
+      return true;
+    }
+    return false;
+  }
+  // A double-quoted text with \\ and \" escapes; pos_ is on the opening quote.
+  Text QuotedText() {
+    ++pos_;
+    Text out;
+    while (pos_ < text_.size()) {
+      const char16_t c = text_[pos_++];
+      if (c == u'"') return out;
+      if (c == u'\\') {
+        if (pos_ >= text_.size()) break;
+        out += text_[pos_++];
+        continue;
+      }
+      out += c;
+    }
+    Fail("text without a closing quote");
+  }
+  char16_t Next() { return text_[pos_++]; }
+  TextView Rest() const { return text_.substr(pos_); }
+  char16_t Peek() const { return pos_ < text_.size() ? text_[pos_] : u'\0'; }
+  void SetLine(TextView text, std::size_t line) {
+    text_ = text;
+    line_ = line;
+    pos_ = 0;
+  }
+
+ private:
+  TextView text_;
+  std::string_view file_;
+  std::size_t line_;
+  std::size_t pos_ = 0;
+};
+
+int HexDigit(char16_t c) {
+  if (c >= u'0' && c <= u'9') return c - u'0';
+  if (c >= u'a' && c <= u'f') return c - u'a' + 10;
+  if (c >= u'A' && c <= u'F') return c - u'A' + 10;
+  return -1;
+}
+
+std::string LittleEndian(std::uint32_t v) {
+  std::string out(4, '\0');
+  for (int i = 0; i < 4; ++i) out[static_cast<std::size_t>(i)] = static_cast<char>((v >> (8 * i)) & 0xFF);
+  return out;
+}
+
+Text TextFromBytes(std::string_view bytes) {
+  while (!bytes.empty() && bytes.back() == '\0') bytes.remove_suffix(1);
+  return FromUtf8(bytes);
+}
+
+Text EscapeQuoted(TextView text) {
+  Text out(1, u'"');
+  for (char16_t c : text) {
+    if (c == u'\\' || c == u'"') out += u'\\';
+    out += c;
+  }
+  return out + u'"';
+}
+
+}  // namespace
+
+std::optional<Text> RegistryFile::KeyId(std::uint32_t root, TextView key) {
+  if (!FindRoot(root)) return std::nullopt;
+  const Text path = NormalisePath(key);
+  return ToUpper(RootPrefix(root) + (path.empty() ? Text() : u"\\" + path));
+}
+
+RegistryFile RegistryFile::Parse(std::string bytes, std::string_view fileName) {
+  RegistryFile file;
+  file.bytes_ = std::move(bytes);
+  file.Rebuild(fileName);
+  return file;
+}
+
+void RegistryFile::Rebuild(std::string_view fileName) {
+  keys_.clear();
+  std::string_view all(bytes_);
+  if (all.substr(0, 3) == "\xEF\xBB\xBF") all.remove_prefix(3);
+  const std::vector<TextLine> lines = SplitLines(all);
+  bool header = false;
+  std::optional<Text> current;
+  bool currentRemoved = false;
+
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    if (lines[i].content.find('\0') != std::string_view::npos) {
+      LineParser(u"", fileName, lines[i].number).Fail("NUL byte in the line");
+    }
+    const Text text = FromUtf8(lines[i].content);
+    LineParser p(text, fileName, lines[i].number);
+    if (p.AtEnd() || p.Peek() == u';') continue;
+    if (!header) {
+      if (!p.Take(u"REGEDIT4") || !p.AtEnd()) p.Fail("the file does not start with REGEDIT4");
+      header = true;
+      continue;
+    }
+    if (p.Peek() == u'[') {
+      Text inner = TrimBlanks(p.Rest());
+      while (!inner.empty() && IsSpace(inner.back())) inner.pop_back();
+      if (inner.size() < 2 || inner.back() != u']') p.Fail("key header without \"]\"");
+      inner = inner.substr(1, inner.size() - 2);
+      const bool removal = !inner.empty() && inner.front() == u'-';
+      if (removal) inner.erase(0, 1);
+      const auto slash = inner.find(u'\\');
+      const RootName* root = FindRoot(TextView(inner).substr(0, slash));
+      if (!root) p.Fail("unknown root key in \"" + ToUtf8(inner) + "\"");
+      const Text id = *KeyId(root->handle, slash == Text::npos ? TextView() : TextView(inner).substr(slash + 1));
+      if (removal) {
+        for (auto it = keys_.begin(); it != keys_.end();) {
+          const bool below = it->first == id || (it->first.size() > id.size() && it->first.starts_with(id) &&
+                                                 it->first[id.size()] == u'\\');
+          it = below ? keys_.erase(it) : std::next(it);
+        }
+        current.reset();
+        currentRemoved = true;
+        continue;
+      }
+      keys_[id].lastValueLine = i;
+      current = id;
+      currentRemoved = false;
+      continue;
+    }
+    if (p.Peek() != u'"' && p.Peek() != u'@') p.Fail("line is neither a key, a value nor a comment");
+    if (!current && !currentRemoved) p.Fail("value before the first key");
+
+    Value value;
+    value.firstLine = i;
+    if (p.Peek() == u'@') {
+      p.Take(u"@");
+    } else {
+      value.name = p.QuotedText();
+    }
+    p.SkipSpaces();
+    if (!p.Take(u"=")) p.Fail("value without \"=\"");
+    p.SkipSpaces();
+    bool removeValue = false;
+    if (p.Peek() == u'"') {
+      value.value.type = RegType::kString;
+      value.value.text = p.QuotedText();
+      value.value.bytes = ToUtf8(value.value.text) + '\0';
+      if (!p.AtEnd()) p.Fail("characters after the closing quote");
+    } else if (p.Take(u"dword:")) {
+      const Text digits = TrimBlanks(p.Rest());
+      std::uint32_t v = 0;
+      if (digits.empty() || digits.size() > 8) p.Fail("dword value needs 1 to 8 hexadecimal digits");
+      for (char16_t c : digits) {
+        const int d = HexDigit(c);
+        if (d < 0) p.Fail("dword value needs 1 to 8 hexadecimal digits");
+        v = v * 16 + static_cast<std::uint32_t>(d);
+      }
+      value.value.type = RegType::kDWord;
+      value.value.dword = v;
+      value.value.bytes = LittleEndian(v);
+    } else if (p.Take(u"hex")) {
+      std::uint32_t type = RegType::kBinary;
+      if (p.Take(u"(")) {
+        Text digits;
+        while (p.Peek() != u')' && p.Peek() != u'\0') digits += p.Next();
+        if (!p.Take(u")") || digits.empty() || digits.size() > 8) p.Fail("hex type without a closing \")\"");
+        type = 0;
+        for (char16_t c : digits) {
+          const int d = HexDigit(c);
+          if (d < 0) p.Fail("hex type is not a hexadecimal number");
+          type = type * 16 + static_cast<std::uint32_t>(d);
+        }
+      }
+      if (!p.Take(u":")) p.Fail("hex value without \":\"");
+      std::string data;
+      std::vector<Text> continuation;  // keeps the texts of continued lines alive
+      for (;;) {
+        Text list = TrimBlanks(p.Rest());
+        while (!list.empty() && IsSpace(list.back())) list.pop_back();
+        const bool continued = !list.empty() && list.back() == u'\\';
+        if (continued) list.pop_back();
+        std::size_t k = 0;
+        while (k < list.size()) {
+          while (k < list.size() && IsSpace(list[k])) ++k;
+          if (k >= list.size()) break;
+          const int hi = HexDigit(list[k]);
+          if (hi < 0) p.Fail("hex value holds a character that is no hexadecimal digit");
+          int byte = hi;
+          ++k;
+          if (k < list.size() && HexDigit(list[k]) >= 0) byte = byte * 16 + HexDigit(list[k++]);
+          data += static_cast<char>(byte);
+          while (k < list.size() && IsSpace(list[k])) ++k;
+          if (k < list.size()) {
+            if (list[k] != u',') p.Fail("hex bytes must be separated by \",\"");
+            ++k;
+          }
+        }
+        if (!continued) break;
+        if (i + 1 >= lines.size()) p.Fail("hex value continues past the end of the file");
+        ++i;
+        continuation.push_back(FromUtf8(lines[i].content));
+        p.SetLine(continuation.back(), lines[i].number);
+      }
+      value.value.type = type;
+      value.value.bytes = data;
+      if (type == RegType::kString || type == RegType::kExpandString) value.value.text = TextFromBytes(data);
+      if (type == RegType::kDWord) {
+        if (data.size() != 4) p.Fail("hex(4) value needs 4 bytes");
+        for (int b = 3; b >= 0; --b)
+          value.value.dword = (value.value.dword << 8) | static_cast<unsigned char>(data[static_cast<std::size_t>(b)]);
+      }
+    } else if (p.Take(u"-")) {
+      if (!p.AtEnd()) p.Fail("characters after \"-\"");
+      removeValue = true;
+    } else {
+      p.Fail("unknown kind of value");
+    }
+    value.lastLine = i;
+    if (!current) continue;  // values of a removed key are dropped, as on import
+    Key& key = keys_[*current];
+    key.lastValueLine = i;
+    auto existing = std::find_if(key.values.begin(), key.values.end(),
+                                 [&](const Value& v) { return EqualsNoCase(v.name, value.name); });
+    if (removeValue) {
+      if (existing != key.values.end()) key.values.erase(existing);
+    } else if (existing != key.values.end()) {
+      *existing = std::move(value);
+    } else {
+      key.values.push_back(std::move(value));
+    }
+  }
+  if (!header) throw Error(ErrorCode::ParseError, std::string(fileName) + ":1: the file does not start with REGEDIT4");
+}
+
+bool RegistryFile::KeyExists(std::uint32_t root, TextView key) const {
+  const auto id = KeyId(root, key);
+  if (!id) return false;
+  if (NormalisePath(key).empty()) return true;
+  auto it = keys_.lower_bound(*id);
+  if (it == keys_.end()) return false;
+  return it->first == *id || (it->first.size() > id->size() && it->first.starts_with(*id) && it->first[id->size()] == u'\\');
+}
+
+const RegistryValue* RegistryFile::FindValue(std::uint32_t root, TextView key, TextView name) const {
+  const auto id = KeyId(root, key);
+  if (!id) return nullptr;
+  auto it = keys_.find(*id);
+  if (it == keys_.end()) return nullptr;
+  for (const Value& v : it->second.values)
+    if (EqualsNoCase(v.name, name)) return &v.value;
+  return nullptr;
+}
+
+bool RegistryFile::SetDWord(std::uint32_t root, TextView key, TextView name, std::uint32_t value) {
+  if (!KeyExists(root, key)) return false;
+  char hex[16];
+  std::snprintf(hex, sizeof hex, "%08x", value);
+  const std::string line = ToUtf8(name.empty() ? Text(u"@") : EscapeQuoted(name)) + "=dword:" + hex;
+
+  const std::size_t bom = std::string_view(bytes_).substr(0, 3) == "\xEF\xBB\xBF" ? 3 : 0;
+  const std::vector<TextLine> lines = SplitLines(std::string_view(bytes_).substr(bom));
+  const std::string ending(DominantLineEnd(lines));
+  const Text id = *KeyId(root, key);
+  auto keyIt = keys_.find(id);
+  std::string updated;
+  if (keyIt == keys_.end()) {
+    // The key exists only through its sub-keys: give it a section of its own.
+    updated = bytes_;
+    if (!lines.empty() && lines.back().ending.empty()) updated += ending;
+    const Text header = Text(FindRoot(root)->longName) + u"\\" + NormalisePath(key);
+    updated += ending + "[" + ToUtf8(header) + "]" + ending + line + ending;
+  } else {
+    auto valueIt = std::find_if(keyIt->second.values.begin(), keyIt->second.values.end(),
+                                [&](const Value& v) { return EqualsNoCase(v.name, name); });
+    if (valueIt != keyIt->second.values.end()) {
+      const std::size_t begin = bom + lines[valueIt->firstLine].offset;
+      const TextLine& last = lines[valueIt->lastLine];
+      const std::size_t end = bom + last.offset + last.content.size();
+      updated = bytes_.substr(0, begin) + line + bytes_.substr(end);
+    } else {
+      const TextLine& after = lines[keyIt->second.lastValueLine];
+      const std::size_t at = bom + after.offset + after.content.size() + after.ending.size();
+      const std::string prefix = after.ending.empty() ? ending : std::string();
+      updated = bytes_.substr(0, at) + prefix + line + (after.ending.empty() ? std::string() : ending) + bytes_.substr(at);
+    }
+  }
+  bytes_ = std::move(updated);
+  Rebuild("registry");
+  return true;
+}
+
+}  // namespace OrvaForm::platform

@@ -1,0 +1,93 @@
+#pragma once
+// The registry store of systems without a Windows registry: a file in the
+// registry's export format REGEDIT4, read on each use and written back
+// atomically when a value is set.
+//
+//   REGEDIT4
+//
+//   [HKEY_LOCAL_MACHINE\Software\Orvatek\Version]
+//   "InstallationDir"="D:\\ROBOT"
+//   "Build"=dword:00000014
+//   @="default value"
+//   "Raw"=hex:01,02,03
+//
+// A hex value may go on in the next line when its line ends with "\".
+// Roots are written by their full names (HKEY_LOCAL_MACHINE, ...) or short
+// ones (HKLM, ...). Key paths and value names compare without regard to
+// case; a key exists also when only one of its sub-keys is listed. "[-KEY]"
+// removes a key with its sub-keys and "\"name\"=-" a value, as when the
+// file is imported. Texts are UTF-8.
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "OrvaForm/Text.h"
+
+namespace OrvaForm::platform {
+
+// Value types of the registry.
+namespace RegType {
+inline constexpr std::uint32_t kString = 1;
+inline constexpr std::uint32_t kExpandString = 2;
+inline constexpr std::uint32_t kBinary = 3;
+inline constexpr std::uint32_t kDWord = 4;
+inline constexpr std::uint32_t kMultiString = 7;
+}  // namespace RegType
+
+// The predefined root keys as the library passes them.
+namespace RegRoot {
+inline constexpr std::uint32_t kClassesRoot = 0x80000000u;
+inline constexpr std::uint32_t kCurrentUser = 0x80000001u;
+inline constexpr std::uint32_t kLocalMachine = 0x80000002u;
+inline constexpr std::uint32_t kUsers = 0x80000003u;
+inline constexpr std::uint32_t kCurrentConfig = 0x80000005u;
+}  // namespace RegRoot
+
+struct RegistryValue {
+  std::uint32_t type = RegType::kString;
+  Text text;            // string values
+  std::uint32_t dword = 0;
+  std::string bytes;    // the value's bytes as the registry returns them
+};
+
+class RegistryFile {
+ public:
+  // Reads the bytes of a REGEDIT4 file; throws Error(ParseError)
+  // "name:line: reason" when they do not follow the format.
+  static RegistryFile Parse(std::string bytes, std::string_view fileName);
+
+  // True when the key (a path below root, "" for the root itself) exists.
+  bool KeyExists(std::uint32_t root, TextView key) const;
+  // The value named name ("" for the key's default value) of the key; null
+  // when the key or the value is missing.
+  const RegistryValue* FindValue(std::uint32_t root, TextView key, TextView name) const;
+  // The file's bytes with the value set to a 32-bit value: its line
+  // replaced, or a line added at the end of the key's last section, every
+  // other byte kept. False (nothing changed) when the key does not exist.
+  bool SetDWord(std::uint32_t root, TextView key, TextView name, std::uint32_t value);
+  // The file's bytes as they are now.
+  const std::string& Bytes() const { return bytes_; }
+
+ private:
+  struct Value {
+    Text name;  // as written
+    RegistryValue value;
+    std::size_t firstLine = 0, lastLine = 0;  // 0-based line indexes
+  };
+  struct Key {
+    std::vector<Value> values;
+    std::size_t lastValueLine = 0;  // last line of the key's last section
+  };
+
+  static std::optional<Text> KeyId(std::uint32_t root, TextView key);
+  void Rebuild(std::string_view fileName);
+
+  std::string bytes_;
+  std::map<Text, Key> keys_;  // key: upper-case "ROOTNUMBER\PATH"
+};
+
+}  // namespace OrvaForm::platform

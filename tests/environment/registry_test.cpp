@@ -1,0 +1,238 @@
+#include <gtest/gtest.h>
+
+#include "EnvironmentTestSupport.h"
+#include "OrvaForm/CApiRegModul.h"
+#include "OrvaForm/Error.h"
+#include "platform/RegistryFile.h"
+
+namespace OrvaForm {
+namespace {
+
+using testing::DataFile;
+using testing::ReadBytes;
+using testing::ScopedSetting;
+using testing::ScratchDir;
+using testing::WriteBytes;
+
+constexpr char16_t kVersion[] = u"Software\\Orvatek\\Version";
+
+// Each test works on its own copy of the settings file.
+class RegistryTest : public ::testing::Test {
+ protected:
+  RegistryTest()
+      : original_(ReadBytes(DataFile("settings.reg"))),
+        file_((dir_ / "settings.reg").string()),
+        setting_(kRegistryFileSetting, file_) {
+    WriteBytes(file_, original_);
+  }
+
+  bool GetString(std::int32_t root, TextView key, TextView field, Text& value) {
+    Text k(key), f(field);
+    return reg_.GetString(root, k, f, value);
+  }
+  bool GetValue(std::int32_t root, TextView key, TextView field, Variant& value) {
+    Text k(key), f(field);
+    return reg_.GetValue(root, k, f, value);
+  }
+  bool GetDWord(std::int32_t root, TextView key, TextView field, std::int32_t& value) {
+    Text k(key), f(field);
+    return reg_.GetDWord(root, k, f, value);
+  }
+  bool SetDWord(std::int32_t root, TextView key, TextView field, TextView value) {
+    Text k(key), f(field), v(value);
+    return reg_.SetDWord(root, k, f, v);
+  }
+
+  ScratchDir dir_;
+  std::string original_;
+  std::string file_;
+  ScopedSetting setting_;
+  CApiRegModul reg_;
+};
+
+TEST_F(RegistryTest, GetStringAppendsTheValueAndAnswersTrueForEveryOpenedKey) {
+  const struct {
+    std::int32_t root;
+    const char16_t* key;
+    const char16_t* field;
+    const char16_t* before;
+    bool result;
+    const char16_t* after;
+  } cases[] = {
+      {kHKeyLocalMachine, kVersion, u"InstallationDir", u"", true, u"D:\\ROBOT"},
+      {kHKeyLocalMachine, kVersion, u"InstallationDir", u"A", true, u"AD:\\ROBOT"},
+      {kHKeyLocalMachine, u"SOFTWARE\\orvatek\\VERSION\\", u"installationdir", u"", true, u"D:\\ROBOT"},
+      {kHKeyLocalMachine, kVersion, u"Missing", u"keep", true, u"keep"},
+      {kHKeyLocalMachine, kVersion, u"", u"", true, u"default text"},
+      {kHKeyLocalMachine, kVersion, u"Quoted", u"", true, u"say \"hi\""},
+      {kHKeyLocalMachine, kVersion, u"Expand", u"", true, u"%A%"},
+      {kHKeyLocalMachine, u"Software\\Orvatek", u"x", u"", true, u""},   // exists through its sub-keys
+      {kHKeyLocalMachine, u"Software\\Nobody", u"x", u"keep", false, u"keep"},
+      {kHKeyCurrentUser, kVersion, u"InstallationDir", u"", false, u""},  // other root
+      {0x1234, kVersion, u"InstallationDir", u"", false, u""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(ToUtf8(c.key) + " / " + ToUtf8(c.field));
+    Text value = c.before;
+    EXPECT_EQ(GetString(c.root, c.key, c.field, value), c.result);
+    EXPECT_EQ(value, c.after);
+  }
+}
+
+TEST_F(RegistryTest, GetValueGivesTextOrNumberAndLeavesOtherTypesAlone) {
+  Variant value;
+  EXPECT_TRUE(GetValue(kHKeyLocalMachine, kVersion, u"Build", value));
+  EXPECT_EQ(value, Variant(std::int32_t{20}));
+  EXPECT_TRUE(GetValue(kHKeyLocalMachine, kVersion, u"InstallationDir", value));
+  EXPECT_EQ(value, Variant(u"D:\\ROBOT"));
+
+  for (const char16_t* field : {u"Raw", u"Expand", u"Missing"}) {
+    SCOPED_TRACE(ToUtf8(field));
+    Variant untouched(u"before");
+    EXPECT_FALSE(GetValue(kHKeyLocalMachine, kVersion, field, untouched));
+    EXPECT_EQ(untouched, Variant(u"before"));
+  }
+  Variant untouched(u"before");
+  EXPECT_FALSE(GetValue(kHKeyLocalMachine, u"Software\\Nobody", u"Build", untouched));
+  EXPECT_EQ(untouched, Variant(u"before"));
+}
+
+TEST_F(RegistryTest, GetDWordReadsValuesThatFitFourBytes) {
+  const struct {
+    const char16_t* field;
+    bool result;
+    std::int32_t value;
+  } cases[] = {
+      {u"Build", true, 20},
+      {u"Short", true, 7},            // two bytes
+      {u"Raw", true, 0x030201},       // three bytes over two lines
+      {u"InstallationDir", false, -5},  // longer than the buffer
+      {u"Missing", false, -5},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(ToUtf8(c.field));
+    std::int32_t value = -5;
+    EXPECT_EQ(GetDWord(kHKeyLocalMachine, kVersion, c.field, value), c.result);
+    EXPECT_EQ(value, c.value);
+  }
+}
+
+TEST_F(RegistryTest, SetDWordReplacesOnlyTheValuesLine) {
+  ASSERT_TRUE(SetDWord(kHKeyLocalMachine, u"software\\orvatek\\version", u"build", u"255"));
+  std::string expected = original_;
+  const std::string old = "\"Build\"=dword:00000014";
+  expected.replace(expected.find(old), old.size(), "\"build\"=dword:000000ff");
+  EXPECT_EQ(ReadBytes(file_), expected);
+
+  std::int32_t value = 0;
+  EXPECT_TRUE(GetDWord(kHKeyLocalMachine, kVersion, u"Build", value));
+  EXPECT_EQ(value, 255);
+}
+
+TEST_F(RegistryTest, SetDWordAddsAMissingValueToItsKeyAndKeepsTheRest) {
+  ASSERT_TRUE(SetDWord(kHKeyCurrentUser, u"Software\\Orvatek\\ORVA TARO\\OCX Control's\\UserMode", u"Level",
+                       u"-1"));
+  std::string expected = original_;
+  const std::string anchor = "\"ActUserMode\"=dword:00000014\r\n";
+  expected.insert(expected.find(anchor) + anchor.size(), "\"Level\"=dword:ffffffff\r\n");
+  EXPECT_EQ(ReadBytes(file_), expected);
+
+  Variant value;
+  EXPECT_TRUE(GetValue(kHKeyCurrentUser, u"Software\\Orvatek\\ORVA TARO\\OCX Control's\\UserMode", u"Level", value));
+  EXPECT_EQ(value, Variant(std::int32_t{-1}));
+}
+
+TEST_F(RegistryTest, SetDWordOnAKeyKnownOnlyThroughItsSubKeysGivesItASection) {
+  ASSERT_TRUE(SetDWord(kHKeyLocalMachine, u"Software\\Orvatek", u"Flag", u"3"));
+  EXPECT_EQ(ReadBytes(file_), original_ + "\r\n[HKEY_LOCAL_MACHINE\\Software\\Orvatek]\r\n\"Flag\"=dword:00000003\r\n");
+  std::int32_t value = 0;
+  EXPECT_TRUE(GetDWord(kHKeyLocalMachine, u"Software\\Orvatek", u"Flag", value));
+  EXPECT_EQ(value, 3);
+}
+
+TEST_F(RegistryTest, SetDWordRefusesWithoutChangingTheFile) {
+  EXPECT_FALSE(SetDWord(kHKeyLocalMachine, u"Software\\Nobody", u"Build", u"1"));
+  EXPECT_EQ(ReadBytes(file_), original_);
+
+  const struct {
+    const char16_t* value;
+    ErrorCode code;
+  } bad[] = {{u"abc", ErrorCode::TypeMismatch}, {u"", ErrorCode::TypeMismatch}, {u"4294967296", ErrorCode::Overflow}};
+  for (const auto& c : bad) {
+    SCOPED_TRACE(ToUtf8(c.value));
+    try {
+      SetDWord(kHKeyLocalMachine, kVersion, u"Build", c.value);
+      ADD_FAILURE() << "no error";
+    } catch (const Error& e) {
+      EXPECT_EQ(e.Code(), c.code);
+    }
+    EXPECT_EQ(ReadBytes(file_), original_);
+  }
+}
+
+TEST(RegistryWithoutStore, NoSettingOrNoFileOpensNoKey) {
+  for (const std::optional<std::string>& setting : {std::optional<std::string>(), std::optional<std::string>("/nonexistent/x.reg")}) {
+    ScopedSetting scoped(kRegistryFileSetting, setting);
+    CApiRegModul reg;
+    std::int32_t root = kHKeyLocalMachine;
+    Text key(kVersion), field(u"Build"), value, number(u"1");
+    EXPECT_FALSE(reg.GetString(root, key, field, value));
+    EXPECT_FALSE(reg.SetDWord(root, key, field, number));
+  }
+}
+
+TEST(RegistryFileFormat, MalformedFilesNameTheFileAndLineAndStayUnchanged) {
+  const struct {
+    std::string bytes;
+    std::string where;
+  } cases[] = {
+      {"", "bad.reg:1:"},
+      {"Windows Registry Editor Version 5.00\r\n", "bad.reg:1:"},
+      {"REGEDIT4\r\n\"a\"=\"b\"\r\n", "bad.reg:2:"},                       // value before any key
+      {"REGEDIT4\r\n[HKEY_LOCAL_MACHINE\\A\r\n", "bad.reg:2:"},            // no closing bracket
+      {"REGEDIT4\r\n[HKEY_NOWHERE\\A]\r\n", "bad.reg:2:"},
+      {"REGEDIT4\r\n[HKLM\\A]\r\n\"a\"=\"open\r\n", "bad.reg:3:"},
+      {"REGEDIT4\r\n[HKLM\\A]\r\n\"a\"=dword:123456789\r\n", "bad.reg:3:"},
+      {"REGEDIT4\r\n[HKLM\\A]\r\n\"a\"=dword:xyz\r\n", "bad.reg:3:"},
+      {"REGEDIT4\r\n[HKLM\\A]\r\n\"a\"=hex:01,zz\r\n", "bad.reg:3:"},
+      {"REGEDIT4\r\n[HKLM\\A]\r\n\"a\"=hex:01,\\\r\n", "bad.reg:3:"},     // continues past the end
+      {"REGEDIT4\r\n[HKLM\\A]\r\n\"a\"=hex(4):01,02\r\n", "bad.reg:3:"},
+      {"REGEDIT4\r\n[HKLM\\A]\r\n\"a\"=\"b\" tail\r\n", "bad.reg:3:"},
+      {"REGEDIT4\r\n[HKLM\\A]\r\n\"a\" \"b\"\r\n", "bad.reg:3:"},
+      {"REGEDIT4\r\n[HKLM\\A]\r\nplain words\r\n", "bad.reg:3:"},
+      {std::string("REGEDIT4\r\n[HKLM\\A]\r\n\"a\"=\"b\0c\"\r\n", 25), "bad.reg:3:"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.bytes);
+    ScratchDir dir;
+    const auto path = dir / "bad.reg";
+    WriteBytes(path, c.bytes);
+    ScopedSetting setting(kRegistryFileSetting, path.string());
+    CApiRegModul reg;
+    std::int32_t root = kHKeyLocalMachine;
+    Text key(u"A"), field(u"a"), value(u"1");
+    try {
+      reg.SetDWord(root, key, field, value);
+      ADD_FAILURE() << "no error";
+    } catch (const Error& e) {
+      EXPECT_EQ(e.Code(), ErrorCode::ParseError);
+      EXPECT_NE(std::string(e.what()).find(c.where), std::string::npos) << e.what();
+    }
+    EXPECT_EQ(ReadBytes(path), c.bytes);
+  }
+}
+
+TEST(RegistryFileFormat, RemovalLinesActAsOnImport) {
+  const std::string bytes =
+      "REGEDIT4\n[HKLM\\A]\n\"keep\"=\"1\"\n\"gone\"=\"2\"\n\"gone\"=-\n[HKLM\\A\\B\\C]\n\"x\"=\"3\"\n[-HKLM\\A\\B]\n";
+  const auto file = platform::RegistryFile::Parse(bytes, "import.reg");
+  EXPECT_NE(file.FindValue(platform::RegRoot::kLocalMachine, u"A", u"keep"), nullptr);
+  EXPECT_EQ(file.FindValue(platform::RegRoot::kLocalMachine, u"A", u"gone"), nullptr);
+  EXPECT_FALSE(file.KeyExists(platform::RegRoot::kLocalMachine, u"A\\B"));
+  EXPECT_FALSE(file.KeyExists(platform::RegRoot::kLocalMachine, u"A\\B\\C"));
+  EXPECT_TRUE(file.KeyExists(platform::RegRoot::kLocalMachine, u"A"));
+  EXPECT_FALSE(file.KeyExists(platform::RegRoot::kLocalMachine, u"A\\Bx"));
+}
+
+}  // namespace
+}  // namespace OrvaForm
