@@ -16,7 +16,7 @@ using namespace OrvaForm;
 void BM_MessageQueueAdd(benchmark::State& state) {
   auto sim = InstallVirtualCell();
   sim->behaviour->RecordCalls(false);
-  sim->cell->historyLimit = 0;
+  sim->cell->HistoryLimit(0);
   auto queue = Create<CMessageQueue>();
   for (auto _ : state) {
     benchmark::DoNotOptimize(queue->Add(nullptr, u"MsgParamNotFound", 12, u"A|FOLD1", u"TPBASIS"));
@@ -32,7 +32,7 @@ BENCHMARK(BM_MessageQueueAdd);
 // removes it again, with the events delivered to a target that does nothing.
 void BM_MessageQueueAdd_CellOnly(benchmark::State& state) {
   VirtualCell cell;
-  cell.historyLimit = 0;
+  cell.HistoryLimit(0);
   cell.SetEventTarget([](std::int16_t, std::int32_t) {});
   CellMessage message;
   message.module = u"TPBASIS";

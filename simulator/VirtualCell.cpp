@@ -214,7 +214,13 @@ Text VirtualCell::DeclarationLine(TextView module, TextView name) const {
   const Variable* v = Resolve(module, name);
   if (!v) return {};
   Text line = u"DECL " + v->decl.type + u" " + v->decl.name;
-  if (v->get || v->decl.initialized) line += u"=" + ReadValue(*v);
+  if (v->get || v->decl.initialized) {
+    try {
+      line += u"=" + ReadValue(*v);
+    } catch (const std::exception&) {
+      // a computed value that cannot be read now is left out
+    }
+  }
   return line;
 }
 
@@ -227,6 +233,10 @@ std::vector<std::pair<Text, Text>> VirtualCell::Variables() const {
 
 void VirtualCell::AddFunction(TextView name, CellFunction function) {
   functions_[Upper(name)] = std::move(function);
+}
+
+void VirtualCell::AddExpressionHandler(ExpressionHandler handler) {
+  if (handler) expressionHandlers_.push_back(std::move(handler));
 }
 
 Evaluation VirtualCell::Evaluate(TextView module, TextView expression) const {
@@ -256,10 +266,21 @@ Evaluation VirtualCell::Evaluate(TextView module, TextView expression) const {
       try {
         result.value = fn->second(mod, TextView(expr).substr(open + 1, expr.size() - open - 2));
         result.ok = true;
-      } catch (const Error& e) {
-        result.error = e.Code() == ErrorCode::KeyNotFound ? CellError(u"VarUnknown", {expr})
-                                                          : CellError(u"ExprFailed", {expr, e.Message()});
+      } catch (const std::exception& e) {
+        result.error = FailureRecord(expr, e);
       }
+      return result;
+    }
+  }
+  for (const ExpressionHandler& handler : expressionHandlers_) {
+    try {
+      if (auto value = handler(mod, expr)) {
+        result.value = std::move(*value);
+        result.ok = true;
+        return result;
+      }
+    } catch (const std::exception& e) {
+      result.error = FailureRecord(expr, e);
       return result;
     }
   }
@@ -272,8 +293,8 @@ Evaluation VirtualCell::Evaluate(TextView module, TextView expression) const {
   try {
     result.value = ReadValue(*v);
     result.ok = true;
-  } catch (const Error& e) {
-    result.error = CellError(u"ExprFailed", {expr, e.Message()});
+  } catch (const std::exception& e) {
+    result.error = FailureRecord(expr, e);
   }
   return result;
 }
@@ -295,7 +316,7 @@ std::optional<CellMessage> VirtualCell::Assign(TextView module, TextView name, T
   if (v->get) {
     try {
       v->set(value);
-    } catch (const Error&) {
+    } catch (const std::exception&) {
       return CellError(u"VarValueInvalid", {v->decl.name, value, v->decl.type});
     }
   } else {
@@ -333,12 +354,12 @@ void VirtualCell::NotifyWatches(const Variable& v) {
   Text value;
   try {
     value = v.decl.name + u"=" + ReadValue(v);
-  } catch (const Error&) {
+  } catch (const std::exception&) {
     return;  // a computed value that cannot be read now reports nothing
   }
   for (std::int16_t number : watching) {
     jobs_[number].values.push_back(value);
-    Raise(number, CellEvent::kFinished);
+    Raise(number, kJobFinished);
   }
 }
 
@@ -448,14 +469,35 @@ void VirtualCell::AddBuiltinTexts() {
   AddMessageText(kCellMessageModule, u"ExprFailed", u"Expression %1 failed: %2");
 }
 
+CellMessage VirtualCell::FailureRecord(TextView expression, const std::exception& failure) const {
+  if (const auto* e = dynamic_cast<const Error*>(&failure)) {
+    if (e->Code() == ErrorCode::KeyNotFound) return CellError(u"VarUnknown", {expression});
+    return CellError(u"ExprFailed", {expression, e->Message()});
+  }
+  return CellError(u"ExprFailed", {expression, FromUtf8(failure.what())});
+}
+
 CellMessage VirtualCell::CellError(TextView key, std::initializer_list<TextView> params) const {
   CellMessage m;
-  m.type = CellMessageType::kQuitt;
+  m.type = eMessageTypeQuitt;
   m.module = kCellMessageModule;
   m.cause = kCellMessageModule;
   m.key = key;
   for (TextView p : params) m.AddParam(p);
   return m;
+}
+
+void VirtualCell::HistoryLimit(std::size_t limit) {
+  historyLimit_ = limit;
+  while (history_.size() > historyLimit_) history_.pop_front();
+}
+
+Text VirtualCell::DescribeLogbook() const {
+  Text out;
+  for (const LogEntry& e : logbook_)
+    out += Number(e.number) + u" class " + Number(e.logClass) + u" type " + Number(e.logType) + u" " + e.module +
+           u" " + e.key + u" [" + JoinTexts(e.params, u"|") + u"]: " + e.text + u"\n";
+  return out;
 }
 
 // ---- message texts --------------------------------------------------------
@@ -519,9 +561,9 @@ Text VirtualCell::DescribeWindow() const {
     const CellMessage& m = item.message;
     Text kind;
     if (item.dialog) kind = u"dialog";
-    else if (m.type == CellMessageType::kQuitt) kind = u"quitt";
-    else if (m.type == CellMessageType::kState) kind = u"state";
-    else if (m.type == CellMessageType::kInfo) kind = u"info";
+    else if (m.type == eMessageTypeQuitt) kind = u"quitt";
+    else if (m.type == eMessageTypeState) kind = u"state";
+    else if (m.type == eMessageTypeInfo) kind = u"info";
     else kind = u"type " + Number(m.type);
     out += Number(handle) + u" " + kind + u" " + m.module + u" " + m.key + u" [" + JoinTexts(m.params, u"|") + u"]";
     if (item.dialog) out += u" {" + JoinTexts(m.answers, u"|") + u"}";
@@ -540,23 +582,23 @@ std::int32_t VirtualCell::AllocateHandle() {
 
 bool VirtualCell::Acknowledge(std::int32_t handle) {
   auto it = window_.find(handle);
-  if (it == window_.end() || it->second.dialog || it->second.message.type != CellMessageType::kQuitt) return false;
+  if (it == window_.end() || it->second.dialog || it->second.message.type != eMessageTypeQuitt) return false;
   window_.erase(it);
-  RaiseNotice(JobKind::QuitNotice, CellEvent::kAcknowledged, handle, 0);
+  RaiseNotice(JobKind::QuitNotice, kJobMessageQuitted, handle, 0);
   return true;
 }
 
 bool VirtualCell::AcknowledgeAll() {
   bool any = false;
   for (auto it = window_.begin(); it != window_.end();) {
-    if (!it->second.dialog && it->second.message.type == CellMessageType::kQuitt) {
+    if (!it->second.dialog && it->second.message.type == eMessageTypeQuitt) {
       it = window_.erase(it);
       any = true;
     } else {
       ++it;
     }
   }
-  if (any) RaiseNotice(JobKind::QuitNotice, CellEvent::kAcknowledged, 0, 0);
+  if (any) RaiseNotice(JobKind::QuitNotice, kJobMessageQuitted, 0, 0);
   return any;
 }
 
@@ -564,7 +606,7 @@ bool VirtualCell::AnswerDialog(std::int32_t handle, std::int16_t answer) {
   auto it = window_.find(handle);
   if (it == window_.end() || !it->second.dialog) return false;
   window_.erase(it);
-  RaiseNotice(JobKind::AnswerNotice, CellEvent::kDialogAnswered, handle, answer);
+  RaiseNotice(JobKind::AnswerNotice, kJobDialogAnswered, handle, answer);
   return true;
 }
 
@@ -579,13 +621,13 @@ std::int16_t VirtualCell::RaiseNotice(JobKind kind, std::int32_t code, std::int3
 }
 
 std::int16_t VirtualCell::RequestSyncDialog() {
-  const std::int16_t job = RaiseNotice(JobKind::SyncDialog, CellEvent::kSyncDialogRequest, 0, 0);
+  const std::int16_t job = RaiseNotice(JobKind::SyncDialog, kJobSyncDialogRequest, 0, 0);
   if (job) syncAnswers_[job] = std::nullopt;
   return job;
 }
 
 std::int16_t VirtualCell::RequestConfirmation() {
-  return RaiseNotice(JobKind::Confirm, CellEvent::kConfirmRequest, 0, 0);
+  return RaiseNotice(JobKind::Confirm, kJobConfirmRequest, 0, 0);
 }
 
 std::optional<std::int16_t> VirtualCell::SyncAnswer(std::int16_t job) const {
@@ -659,7 +701,7 @@ void VirtualCell::ApplyOperatorRules(const WindowItem& item) {
     if (rule.times == 0 || !MatchesKey(rule.key, item.message.key)) continue;
     const bool fits = rule.action == OperatorRule::Action::Answer
                           ? item.dialog
-                          : !item.dialog && item.message.type == CellMessageType::kQuitt;
+                          : !item.dialog && item.message.type == eMessageTypeQuitt;
     if (!fits) continue;
     if (rule.times > 0) --rule.times;
     QueueItem action;
@@ -747,11 +789,11 @@ std::int16_t VirtualCell::StartSetVar(TextView module, TextView name, TextView v
   if (error) {
     j.error = std::move(error);
     j.failed = true;
-    Raise(job, CellEvent::kFailed);
+    Raise(job, kJobFailed);
   } else {
     j.written = true;
     j.finished = true;
-    Raise(job, CellEvent::kFinished);
+    Raise(job, kJobFinished);
   }
   return job;
 }
@@ -766,11 +808,11 @@ std::int16_t VirtualCell::StartShowVar(TextView module, TextView name, TextView 
   if (e.ok) {
     j.values.push_back(e.name + u"=" + e.value);
     j.finished = true;
-    Raise(job, CellEvent::kFinished);
+    Raise(job, kJobFinished);
   } else {
     j.error = std::move(e.error);
     j.failed = true;
-    Raise(job, CellEvent::kFailed);
+    Raise(job, kJobFailed);
   }
   return job;
 }
@@ -786,13 +828,13 @@ std::int16_t VirtualCell::StartWatch(TextView module, TextView name, TextView op
   if (!v || !e.ok) {
     j.error = e.ok ? CellError(u"VarUnknown", {TrimBlanks(name)}) : std::move(e.error);
     j.failed = true;
-    Raise(job, CellEvent::kFailed);
+    Raise(job, kJobFailed);
     return job;
   }
   j.variableKey = VariableKey(v->decl.module, v->decl.name);
   j.values.push_back(e.name + u"=" + e.value);
   j.finished = true;
-  Raise(job, CellEvent::kFinished);
+  Raise(job, kJobFinished);
   return job;
 }
 
@@ -810,7 +852,7 @@ std::int16_t VirtualCell::StartLogAddItem(LogEntry entry) {
   j.number = entry.number;
   j.finished = true;
   logbook_.push_back(std::move(entry));
-  Raise(job, CellEvent::kFinished);
+  Raise(job, kJobFinished);
   return job;
 }
 
@@ -825,12 +867,12 @@ std::int16_t VirtualCell::StartAddMessage(CellMessage message, bool dialog) {
   Job& j = jobs_[job];
   j.number = item.handle;
   j.finished = true;
-  if (historyLimit > 0) {
-    while (history_.size() >= historyLimit) history_.pop_front();
+  if (historyLimit_ > 0) {
+    while (history_.size() >= historyLimit_) history_.pop_front();
     history_.push_back(item);
   }
   auto [it, inserted] = window_.emplace(item.handle, std::move(item));
-  Raise(job, CellEvent::kFinished);
+  Raise(job, kJobFinished);
   ApplyOperatorRules(it->second);
   return job;
 }
@@ -842,7 +884,7 @@ std::int16_t VirtualCell::StartDelMessage(std::int32_t handle) {
   j.number = handle;
   j.written = window_.erase(handle) != 0;
   j.finished = true;
-  Raise(job, CellEvent::kFinished);
+  Raise(job, kJobFinished);
   return job;
 }
 
@@ -941,7 +983,7 @@ bool VirtualCell::CancelJob(std::int16_t job) {
   if (!j || j->over) return false;
   if (j->kind == JobKind::AddMessage || j->kind == JobKind::AddDialog) window_.erase(j->number);
   j->over = true;
-  Raise(job, CellEvent::kAborted);
+  Raise(job, kJobAborted);
   return true;
 }
 

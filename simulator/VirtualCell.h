@@ -18,13 +18,20 @@
 // Jobs change the cell when they are started; their events wait in the
 // queue until a pump delivers them, so callers see the asynchronous order of
 // a real controller. A job number is handed out again only when its job is
-// over and every event queued for it has been delivered.
+// over and every event queued for it has been delivered. Events carry the
+// job event codes of the control interface (kJobFinished, ...); message
+// types are the values of EMessageType and EDialogType.
+//
+// A variable read answers "NAME=value", the name as declared. Failures of
+// jobs come back as error records of the module "CELL" (keys VarUnknown,
+// VarWriteProtected, VarValueInvalid, VarFault, ExprFailed).
 //
 // Everything runs on one thread; the cell is not safe for concurrent use.
 
 #include <array>
 #include <cstdint>
 #include <deque>
+#include <exception>
 #include <functional>
 #include <map>
 #include <memory>
@@ -34,30 +41,12 @@
 #include <vector>
 
 #include "OrvaForm/BoundedArray.h"
+#include "OrvaForm/CMsgData.h"
+#include "OrvaForm/PlexaControl.h"
 #include "OrvaForm/Object.h"
 #include "OrvaForm/Text.h"
 
 namespace OrvaForm {
-
-// Job event codes the cell raises.
-namespace CellEvent {
-inline constexpr std::int32_t kFinished = 0;
-inline constexpr std::int32_t kFailed = 1;
-inline constexpr std::int32_t kAborted = 2;
-inline constexpr std::int32_t kAcknowledged = 50;
-inline constexpr std::int32_t kDialogAnswered = 70;
-inline constexpr std::int32_t kSyncDialogRequest = 100;
-inline constexpr std::int32_t kConfirmRequest = 400;
-}  // namespace CellEvent
-
-// Message types of the message window.
-namespace CellMessageType {
-inline constexpr std::int32_t kInfo = 1;
-inline constexpr std::int32_t kState = 2;
-inline constexpr std::int32_t kQuitt = 4;
-inline constexpr std::int32_t kWait = 32;
-inline constexpr std::int32_t kDialog = 256;
-}  // namespace CellMessageType
 
 // The cell's own message-database module, used by its error records.
 inline constexpr char16_t kCellMessageModule[] = u"CELL";
@@ -66,7 +55,7 @@ inline constexpr char16_t kCellMessageModule[] = u"CELL";
 // parameters (each plain text or itself a database key). Used for shown
 // messages and dialogs and for the error records of failed jobs.
 struct CellMessage {
-  std::int32_t type = CellMessageType::kInfo;
+  std::int32_t type = eMessageTypeInfo;
   std::int32_t number = 0;
   Text module;
   Text cause;
@@ -79,6 +68,7 @@ struct CellMessage {
 
   // Appends one parameter with its database flag.
   void AddParam(TextView text, bool dbKey = false);
+  // Appends one answer button with its database flag.
   void AddAnswer(TextView text, bool dbKey = false);
 };
 
@@ -149,6 +139,11 @@ struct Evaluation {
 // path the expression was asked under ("" when global). Throws
 // OrvaForm::Error to fail (KeyNotFound reads as an unknown variable).
 using CellFunction = std::function<Text(TextView module, TextView args)>;
+
+// Evaluates an expression of a form the cell does not know itself (an
+// operator between aggregates, ...); nullopt when the text is not of its
+// form. Throws OrvaForm::Error to fail.
+using ExpressionHandler = std::function<std::optional<Text>(TextView module, TextView expression)>;
 
 // Looks up a message-database text by module and key; nullopt when none.
 using MessageTextSource = std::function<std::optional<Text>(TextView module, TextView key)>;
@@ -221,8 +216,12 @@ class VirtualCell {
   void SetValue(TextView module, TextView name, TextView value);
   // Registers a function of the expression language (name without regard to case).
   void AddFunction(TextView name, CellFunction function);
+  // Adds a handler that Evaluate asks, in order of adding, after the
+  // functions and before the variables.
+  void AddExpressionHandler(ExpressionHandler handler);
 
   // ---- robot position ----------------------------------------------------
+  // The robot's current axis values.
   const AxisPosition& Axes() const { return axes_; }
   // Moves the robot; watches on "$AXIS_ACT" (and "$POS_ACT" once it is
   // computed from the axes) report the change.
@@ -234,13 +233,16 @@ class VirtualCell {
   // ---- message window ------------------------------------------------------
   // Items in the order of their handles (the order shown).
   std::vector<WindowItem> MessageWindow() const;
+  // The shown item under handle; null when none.
   const WindowItem* FindItem(std::int32_t handle) const;
   // Items whose key equals key (without regard to case).
   std::vector<WindowItem> ItemsWithKey(TextView key) const;
-  // Every item ever shown, in the order shown (at most historyLimit, the
+  // Every item shown, in the order shown (at most HistoryLimit of them, the
   // oldest dropped first), for looking at messages that are gone again.
   const std::deque<WindowItem>& History() const { return history_; }
-  std::size_t historyLimit = 10000;
+  // How many shown items History keeps (10000 at first; 0 keeps none).
+  std::size_t HistoryLimit() const { return historyLimit_; }
+  void HistoryLimit(std::size_t limit);
   // One line per shown item: handle, kind, module, key, parameters, text.
   Text DescribeWindow() const;
   // The operator acknowledges a shown message of type quitt; raises code 50
@@ -277,11 +279,16 @@ class VirtualCell {
   // "answer N to KEY", "answer N to all", optionally followed by "once" or
   // "N times". Throws ParseError.
   void AddOperatorRule(TextView rule);
+  // Forgets every rule.
   void ClearOperatorRules();
+  // The rules in order, with what is left of their limits.
   const std::vector<OperatorRule>& OperatorRules() const { return rules_; }
 
   // ---- logbook -----------------------------------------------------------
+  // Every entry written, in order.
   const std::vector<LogEntry>& Logbook() const { return logbook_; }
+  // One line per entry: number, class, type, module, key, parameters, text.
+  Text DescribeLogbook() const;
 
   // ---- jobs ----------------------------------------------------------------
   // Each start returns the new job number, 0 when no number is free.
@@ -296,15 +303,23 @@ class VirtualCell {
 
   // Results. Each returns false for a job that is unknown, of another kind
   // or not finished; a result read ends its job (a watch's stays running).
+  // True when the write of job was done.
   bool TakeSetVarResult(std::int16_t job);
+  // The next reply of a read or watch ("NAME=value"); "" and false when none waits.
   bool TakeValue(std::int16_t job, Text& value);
+  // The number of the logbook entry job wrote.
   bool TakeLogResult(std::int16_t job, std::int32_t& entryNumber);
+  // The handle under which job showed its message or dialog.
   bool TakeAddResult(std::int16_t job, std::int32_t& handle);
+  // True when the removal job found the item shown and removed it.
   bool TakeDelResult(std::int16_t job);
   // The error record of a failed job; false (record cleared) when the job
   // did not fail.
   bool TakeJobError(std::int16_t job, CellMessage& error);
+  // The handle an acknowledgement notice names (0: all quitt messages);
+  // readable only while the notice's event is delivered.
   bool TakeQuitInfo(std::int16_t job, std::int32_t& handle);
+  // The dialog and answer an answer notice names; as TakeQuitInfo.
   bool TakeDialogAnswer(std::int16_t job, std::int32_t& handle, std::int16_t& answer);
   // Reads the synchronous dialog request (the values stay the caller's).
   bool QuerySyncDialog(std::int16_t job);
@@ -317,7 +332,7 @@ class VirtualCell {
   // the job is unknown or over.
   bool CancelJob(std::int16_t job);
 
-  // Jobs whose number is taken (running, or over with events still queued).
+  // Number of jobs whose number is taken (running, or over with events still queued).
   std::size_t JobsInUse() const { return jobs_.size(); }
   // True while job holds a number.
   bool IsJobInUse(std::int16_t job) const { return jobs_.count(job) != 0; }
@@ -335,6 +350,7 @@ class VirtualCell {
   // false when the queue is empty or held. A target that throws does not
   // stop the cell: the failure is counted and passed on to the caller.
   bool DeliverNext();
+  // Number of queued events and operator actions.
   std::size_t PendingEvents() const { return queue_.size(); }
   // The queued events (operator actions not included), first first.
   std::vector<QueuedEvent> QueuedEvents() const;
@@ -342,10 +358,13 @@ class VirtualCell {
   // ---- faults on demand ----------------------------------------------------
   // Every job on this variable fails with an error record (key "VarFault").
   void FailJobsOn(TextView name);
+  // Lets jobs on every variable go through again.
   void ClearFailingVariables();
   // Holds every event back until ReleaseEvents.
   void HoldEvents() { held_ = true; }
+  // Lets the pump deliver the held events (and later ones) again.
   void ReleaseEvents() { held_ = false; }
+  // True while events are held back.
   bool EventsHeld() const { return held_; }
 
  private:
@@ -390,6 +409,8 @@ class VirtualCell {
   void AddBuiltinFunctions();
   void AddBuiltinTexts();
   CellMessage CellError(TextView key, std::initializer_list<TextView> params) const;
+  // The error record of an expression whose evaluation threw.
+  CellMessage FailureRecord(TextView expression, const std::exception& failure) const;
   std::optional<CellMessage> InjectedFault(TextView name) const;
   void NotifyWatches(const Variable& v);
 
@@ -407,11 +428,13 @@ class VirtualCell {
 
   std::map<Text, Variable> variables_;  // key: module key + "\n" + upper name
   std::unordered_map<Text, CellFunction, NoCaseHash, NoCaseEqual> functions_;
+  std::vector<ExpressionHandler> expressionHandlers_;
   std::vector<Text> axisDependents_;
   AxisPosition axes_;
 
   std::map<std::int32_t, WindowItem> window_;
   std::deque<WindowItem> history_;
+  std::size_t historyLimit_ = 10000;
   std::int32_t nextHandle_ = 1;
   std::unordered_map<Text, Text, NoCaseHash, NoCaseEqual> catalogue_;  // module + "\n" + key
   MessageTextSource textSource_;

@@ -72,9 +72,14 @@ std::optional<OperationFault> ControlBehaviour::TakeFault(IPlexaControl::DispId 
 }
 
 void ControlBehaviour::Record(IPlexaControl::DispId id, TextView arguments) {
-  if (!recording_ || limit == 0) return;
-  while (calls_.size() >= limit) calls_.pop_front();
+  if (!recording_ || limit_ == 0) return;
+  while (calls_.size() >= limit_) calls_.pop_front();
   calls_.push_back(ControlCall{id, OperationName(id), Text(arguments)});
+}
+
+void ControlBehaviour::CallLimit(std::size_t limit) {
+  limit_ = limit;
+  while (calls_.size() > limit_) calls_.pop_front();
 }
 
 std::vector<ControlCall> ControlBehaviour::CallsOf(IPlexaControl::DispId id) const {
@@ -360,6 +365,10 @@ void VirtualControl::ConfirmJob(std::int16_t nJob, std::int16_t& nValue, Text& s
 }
 
 // ---- pump -------------------------------------------------------------------
+
+VirtualMessagePump::VirtualMessagePump(std::shared_ptr<VirtualCell> cell) : cell_(std::move(cell)) {
+  if (!cell_) throw Error(ErrorCode::ObjectRequired, "a virtual message pump needs a cell");
+}
 
 bool VirtualMessagePump::DeliverOne() {
   try {

@@ -44,20 +44,27 @@ struct ControlCall {
 class ControlBehaviour {
  public:
   // Operation id fails the next times calls (-1: every call until cleared).
+  // times 0 takes back a failure asked for earlier.
   void FailOperation(IPlexaControl::DispId id, OperationFault fault = OperationFault::Throw, std::int32_t times = 1);
+  // Lets every operation go through again.
   void ClearFaults() { faults_.clear(); }
   // Consumes one failure of id; nullopt when the call goes through.
   std::optional<OperationFault> TakeFault(IPlexaControl::DispId id);
 
-  // Calls are recorded while recording is on (the default), at most limit of
-  // them; the oldest are dropped beyond that.
+  // Calls are recorded while recording is on (the default), at most
+  // CallLimit of them; the oldest are dropped beyond that.
   void RecordCalls(bool on) { recording_ = on; }
+  // Records one call (the control does this for every call it receives).
   void Record(IPlexaControl::DispId id, TextView arguments);
+  // The recorded calls, oldest first.
   const std::deque<ControlCall>& Calls() const { return calls_; }
   // Recorded calls of one operation.
   std::vector<ControlCall> CallsOf(IPlexaControl::DispId id) const;
+  // Forgets the recorded calls.
   void ClearCalls() { calls_.clear(); }
-  std::size_t limit = 100000;
+  // How many calls are kept (100000 at first).
+  std::size_t CallLimit() const { return limit_; }
+  void CallLimit(std::size_t limit);
 
   // Name of an operation ("ShowVar"); "" for an unknown id.
   static Text OperationName(IPlexaControl::DispId id);
@@ -69,6 +76,7 @@ class ControlBehaviour {
   };
   std::map<IPlexaControl::DispId, Fault> faults_;
   std::deque<ControlCall> calls_;
+  std::size_t limit_ = 100000;
   bool recording_ = true;
 };
 
@@ -76,15 +84,20 @@ class ControlBehaviour {
 // events the pump delivers reach the receivers advised on this control.
 class VirtualControl : public IPlexaControl {
  public:
+  // A control over cell (ObjectRequired without one), sharing behaviour.
   explicit VirtualControl(std::shared_ptr<VirtualCell> cell,
                           std::shared_ptr<ControlBehaviour> behaviour = std::make_shared<ControlBehaviour>());
   ~VirtualControl() override;
   VirtualControl(const VirtualControl&) = delete;
   VirtualControl& operator=(const VirtualControl&) = delete;
 
+  // The cell the control works on.
   VirtualCell& Cell() const { return *cell_; }
+  // Faults and journal of this control.
   ControlBehaviour& Behaviour() const { return *behaviour_; }
+  // True between Connect and Disconnect.
   bool IsConnected() const { return connected_; }
+  // The values of the last Connect.
   const Text& AppTitle() const { return appTitle_; }
   std::int32_t ConnectMode() const { return connectMode_; }
   // The values of the last QueryDialog call, as a dialog record.
@@ -152,7 +165,8 @@ class VirtualControl : public IPlexaControl {
 // events (and the scripted operator's actions) in order.
 class VirtualMessagePump : public IMessagePump {
  public:
-  explicit VirtualMessagePump(std::shared_ptr<VirtualCell> cell) : cell_(std::move(cell)) {}
+  // A pump over the cell's queue; throws ObjectRequired without a cell.
+  explicit VirtualMessagePump(std::shared_ptr<VirtualCell> cell);
 
   // Delivers what is pending at the call; what deliveries queue meanwhile
   // waits. Nothing while the cell holds its events back. A delivery that
@@ -161,7 +175,9 @@ class VirtualMessagePump : public IMessagePump {
   // Pumps until nothing is pending (or held) or limit deliveries ran;
   // returns how many ran.
   std::size_t RunUntilIdle(std::size_t limit = 1000000);
+  // Number of events and operator actions waiting.
   std::size_t Pending() const { return cell_->PendingEvents(); }
+  // Number of deliveries that threw, and the message of the last one.
   std::size_t FailedDeliveries() const noexcept { return failed_; }
   const Text& LastFailure() const noexcept { return lastFailure_; }
 
@@ -173,7 +189,9 @@ class VirtualMessagePump : public IMessagePump {
   Text lastFailure_;
 };
 
-// The virtual cell as installed for the process.
+// The virtual cell as installed for the process: the cell, the pump the
+// channel runs, and the faults and journal shared by every control the
+// channel makes (a new one each time it is loaded).
 struct VirtualCellInstallation {
   std::shared_ptr<VirtualCell> cell;
   std::shared_ptr<VirtualMessagePump> pump;

@@ -1,0 +1,7 @@
+#include "OrvaForm/Picture.h"
+
+namespace OrvaForm {
+
+Text Picture::TypeName() const { return u"Picture"; }
+
+}  // namespace OrvaForm
