@@ -4,60 +4,20 @@
 
 #include "OrvaForm/BoundedArray.h"
 #include "OrvaForm/CParser.h"
+#include "OrvaForm/CTools.h"
 #include "OrvaForm/Error.h"
 
 namespace OrvaForm {
 
 namespace {
 
-// Stand-ins until the shared text toolkit is available.
-bool IsAggregat(TextView sz) {
-  const Text t = TrimBlanks(sz);
-  return t.size() >= 2 && t.front() == u'{' && t.back() == u'}';
-}
-Text RemoveOutsideCurlyBrackets(TextView sz) {
-  TextView t = sz;
-  const auto first = t.find_first_not_of(kBlank);
-  if (first == TextView::npos) return {};
-  t = t.substr(first, t.find_last_not_of(kBlank) - first + 1);
-  while (t.size() >= 2 && t.front() == u'{' && t.back() == u'}') t = t.substr(1, t.size() - 2);
-  return Text(t);
-}
-bool DisambleAggregat(TextView line, TextArray& parts) {
-  parts.Redim(0, 1, false);
-  int depth = 0;
-  bool quoted = false;
-  Text current;
-  for (char16_t c : line) {
-    if (c == kQuote) quoted = !quoted;
-    else if (!quoted && c == u'{') ++depth;
-    else if (!quoted && c == u'}') --depth;
-    else if (!quoted && depth == 0 && c == u',') {
-      parts(parts.UBound()) = std::move(current);
-      current.clear();
-      parts.Append(Text());
-      continue;
-    }
-    current += c;
-  }
-  parts(parts.UBound()) = std::move(current);
-  return depth == 0;
-}
-bool TrimMOXIString(Text& s) {
-  s = TrimBlanks(s);
-  if (s.size() >= 2 && s.front() == kQuote && s.back() == kQuote) {
-    s = s.substr(1, s.size() - 2);
-    return true;
-  }
-  return s.size() == 1 && s.front() == kQuote;
-}
-Text RoundMOXString(TextView s, std::int32_t) { return Text(s); }
+const CTools& Tools() { return *SharedTools(); }
 
 // Characters that show that the text before a ":" is part of a value, not
 // a type name.
 constexpr TextView kNoTypeCharacters = u"\",{}()";
 
-bool CanBeTypeName(TextView token) { return token.find_first_of(kNoTypeCharacters) == TextView::npos; }
+bool CanBeTypeName(TextView token) { return !Tools().FindChrInStr(token, kNoTypeCharacters); }
 
 // A name with "[]" after its first character names a character array.
 bool IsCharArrayName(TextView name) { return name.find(u"[]", 1) != TextView::npos; }
@@ -106,12 +66,12 @@ bool CStruct::Init(TextView strString) {
   Clear();
   if (strString.empty()) return false;
   const Text trimmed = TrimBlanks(strString);
-  if (!IsAggregat(trimmed)) return false;
-  const Text inside = TrimBlanks(RemoveOutsideCurlyBrackets(trimmed));
+  if (!Tools().IsAggregat(trimmed)) return false;
+  const Text inside = TrimBlanks(Tools().RemoveOutsideCurlyBrackets(trimmed));
   if (inside.empty()) return false;
 
   TextArray parts;
-  if (!DisambleAggregat(inside, parts)) return false;
+  if (!Tools().DisambleAggregat(inside, parts)) return false;
 
   // A type prefix is the first token before a ":" of the first part.
   Text& first = parts(1);
@@ -164,7 +124,7 @@ bool CStruct::ShowVar(TextView strVar, Text& strErg) const {
   }
   strErg = component->value;
   if (!IsCharArrayName(strVar)) return true;
-  return TrimMOXIString(strErg);
+  return Tools().TrimMOXIString(strErg);
 }
 
 bool CStruct::SetVar(TextView strString) {
@@ -216,7 +176,7 @@ Text CStruct::GetAggregat(bool bWithType, bool bRoundFloats) const {
     firstComponent = false;
     out += component.name;
     out += kBlank;
-    out += bRoundFloats ? RoundMOXString(component.value, 2) : component.value;
+    out += bRoundFloats ? Tools().RoundMOXString(component.value, 2) : component.value;
   }
   out += u'}';
   return out;

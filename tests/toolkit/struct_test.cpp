@@ -105,6 +105,15 @@ TEST(CStructGetAggregat, WritesTypeAndComponents) {
   EXPECT_EQ(empty.GetAggregat(), u"");
 }
 
+TEST(CStructGetAggregat, RoundsNumbersOnlyWhenAsked) {
+  CStruct s;
+  ASSERT_TRUE(s.Init(u"{P: X 1.23456, Y \"1.23456\", Z 12.50, A 7, B -0.005, C #BASE, D {X 1.234}}"));
+  EXPECT_EQ(s.GetAggregat(true, true), u"{P: X 1.23, Y \"1.23456\", Z 12.5, A 7, B -0.01, C #BASE, D {X 1.234}}");
+  EXPECT_EQ(s.GetAggregat(false, true), u"{X 1.23, Y \"1.23456\", Z 12.5, A 7, B -0.01, C #BASE, D {X 1.234}}");
+  // The stored values stay as read.
+  EXPECT_EQ(s.GetAggregat(), u"{P: X 1.23456, Y \"1.23456\", Z 12.50, A 7, B -0.005, C #BASE, D {X 1.234}}");
+}
+
 TEST(CStructShowVar, LooksUpWithoutCaseAndUnquotesCharArrays) {
   CStruct s;
   ASSERT_TRUE(s.Init(u"{X 1.5, FORMAT[] \"%d mm\", PREFIX[] abc, Q[] \"\"}"));
