@@ -217,7 +217,7 @@ Text VirtualCell::DeclarationLine(TextView module, TextView name) const {
   if (v->get || v->decl.initialized) {
     try {
       line += u"=" + ReadValue(*v);
-    } catch (const Error&) {
+    } catch (const std::exception&) {
       // a computed value that cannot be read now is left out
     }
   }
@@ -233,6 +233,10 @@ std::vector<std::pair<Text, Text>> VirtualCell::Variables() const {
 
 void VirtualCell::AddFunction(TextView name, CellFunction function) {
   functions_[Upper(name)] = std::move(function);
+}
+
+void VirtualCell::AddExpressionHandler(ExpressionHandler handler) {
+  if (handler) expressionHandlers_.push_back(std::move(handler));
 }
 
 Evaluation VirtualCell::Evaluate(TextView module, TextView expression) const {
@@ -262,10 +266,21 @@ Evaluation VirtualCell::Evaluate(TextView module, TextView expression) const {
       try {
         result.value = fn->second(mod, TextView(expr).substr(open + 1, expr.size() - open - 2));
         result.ok = true;
-      } catch (const Error& e) {
-        result.error = e.Code() == ErrorCode::KeyNotFound ? CellError(u"VarUnknown", {expr})
-                                                          : CellError(u"ExprFailed", {expr, e.Message()});
+      } catch (const std::exception& e) {
+        result.error = FailureRecord(expr, e);
       }
+      return result;
+    }
+  }
+  for (const ExpressionHandler& handler : expressionHandlers_) {
+    try {
+      if (auto value = handler(mod, expr)) {
+        result.value = std::move(*value);
+        result.ok = true;
+        return result;
+      }
+    } catch (const std::exception& e) {
+      result.error = FailureRecord(expr, e);
       return result;
     }
   }
@@ -278,8 +293,8 @@ Evaluation VirtualCell::Evaluate(TextView module, TextView expression) const {
   try {
     result.value = ReadValue(*v);
     result.ok = true;
-  } catch (const Error& e) {
-    result.error = CellError(u"ExprFailed", {expr, e.Message()});
+  } catch (const std::exception& e) {
+    result.error = FailureRecord(expr, e);
   }
   return result;
 }
@@ -301,7 +316,7 @@ std::optional<CellMessage> VirtualCell::Assign(TextView module, TextView name, T
   if (v->get) {
     try {
       v->set(value);
-    } catch (const Error&) {
+    } catch (const std::exception&) {
       return CellError(u"VarValueInvalid", {v->decl.name, value, v->decl.type});
     }
   } else {
@@ -339,7 +354,7 @@ void VirtualCell::NotifyWatches(const Variable& v) {
   Text value;
   try {
     value = v.decl.name + u"=" + ReadValue(v);
-  } catch (const Error&) {
+  } catch (const std::exception&) {
     return;  // a computed value that cannot be read now reports nothing
   }
   for (std::int16_t number : watching) {
@@ -452,6 +467,14 @@ void VirtualCell::AddBuiltinTexts() {
   AddMessageText(kCellMessageModule, u"VarValueInvalid", u"Value %2 does not fit variable %1 of type %3");
   AddMessageText(kCellMessageModule, u"VarFault", u"Access to variable %1 failed");
   AddMessageText(kCellMessageModule, u"ExprFailed", u"Expression %1 failed: %2");
+}
+
+CellMessage VirtualCell::FailureRecord(TextView expression, const std::exception& failure) const {
+  if (const auto* e = dynamic_cast<const Error*>(&failure)) {
+    if (e->Code() == ErrorCode::KeyNotFound) return CellError(u"VarUnknown", {expression});
+    return CellError(u"ExprFailed", {expression, e->Message()});
+  }
+  return CellError(u"ExprFailed", {expression, FromUtf8(failure.what())});
 }
 
 CellMessage VirtualCell::CellError(TextView key, std::initializer_list<TextView> params) const {

@@ -31,6 +31,7 @@
 #include <array>
 #include <cstdint>
 #include <deque>
+#include <exception>
 #include <functional>
 #include <map>
 #include <memory>
@@ -139,6 +140,11 @@ struct Evaluation {
 // OrvaForm::Error to fail (KeyNotFound reads as an unknown variable).
 using CellFunction = std::function<Text(TextView module, TextView args)>;
 
+// Evaluates an expression of a form the cell does not know itself (an
+// operator between aggregates, ...); nullopt when the text is not of its
+// form. Throws OrvaForm::Error to fail.
+using ExpressionHandler = std::function<std::optional<Text>(TextView module, TextView expression)>;
+
 // Looks up a message-database text by module and key; nullopt when none.
 using MessageTextSource = std::function<std::optional<Text>(TextView module, TextView key)>;
 
@@ -210,6 +216,9 @@ class VirtualCell {
   void SetValue(TextView module, TextView name, TextView value);
   // Registers a function of the expression language (name without regard to case).
   void AddFunction(TextView name, CellFunction function);
+  // Adds a handler that Evaluate asks, in order of adding, after the
+  // functions and before the variables.
+  void AddExpressionHandler(ExpressionHandler handler);
 
   // ---- robot position ----------------------------------------------------
   // The robot's current axis values.
@@ -400,6 +409,8 @@ class VirtualCell {
   void AddBuiltinFunctions();
   void AddBuiltinTexts();
   CellMessage CellError(TextView key, std::initializer_list<TextView> params) const;
+  // The error record of an expression whose evaluation threw.
+  CellMessage FailureRecord(TextView expression, const std::exception& failure) const;
   std::optional<CellMessage> InjectedFault(TextView name) const;
   void NotifyWatches(const Variable& v);
 
@@ -417,6 +428,7 @@ class VirtualCell {
 
   std::map<Text, Variable> variables_;  // key: module key + "\n" + upper name
   std::unordered_map<Text, CellFunction, NoCaseHash, NoCaseEqual> functions_;
+  std::vector<ExpressionHandler> expressionHandlers_;
   std::vector<Text> axisDependents_;
   AxisPosition axes_;
 

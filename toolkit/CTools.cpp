@@ -24,54 +24,38 @@ using toolkit::IsDigit;
 // ---- number scanning --------------------------------------------------------
 
 bool IsLongChar(char16_t c) { return IsDigit(c) || c == u'+' || c == u'-'; }
-bool IsDoubleChar(char16_t c) {
-  return IsDigit(c) || c == u'+' || c == u'-' || c == u'.' || c == kBlank || c == u'E' || c == u'e';
-}
-
-// Length of the longest decimal number at the start of s (sign, digits with
-// one ".", exponent with digits); 0 when there is none.
-std::size_t DecimalPrefixLength(std::string_view s) {
-  std::size_t i = 0;
-  const std::size_t n = s.size();
-  if (i < n && (s[i] == '+' || s[i] == '-')) ++i;
-  std::size_t mantissaDigits = 0;
-  while (i < n && s[i] >= '0' && s[i] <= '9') ++i, ++mantissaDigits;
-  if (i < n && s[i] == '.') {
-    ++i;
-    while (i < n && s[i] >= '0' && s[i] <= '9') ++i, ++mantissaDigits;
+// Characters of a Str2Double run, as a table over ASCII.
+struct DoubleCharTable {
+  bool member[128] = {};
+  constexpr DoubleCharTable() {
+    for (char c : std::string_view("0123456789+-. Ee")) member[static_cast<unsigned char>(c)] = true;
   }
-  if (mantissaDigits == 0) return 0;
-  if (i < n && (s[i] == 'e' || s[i] == 'E')) {
-    std::size_t j = i + 1;
-    if (j < n && (s[j] == '+' || s[j] == '-')) ++j;
-    const std::size_t expStart = j;
-    while (j < n && s[j] >= '0' && s[j] <= '9') ++j;
-    if (j > expStart) i = j;
-  }
-  return i;
-}
+};
+constexpr DoubleCharTable kDoubleChars;
+bool IsDoubleChar(char16_t c) { return c < 128 && kDoubleChars.member[c]; }
 
-// Reads the leading decimal number of a run of double characters (blanks in
-// it are ignored; no number reads as 0). False when the value lies outside
+// Reads the leading decimal number of a run of double characters with its
+// blanks removed (no number reads as 0). False when the value lies outside
 // the double range; underflow reads as the nearest value.
-bool ReadLeadingDouble(TextView run, double& value) {
-  std::string ascii;
-  ascii.reserve(run.size());
-  for (char16_t c : run)
-    if (c != kBlank) ascii.push_back(static_cast<char>(c));  // run holds ASCII only
-  const std::size_t length = DecimalPrefixLength(ascii);
-  if (length == 0) {
+bool ReadLeadingDouble(const char* first, const char* last, double& value) {
+  // from_chars reads the longest prefix of the same grammar, except that
+  // it takes no "+": one "+" is skipped, a sign after it reads as nothing.
+  if (first != last && *first == '+') {
+    ++first;
+    if (first != last && (*first == '+' || *first == '-')) {
+      value = 0.0;
+      return true;
+    }
+  }
+  const auto [end, ec] = std::from_chars(first, last, value);
+  if (ec == std::errc()) return true;
+  if (ec == std::errc::invalid_argument) {
     value = 0.0;
     return true;
   }
-  const char* first = ascii.data();
-  const char* last = first + length;
-  if (*first == '+') ++first;
-  const auto [ptr, ec] = std::from_chars(first, last, value);
-  if (ec == std::errc()) return true;
   // Out of range: overflow fails, underflow takes strtod's nearest value.
-  ascii.resize(length);
-  const double v = std::strtod(ascii.c_str(), nullptr);
+  const std::string number(first, static_cast<std::size_t>(last - first));
+  const double v = std::strtod(number.c_str(), nullptr);
   if (std::isinf(v)) return false;
   value = v;
   return true;
@@ -204,9 +188,9 @@ Text ReplaceRepeatedly(TextView text, TextView from, TextView to) {
     out.push_back(c);
     states.push_back(s);
     if (s == m) {
-      out.resize(out.size() - m);
+      out.erase(out.size() - m);
       states.resize(states.size() - m);
-      pending.append(to.rbegin(), to.rend());
+      for (auto it = to.rbegin(); it != to.rend(); ++it) pending.push_back(*it);
     }
   }
   return out;
@@ -282,10 +266,24 @@ bool CTools::Str2Double(TextView str, double& dDouble) const {
     dDouble = 0.0;
     return false;
   }
+  // Collect the run without its blanks (ASCII only); short runs, nearly all
+  // of them, stay on the stack.
   const std::size_t start = i;
-  while (i < n && IsDoubleChar(str[i])) ++i;
+  char local[64];
+  std::string heap;
+  char* ascii = local;
+  std::size_t length = 0;
+  for (; i < n && IsDoubleChar(str[i]); ++i) {
+    if (str[i] == kBlank) continue;
+    if (length == sizeof local && ascii == local) {
+      heap.assign(local, length);
+      heap.resize(n - start);
+      ascii = heap.data();
+    }
+    ascii[length++] = static_cast<char>(str[i]);
+  }
   double value = 0.0;
-  if (ReadLeadingDouble(str.substr(start, i - start), value)) {
+  if (ReadLeadingDouble(ascii, ascii + length, value)) {
     dDouble = value;
   } else if (i == n) {
     dDouble = 0.0;

@@ -1,6 +1,8 @@
 // CTools: recognising, stripping and splitting lines, aggregates, paths and
 // array keys of the robot language.
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 #include <utility>
 #include <vector>
 
@@ -57,66 +59,166 @@ void FillParts(TextArray& target, std::vector<Text>&& parts) {
   target = std::move(result);
 }
 
+bool IsAggregateSyntax(char16_t c) { return c == u'"' || c == u',' || c == u'{' || c == u'}'; }
+
+// Position of the first quote, comma or brace at or after `from`; n when
+// there is none. Eight characters at a time where the compiler offers
+// vectors, as most characters of an aggregate are none of these.
+std::size_t NextAggregateSyntax(const char16_t* data, std::size_t from, std::size_t n) {
+  std::size_t i = from;
+#if defined(__GNUC__)
+  using Lanes = std::uint16_t __attribute__((vector_size(16)));
+  for (; i + 8 <= n; i += 8) {
+    Lanes v;
+    std::memcpy(&v, data + i, sizeof v);
+    const auto hit = (v == u'"') | (v == u',') | (v == u'{') | (v == u'}');
+    std::uint64_t half[2];
+    std::memcpy(half, &hit, sizeof half);
+    if (half[0] != 0) return i + static_cast<std::size_t>(__builtin_ctzll(half[0])) / 16;
+    if (half[1] != 0) return i + 4 + static_cast<std::size_t>(__builtin_ctzll(half[1])) / 16;
+  }
+#endif
+  while (i < n && !IsAggregateSyntax(data[i])) ++i;
+  return i;
+}
+
+// True when text lies inside the characters of an element of parts: such a
+// text must be copied before parts is written.
+bool ViewsInto(TextView text, const TextArray& parts) {
+  if (text.empty()) return false;
+  const auto* p = text.data();
+  for (const Text& part : parts)
+    if (p >= part.data() && p <= part.data() + part.size()) return true;
+  return false;
+}
+
+// Makes parts the array 0..upper with element 0 empty. Elements that were
+// there keep their storage, so a caller that splits again and again into the
+// same array does not allocate every part anew.
+void ShapeParts(TextArray& parts, std::int32_t upper) {
+  if (parts.LBound() != 0 || parts.UBound() != upper) parts.Redim(0, upper, parts.LBound() == 0);
+  parts(0).clear();
+}
+
 // Splits text at its commas outside quotes and braces into puffer(1..n);
-// true when the braces balance.
+// true when the braces balance. Every part is a piece of the text as it
+// stands, so only the positions of the splitting commas are collected.
 bool SplitAtTopLevelCommas(TextView text, TextArray& puffer) {
+  if (ViewsInto(text, puffer)) {
+    const Text copy(text);
+    return SplitAtTopLevelCommas(copy, puffer);
+  }
   std::vector<std::size_t> cuts;
   std::ptrdiff_t depth = 0;
   bool inQuote = false;
   const char16_t* data = text.data();
   const std::size_t n = text.size();
-  for (std::size_t i = 0; i < n; ++i) {
+  for (std::size_t i = NextAggregateSyntax(data, 0, n); i < n; i = NextAggregateSyntax(data, i + 1, n)) {
     switch (data[i]) {
       case u'"': inQuote = !inQuote; break;
       case u'{': depth += inQuote ? 0 : 1; break;
       case u'}': depth -= inQuote ? 0 : 1; break;
-      case u',':
+      default:  // ','
         if (!inQuote && depth == 0) cuts.push_back(i);
         break;
-      default: break;
     }
   }
-  TextArray result(0, static_cast<std::int32_t>(cuts.size() + 1));
+  ShapeParts(puffer, static_cast<std::int32_t>(cuts.size() + 1));
   std::size_t start = 0;
   for (std::size_t k = 0; k <= cuts.size(); ++k) {
     const std::size_t end = k < cuts.size() ? cuts[k] : n;
-    result(static_cast<std::int32_t>(k + 1)).assign(data + start, end - start);
+    puffer(static_cast<std::int32_t>(k + 1)).assign(data + start, end - start);
     start = end + 1;
   }
-  puffer = std::move(result);
   return depth == 0;
 }
 
-// The parts of a program line while DisambleLine reads it.
+// The parts of a program line while DisambleLine reads it, written into the
+// caller's array (whose elements keep their storage).
+//
+// A new part is started lazily, when its first character arrives: a part
+// that would stay empty (one the "[" join drops, or the empty last one) is
+// never made. Characters are taken from the line as runs and copied when
+// the run ends, since most parts are one piece of the line.
 class LineParts {
  public:
-  bool Empty() const { return parts_.empty(); }
-  // Number of the last part (the upper bound it will have).
-  std::size_t Upper() const { return parts_.size(); }
-  Text& Current() { return parts_.back(); }
-  bool CurrentHasContent() const { return !parts_.empty() && hasContent_.back(); }
-  void Start() {
-    parts_.emplace_back();
-    hasContent_.push_back(false);
+  LineParts(TextView line, TextArray& target) : line_(line.data()), parts_(target) {
+    if (parts_.LBound() != 0) parts_ = TextArray(0, 0);
+    if (parts_.Count() == 0) parts_.Append(Text());
+    parts_(0).clear();
   }
-  void DropCurrent() {
-    parts_.pop_back();
-    hasContent_.pop_back();
+
+  // Starts the first part of a non-empty line.
+  void StartFirst() { NewPart(); }
+  // A new empty part follows once a character is appended.
+  void Start() { pending_ = true; }
+  // The current part holds more than blanks. (Blanks are only appended
+  // inside brackets or quotes, after the character that opened them, so a
+  // part that is not empty holds more than blanks.)
+  bool CurrentHasContent() const { return !pending_ && current_ > 0 && !CurrentEmpty(); }
+  // "[" joins the part before it: an empty current part after the first one
+  // goes away again.
+  void JoinPrevious() { pending_ = false; }
+  // Appends the line's character at position i.
+  void Append(std::size_t i) {
+    if (pending_) NewPart();
+    if (runEnd_ == i && runEnd_ > runStart_) {
+      ++runEnd_;
+      return;
+    }
+    Flush();
+    runStart_ = i;
+    runEnd_ = i + 1;
   }
-  void Append(char16_t c) {
-    parts_.back().push_back(c);
-    if (c != kBlank) hasContent_.back() = true;
+  // A comma at top level: it takes the place of an empty current part, or
+  // comes as a part of its own after it; a new part follows.
+  void AddComma(std::size_t i) {
+    if (pending_ || current_ == 0 || !CurrentEmpty()) NewPart();
+    Append(i);
+    pending_ = true;
   }
-  void AddComma() {
-    Start();
-    Append(u',');
+  // The number of parts, with an empty last part dropped.
+  std::int32_t UpperWithoutEmptyLast() const {
+    return current_ > 0 && !pending_ && CurrentEmpty() ? current_ - 1 : current_;
   }
-  std::vector<Text> Take() { return std::move(parts_); }
+  // Sizes the array to the parts; `keepEmptyLast` keeps an empty last part.
+  void Finish(bool keepEmptyLast) {
+    if (keepEmptyLast && pending_) NewPart();
+    Flush();
+    const std::int32_t upper = keepEmptyLast ? current_ : UpperWithoutEmptyLast();
+    if (parts_.UBound() != upper) parts_.Redim(0, upper);
+  }
 
  private:
-  std::vector<Text> parts_;
-  std::vector<bool> hasContent_;  // the part holds more than blanks
+  bool CurrentEmpty() const { return runEnd_ == runStart_ && parts_(current_).empty(); }
+  void Flush() {
+    if (runEnd_ > runStart_) parts_(current_).append(line_ + runStart_, runEnd_ - runStart_);
+    runStart_ = runEnd_ = 0;
+  }
+  void NewPart() {
+    Flush();
+    ++current_;
+    if (current_ <= parts_.UBound()) parts_(current_).clear();
+    else parts_.Append(Text());
+    pending_ = false;
+  }
+
+  const char16_t* line_;
+  TextArray& parts_;
+  std::int32_t current_ = 0;  // 0: no part yet
+  bool pending_ = false;
+  std::size_t runStart_ = 0, runEnd_ = 0;  // characters of the current part not yet copied
 };
+
+// Characters DisambleLine treats specially; all others are only appended.
+bool IsLineSyntax(char16_t c) {
+  switch (c) {
+    case u' ': case u',': case u'"': case u'(': case u')': case u'[': case u']': case u'{': case u'}':
+      return true;
+    default:
+      return false;
+  }
+}
 
 }  // namespace
 
@@ -224,42 +326,44 @@ bool CTools::DisambleAggregat(TextView strline, TextArray& puffer) const {
 }
 
 bool CTools::StripDownAggregat(TextView strAgg, TextArray& Buffer) const {
-  Buffer = TextArray(0, 1);
-  if (!IsAggregat(strAgg)) return false;
-  const Text inside = RemoveOutsideCurlyBrackets(strAgg);
-  if (inside.empty()) return false;
+  const Text inside = IsAggregat(strAgg) ? RemoveOutsideCurlyBrackets(strAgg) : Text();
+  if (inside.empty()) {
+    Buffer = TextArray(0, 1);
+    return false;
+  }
   return SplitAtTopLevelCommas(inside, Buffer);
 }
 
 bool CTools::DisambleLine(TextView strline, TextArray& puffer) const {
-  LineParts parts;
-  if (!strline.empty()) parts.Start();
+  if (ViewsInto(strline, puffer)) {
+    const Text copy(strline);
+    return DisambleLine(copy, puffer);
+  }
+  LineParts parts(strline, puffer);
+  if (!strline.empty()) parts.StartFirst();
   std::ptrdiff_t curly = 0, square = 0, round = 0;
   bool inQuote = false;
   auto atTopLevel = [&] { return curly == 0 && square == 0 && round == 0 && !inQuote; };
 
-  for (const char16_t c : strline) {
+  for (std::size_t i = 0; i < strline.size(); ++i) {
+    const char16_t c = strline[i];
+    if (!IsLineSyntax(c)) {
+      parts.Append(i);
+      continue;
+    }
     if (c == kBlank) {
-      if (!atTopLevel()) parts.Append(c);
+      if (!atTopLevel()) parts.Append(i);
       else if (parts.CurrentHasContent()) parts.Start();
       continue;
     }
     if (c == u',') {
-      if (!atTopLevel()) {
-        parts.Append(c);
-      } else if (!parts.CurrentHasContent()) {
-        parts.Current().clear();
-        parts.Append(c);
-        parts.Start();
-      } else {
-        parts.AddComma();
-        parts.Start();
-      }
+      if (atTopLevel()) parts.AddComma(i);
+      else parts.Append(i);
       continue;
     }
     if (c == kQuote) {
       inQuote = !inQuote;
-      parts.Append(c);
+      parts.Append(i);
       continue;
     }
     if ((c == u'(' || c == u'{') && atTopLevel() && parts.CurrentHasContent()) parts.Start();
@@ -275,22 +379,19 @@ bool CTools::DisambleLine(TextView strline, TextArray& puffer) const {
       }
     }
     // "A [1]" makes one part "A[1]": the bracket joins the part before it.
-    if (c == u'[' && !parts.CurrentHasContent() && parts.Upper() > 1) parts.DropCurrent();
-    parts.Append(c);
-    if ((c == u')' || c == u']' || c == u'}') && atTopLevel() && parts.CurrentHasContent()) parts.Start();
+    if (c == u'[') parts.JoinPrevious();
+    parts.Append(i);
+    if ((c == u')' || c == u']' || c == u'}') && atTopLevel()) parts.Start();
   }
 
-  bool result = true;
+  // An open curly or square bracket: false, with the parts as they stand.
   if (curly != 0 || square != 0) {
-    result = false;
-  } else if (!parts.Empty() && !parts.CurrentHasContent()) {
-    parts.DropCurrent();
-    result = !parts.Empty();
-  } else {
-    result = !parts.Empty();
+    parts.Finish(true);
+    return false;
   }
-  FillParts(puffer, parts.Take());
-  return result;
+  const bool anyPart = parts.UpperWithoutEmptyLast() > 0;
+  parts.Finish(false);
+  return anyPart;
 }
 
 // ---- Array keys -------------------------------------------------------------

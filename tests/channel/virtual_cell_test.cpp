@@ -2,6 +2,7 @@
 // the scripted operator and the logbook.
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "OrvaForm/Error.h"
@@ -18,10 +19,10 @@ struct Delivered {
 };
 
 // A cell whose delivered events are recorded.
-class CellTest : public ::testing::Test {
+class VirtualCellTest : public ::testing::Test {
  protected:
   // Notices are read while their event is delivered, as a channel does.
-  CellTest() {
+  VirtualCellTest() {
     cell.SetEventTarget([this](std::int16_t job, std::int32_t code) {
       delivered.push_back({job, code});
       std::int32_t handle = -1;
@@ -50,7 +51,7 @@ class CellTest : public ::testing::Test {
   std::vector<std::pair<std::int32_t, std::int16_t>> answered;
 };
 
-TEST_F(CellTest, EvaluatesVariablesUnderModulePathsAndFunctions) {
+TEST_F(VirtualCellTest, EvaluatesVariablesUnderModulePathsAndFunctions) {
   cell.Declare({u"/R1/PROG", u"COUNT", u"INT", u"7"});
   cell.Declare({u"", u"COUNT", u"INT", u"1"});
   cell.Declare({u"/R1/PROG", u"XP1", u"E6POS", u"{E6POS: X 1}", u"/R1/PROG.DAT"});
@@ -89,7 +90,38 @@ TEST_F(CellTest, EvaluatesVariablesUnderModulePathsAndFunctions) {
   }
 }
 
-TEST_F(CellTest, AssignChecksTypeProtectionAndDeclaration) {
+TEST_F(VirtualCellTest, FunctionsAndExpressionHandlersExtendTheEvaluation) {
+  cell.AddFunction(u"twice", [](TextView, TextView args) {
+    return FromAscii(std::to_string(2 * std::stoi(ToUtf8(args))));
+  });
+  cell.AddExpressionHandler([](TextView module, TextView expr) -> std::optional<Text> {
+    if (expr.find(u':') == TextView::npos) return std::nullopt;
+    if (expr == u"bad:bad") throw Error(ErrorCode::InvalidArgument, "no frames");
+    return Text(module) + u"|" + Text(expr);
+  });
+  const struct {
+    const char16_t* expression;
+    bool ok;
+    const char16_t* value;
+    const char16_t* errorKey;
+  } cases[] = {
+      {u"TWICE(21)", true, u"42", u""},
+      {u"/R1/PROG/{X 1}:{X 2}", true, u"/R1/PROG|{X 1}:{X 2}", u""},
+      {u"bad:bad", false, u"", u"ExprFailed"},
+      {u"$EX_AX_NUM", true, u"2", u""},           // variables still resolve
+      {u"NOTAFUNCTION(1)", false, u"", u"VarUnknown"},
+      {u"TWICE(x)", false, u"", u"ExprFailed"},       // a handler's own exception is caught too
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(ToUtf8(c.expression));
+    Evaluation e = cell.Evaluate(u"", c.expression);
+    EXPECT_EQ(e.ok, c.ok);
+    EXPECT_EQ(e.value, c.value);
+    EXPECT_EQ(e.error.key, c.errorKey);
+  }
+}
+
+TEST_F(VirtualCellTest, AssignChecksTypeProtectionAndDeclaration) {
   cell.Declare({u"", u"N", u"INT", u"0"});
   cell.Declare({u"", u"R", u"REAL", u"0"});
   cell.Declare({u"", u"B", u"BOOL", u"FALSE"});
@@ -133,7 +165,7 @@ TEST_F(CellTest, AssignChecksTypeProtectionAndDeclaration) {
   EXPECT_THROW(cell.Declare({u"", u"", u"INT", u"1"}), Error);
 }
 
-TEST_F(CellTest, DeclarationLinesOfDataFiles) {
+TEST_F(VirtualCellTest, DeclarationLinesOfDataFiles) {
   cell.DeclareFromLine(u"/R1/PROG.DAT", u"DECL E6POS XP1={E6POS: X 1, Y 2}");
   cell.DeclareFromLine(u"/R1/PROG.DAT", u"DECL GLOBAL INT SHARED=3");
   cell.DeclareFromLine(u"/R1/$config.dat", u"DECL REAL TOL");
@@ -150,7 +182,7 @@ TEST_F(CellTest, DeclarationLinesOfDataFiles) {
   }
 }
 
-TEST_F(CellTest, ShowVarAndSetVarJobsFinishThroughTheQueue) {
+TEST_F(VirtualCellTest, ShowVarAndSetVarJobsFinishThroughTheQueue) {
   const std::int16_t show = cell.StartShowVar(u"", u"$EX_AX_NUM");
   const std::int16_t set = cell.StartSetVar(u"", u"$OV_PRO", u"50");
   const std::int16_t bad = cell.StartShowVar(u"", u"NOPE");
@@ -175,7 +207,7 @@ TEST_F(CellTest, ShowVarAndSetVarJobsFinishThroughTheQueue) {
   EXPECT_EQ(cell.JobsInUse(), 0u);
 }
 
-TEST_F(CellTest, ResultsOfTheWrongKindOrUnknownJobsAreRefused) {
+TEST_F(VirtualCellTest, ResultsOfTheWrongKindOrUnknownJobsAreRefused) {
   const std::int16_t show = cell.StartShowVar(u"", u"$EX_AX_NUM");
   std::int32_t handle = 0;
   std::int16_t answer = 0;
@@ -195,7 +227,7 @@ TEST_F(CellTest, ResultsOfTheWrongKindOrUnknownJobsAreRefused) {
   }
 }
 
-TEST_F(CellTest, JobNumbersRunFrom1To32767AndAreReusedOnlyWhenFree) {
+TEST_F(VirtualCellTest, JobNumbersRunFrom1To32767AndAreReusedOnlyWhenFree) {
   std::int16_t last = 0;
   for (int i = 1; i <= 32767; ++i) {
     last = cell.StartShowVar(u"", u"$EX_AX_NUM");
@@ -217,7 +249,7 @@ TEST_F(CellTest, JobNumbersRunFrom1To32767AndAreReusedOnlyWhenFree) {
   EXPECT_EQ(cell.StartShowVar(u"", u"$EX_AX_NUM"), 0);
 }
 
-TEST_F(CellTest, AWatchReportsTheValueAndEveryLaterChangeUntilCancelled) {
+TEST_F(VirtualCellTest, AWatchReportsTheValueAndEveryLaterChangeUntilCancelled) {
   cell.Declare({u"/R1/PROG", u"COUNT", u"INT", u"0"});
   const std::int16_t watch = cell.StartWatch(u"/R1/PROG", u"COUNT");
   ASSERT_GT(watch, 0);
@@ -242,7 +274,7 @@ TEST_F(CellTest, AWatchReportsTheValueAndEveryLaterChangeUntilCancelled) {
   EXPECT_FALSE(cell.IsJobInUse(watch));
 }
 
-TEST_F(CellTest, AWatchOnTheAxesReportsEveryMove) {
+TEST_F(VirtualCellTest, AWatchOnTheAxesReportsEveryMove) {
   const std::int16_t watch = cell.StartWatch(u"", u"$AXIS_ACT");
   AxisPosition p;
   p.axes[0] = 12.5;
@@ -255,7 +287,7 @@ TEST_F(CellTest, AWatchOnTheAxesReportsEveryMove) {
   EXPECT_EQ(cell.StartWatch(u"", u"NOPE") > 0, true);  // fails through its event
 }
 
-TEST_F(CellTest, MessagesShowUnderHandlesWithTheirFormattedText) {
+TEST_F(VirtualCellTest, MessagesShowUnderHandlesWithTheirFormattedText) {
   cell.AddMessageText(u"TPBASIS", u"MsgA", u"Field %1 of %2 out of range");
   cell.AddMessageText(u"TPBASIS", u"UNIT", u"millimetres");
   CellMessage a = Message(u"MsgA", eMessageTypeQuitt);
@@ -288,7 +320,7 @@ TEST_F(CellTest, MessagesShowUnderHandlesWithTheirFormattedText) {
   EXPECT_FALSE(cell.TakeDelResult(delAgain));  // nothing left to remove
 }
 
-TEST_F(CellTest, CancellingAnAddJobBeforeItsResultWithdrawsTheMessage) {
+TEST_F(VirtualCellTest, CancellingAnAddJobBeforeItsResultWithdrawsTheMessage) {
   const std::int16_t job = cell.StartAddMessage(Message(u"M"), false);
   ASSERT_EQ(cell.MessageWindow().size(), 1u);
   EXPECT_TRUE(cell.CancelJob(job));
@@ -300,7 +332,7 @@ TEST_F(CellTest, CancellingAnAddJobBeforeItsResultWithdrawsTheMessage) {
   EXPECT_FALSE(cell.TakeAddResult(job, handle));
 }
 
-TEST_F(CellTest, TheOperatorAcknowledgesAndAnswersOnlyAfterEarlierEvents) {
+TEST_F(VirtualCellTest, TheOperatorAcknowledgesAndAnswersOnlyAfterEarlierEvents) {
   cell.AddOperatorRule(u"acknowledge all");
   cell.AddOperatorRule(u"answer 5 to KeyX");
   CellMessage dialog = Message(u"KeyX", eMessageTypeDialog);
@@ -334,7 +366,7 @@ TEST_F(CellTest, TheOperatorAcknowledgesAndAnswersOnlyAfterEarlierEvents) {
   EXPECT_EQ(cell.JobsInUse(), 0u);
 }
 
-TEST_F(CellTest, ManualAcknowledgementsAndAnswers) {
+TEST_F(VirtualCellTest, ManualAcknowledgementsAndAnswers) {
   const std::int16_t q1 = cell.StartAddMessage(Message(u"Q1", eMessageTypeQuitt), false);
   cell.StartAddMessage(Message(u"Q2", eMessageTypeQuitt), false);
   cell.StartAddMessage(Message(u"I"), false);
@@ -358,7 +390,7 @@ TEST_F(CellTest, ManualAcknowledgementsAndAnswers) {
   EXPECT_FALSE(cell.IsJobInUse(delivered[0].job));
 }
 
-TEST_F(CellTest, OperatorRulesFromText) {
+TEST_F(VirtualCellTest, OperatorRulesFromText) {
   const struct {
     const char16_t* text;
     bool ok;
@@ -398,7 +430,7 @@ TEST_F(CellTest, OperatorRulesFromText) {
   }
 }
 
-TEST_F(CellTest, ARuleWithALimitFiresThatOften) {
+TEST_F(VirtualCellTest, ARuleWithALimitFiresThatOften) {
   cell.AddOperatorRule(u"acknowledge Q once");
   cell.StartAddMessage(Message(u"Q", eMessageTypeQuitt), false);
   cell.StartAddMessage(Message(u"Q", eMessageTypeQuitt), false);
@@ -406,7 +438,7 @@ TEST_F(CellTest, ARuleWithALimitFiresThatOften) {
   EXPECT_EQ(cell.MessageWindow().size(), 1u);
 }
 
-TEST_F(CellTest, SynchronousDialogAndConfirmationRequests) {
+TEST_F(VirtualCellTest, SynchronousDialogAndConfirmationRequests) {
   const std::int16_t sync = cell.RequestSyncDialog();
   const std::int16_t confirm = cell.RequestConfirmation();
   DeliverAll();
@@ -421,7 +453,7 @@ TEST_F(CellTest, SynchronousDialogAndConfirmationRequests) {
   EXPECT_EQ(cell.JobsInUse(), 0u);
 }
 
-TEST_F(CellTest, TheLogbookKeepsEveryEntry) {
+TEST_F(VirtualCellTest, TheLogbookKeepsEveryEntry) {
   for (int i = 0; i < 3; ++i) {
     LogEntry e;
     e.module = u"TPBASIS";
@@ -443,7 +475,7 @@ TEST_F(CellTest, TheLogbookKeepsEveryEntry) {
   EXPECT_EQ(cell.DescribeLogbook().substr(0, line.size()), line);
 }
 
-TEST_F(CellTest, FaultsOnDemand) {
+TEST_F(VirtualCellTest, FaultsOnDemand) {
   cell.FailJobsOn(u"$ov_pro");
   const std::int16_t show = cell.StartShowVar(u"", u"$OV_PRO");
   const std::int16_t set = cell.StartSetVar(u"", u"$OV_PRO", u"10");
@@ -463,7 +495,7 @@ TEST_F(CellTest, FaultsOnDemand) {
   EXPECT_EQ(cell.Value(u"", u"$OV_PRO"), u"100");
 }
 
-TEST_F(CellTest, InjectedEventsAreDeliveredInOrderAndKeepTheirJobTaken) {
+TEST_F(VirtualCellTest, InjectedEventsAreDeliveredInOrderAndKeepTheirJobTaken) {
   const std::int16_t job = cell.StartShowVar(u"", u"$EX_AX_NUM");
   cell.InjectEvent(job, 70);
   cell.InjectEvent(-3, 0);
@@ -476,7 +508,7 @@ TEST_F(CellTest, InjectedEventsAreDeliveredInOrderAndKeepTheirJobTaken) {
   EXPECT_FALSE(cell.IsJobInUse(job));
 }
 
-TEST_F(CellTest, AThrowingTargetDoesNotStopTheCell) {
+TEST_F(VirtualCellTest, AThrowingTargetDoesNotStopTheCell) {
   cell.SetEventTarget([](std::int16_t, std::int32_t) { throw Error(ErrorCode::ControlFailure, "handler failed"); });
   const std::int16_t job = cell.StartShowVar(u"", u"$EX_AX_NUM");
   ASSERT_TRUE(cell.CancelJob(job));

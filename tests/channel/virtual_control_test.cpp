@@ -28,9 +28,9 @@ class Spy : public PlexaControlEvents {
   std::function<void(std::int16_t, std::int32_t)> onEvent;
 };
 
-class ControlTest : public ::testing::Test {
+class VirtualControlTest : public ::testing::Test {
  protected:
-  ControlTest() { control->AdviseJobEvents(spy); }
+  VirtualControlTest() { control->AdviseJobEvents(spy); }
 
   std::shared_ptr<VirtualCell> cell = std::make_shared<VirtualCell>();
   std::shared_ptr<VirtualControl> control = std::make_shared<VirtualControl>(cell);
@@ -40,7 +40,7 @@ class ControlTest : public ::testing::Test {
   BoolArray noFlags;
 };
 
-TEST_F(ControlTest, EventsArriveOnlyThroughThePumpInOrder) {
+TEST_F(VirtualControlTest, EventsArriveOnlyThroughThePumpInOrder) {
   const auto a = static_cast<std::int16_t>(control->ShowVar(u"$EX_AX_NUM", u""));
   const auto b = static_cast<std::int16_t>(control->SetVarPath(u"/R1/PROG", u"$OV_PRO", u"20"));
   EXPECT_TRUE(spy->events.empty());
@@ -60,7 +60,7 @@ TEST_F(ControlTest, EventsArriveOnlyThroughThePumpInOrder) {
   EXPECT_EQ(cell->Value(u"", u"$OV_PRO"), u"20");
 }
 
-TEST_F(ControlTest, AFailedJobHandsOutItsErrorRecordOnce) {
+TEST_F(VirtualControlTest, AFailedJobHandsOutItsErrorRecordOnce) {
   const auto job = static_cast<std::int16_t>(control->ShowVarPath(u"/R1/PROG", u"NOPE", u""));
   pump.RunUntilIdle();
   EXPECT_EQ(spy->events, (std::vector<Event>{{job, 1}}));
@@ -82,7 +82,7 @@ TEST_F(ControlTest, AFailedJobHandsOutItsErrorRecordOnce) {
   EXPECT_EQ(params.Count(), 0);
 }
 
-TEST_F(ControlTest, MessagesDialogsAndTheOperator) {
+TEST_F(VirtualControlTest, MessagesDialogsAndTheOperator) {
   cell->AddOperatorRule(u"answer 2 to Ask");
   std::int32_t answered = 0;
   std::int16_t answer = 0;
@@ -121,7 +121,7 @@ TEST_F(ControlTest, MessagesDialogsAndTheOperator) {
   EXPECT_TRUE(cell->MessageWindow().empty());
 }
 
-TEST_F(ControlTest, SynchronousRequestsAreQueriedAndAnswered) {
+TEST_F(VirtualControlTest, SynchronousRequestsAreQueriedAndAnswered) {
   const std::int16_t sync = cell->RequestSyncDialog();
   const std::int16_t confirm = cell->RequestConfirmation();
   pump.RunUntilIdle();
@@ -138,7 +138,7 @@ TEST_F(ControlTest, SynchronousRequestsAreQueriedAndAnswered) {
   EXPECT_EQ(cell->JobsInUse(), 0u);
 }
 
-TEST_F(ControlTest, OperationsFailOnDemand) {
+TEST_F(VirtualControlTest, OperationsFailOnDemand) {
   ControlBehaviour& b = control->Behaviour();
   b.FailOperation(IPlexaControl::kDispShowVar);  // once, throwing
   EXPECT_THROW(control->ShowVar(u"$EX_AX_NUM", u""), Error);
@@ -156,7 +156,7 @@ TEST_F(ControlTest, OperationsFailOnDemand) {
   EXPECT_EQ(cell->Value(u"", u"$OV_PRO"), u"1");
 }
 
-TEST_F(ControlTest, EventsAreHeldBackAndReleased) {
+TEST_F(VirtualControlTest, EventsAreHeldBackAndReleased) {
   cell->HoldEvents();
   const auto job = static_cast<std::int16_t>(control->ShowVar(u"$EX_AX_NUM", u""));
   pump.ProcessPendingMessages();
@@ -167,7 +167,7 @@ TEST_F(ControlTest, EventsAreHeldBackAndReleased) {
   EXPECT_EQ(spy->events, (std::vector<Event>{{job, 0}}));
 }
 
-TEST_F(ControlTest, AFailingReceiverDoesNotStopThePump) {
+TEST_F(VirtualControlTest, AFailingReceiverDoesNotStopThePump) {
   spy->onEvent = [](std::int16_t, std::int32_t code) {
     if (code == 1) throw Error(ErrorCode::ControlFailure, "receiver failed");
   };
@@ -179,7 +179,7 @@ TEST_F(ControlTest, AFailingReceiverDoesNotStopThePump) {
   EXPECT_EQ(pump.LastFailure(), u"receiver failed");
 }
 
-TEST_F(ControlTest, TheJournalRecordsEveryCall) {
+TEST_F(VirtualControlTest, TheJournalRecordsEveryCall) {
   control->Connect(u"OrvaForm", u"", 768);
   control->SetVar(u"$OV_PRO", u"5");
   std::int16_t answer = 1;
@@ -200,7 +200,7 @@ TEST_F(ControlTest, TheJournalRecordsEveryCall) {
   EXPECT_FALSE(control->IsConnected());
 }
 
-TEST_F(ControlTest, EventsOfAControlThatIsGoneAreDropped) {
+TEST_F(VirtualControlTest, EventsOfAControlThatIsGoneAreDropped) {
   control->ShowVar(u"$EX_AX_NUM", u"");
   control.reset();
   EXPECT_EQ(pump.RunUntilIdle(), 1u);

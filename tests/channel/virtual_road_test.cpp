@@ -30,7 +30,7 @@ class EndSpy : public CAsyncAddMessageCmdEvents, public CAsyncAddDialogCmdEvents
   int ends = 0;
 };
 
-class RoadTest : public ::testing::Test {
+class VirtualRoadTest : public ::testing::Test {
  protected:
   void SetUp() override { sim = InstallVirtualCell(); }
   void TearDown() override { UninstallVirtualCell(); }
@@ -63,7 +63,7 @@ class RoadTest : public ::testing::Test {
   std::shared_ptr<CCmdFactory> factory = Create<CCmdFactory>();
 };
 
-TEST_F(RoadTest, ShowVarOfTheExternalAxisCountEndsInAnswerEvent) {
+TEST_F(VirtualRoadTest, ShowVarOfTheExternalAxisCountEndsInAnswerEvent) {
   auto spy = std::make_shared<ValueSpy>();
   auto cmd = factory->DoShowVar(u"", u"$EX_AX_NUM");
   ASSERT_NE(cmd, nullptr);
@@ -86,7 +86,7 @@ TEST_F(RoadTest, ShowVarOfTheExternalAxisCountEndsInAnswerEvent) {
   ExpectSettled();
 }
 
-TEST_F(RoadTest, VariablesAreWrittenReadAndWatchedUnderModulePaths) {
+TEST_F(VirtualRoadTest, VariablesAreWrittenReadAndWatchedUnderModulePaths) {
   Cell().Declare({u"/R1/PROG", u"COUNT", u"INT", u"7"});
   auto spy = std::make_shared<ValueSpy>();
   auto set = factory->DoSetVar(u"/R1/PROG", u"COUNT", u"8");
@@ -115,7 +115,7 @@ TEST_F(RoadTest, VariablesAreWrittenReadAndWatchedUnderModulePaths) {
   EXPECT_EQ(paths[0].arguments, u"\"/R1/PROG\"; \"COUNT\"; \"8\"");
 }
 
-TEST_F(RoadTest, AFailedJobHandsItsErrorRecordToTheCommand) {
+TEST_F(VirtualRoadTest, AFailedJobHandsItsErrorRecordToTheCommand) {
   Cell().FailJobsOn(u"$OV_PRO");
   const struct {
     const char16_t* name;
@@ -145,7 +145,7 @@ TEST_F(RoadTest, AFailedJobHandsItsErrorRecordToTheCommand) {
   EXPECT_EQ(Cell().Value(u"", u"$EX_AX_NUM"), u"2");
 }
 
-TEST_F(RoadTest, AQuitMessageStaysUntilAcknowledged) {
+TEST_F(VirtualRoadTest, AQuitMessageStaysUntilAcknowledged) {
   auto spy = std::make_shared<EndSpy>();
   auto msg = Message(u"MsgQuit", eMessageTypeQuitt);
   msg->AddParam(u"P1");
@@ -175,7 +175,7 @@ TEST_F(RoadTest, AQuitMessageStaysUntilAcknowledged) {
   ExpectSettled();
 }
 
-TEST_F(RoadTest, AnInfoMessageFromTheQueueIsWithdrawnOnceShown) {
+TEST_F(VirtualRoadTest, AnInfoMessageFromTheQueueIsWithdrawnOnceShown) {
   Cell().AddMessageText(u"TPBASIS", u"MsgInfo", u"Parameter %1 of %2 adjusted");
   auto queue = Create<CMessageQueue>();
   EXPECT_EQ(queue->Add(nullptr, u"MsgInfo", 12, u"A|FOLD1", u"ORVATPBASIS"), 1);
@@ -196,7 +196,7 @@ TEST_F(RoadTest, AnInfoMessageFromTheQueueIsWithdrawnOnceShown) {
   ExpectSettled();
 }
 
-TEST_F(RoadTest, ADialogIsAnsweredByTheScriptedOperator) {
+TEST_F(VirtualRoadTest, ADialogIsAnsweredByTheScriptedOperator) {
   Cell().AddOperatorRule(u"answer 2 to MsgAsk");
   auto dlg = Create<CDlgData>();
   dlg->DBModule(u"TPBASIS");
@@ -219,7 +219,7 @@ TEST_F(RoadTest, ADialogIsAnsweredByTheScriptedOperator) {
   ExpectSettled();
 }
 
-TEST_F(RoadTest, SynchronousDialogAndConfirmationRequestsOfTheController) {
+TEST_F(VirtualRoadTest, SynchronousDialogAndConfirmationRequestsOfTheController) {
   Cell().AddOperatorRule(u"answer 1 to all");
   ASSERT_NE(frmPlexa::Instance(), nullptr);  // the channel listens once it is loaded
   const std::int16_t sync = Cell().RequestSyncDialog();
@@ -233,7 +233,7 @@ TEST_F(RoadTest, SynchronousDialogAndConfirmationRequestsOfTheController) {
   ExpectSettled();
 }
 
-TEST_F(RoadTest, LogEntriesReachTheLogbook) {
+TEST_F(VirtualRoadTest, LogEntriesReachTheLogbook) {
   auto log = Create<Clog>();
   log->LogKey(u"TouchUpDone");
   log->AddToParam(u"XP1");
@@ -254,7 +254,7 @@ TEST_F(RoadTest, LogEntriesReachTheLogbook) {
   ExpectSettled();
 }
 
-TEST_F(RoadTest, WithMoreThan100JobsPendingAStartLetsTheWaitingEventsRun) {
+TEST_F(VirtualRoadTest, WithMoreThan100JobsPendingAStartLetsTheWaitingEventsRun) {
   auto spy = std::make_shared<ValueSpy>();
   std::vector<std::shared_ptr<CShowVarCmd>> cmds;
   for (int i = 0; i < 100; ++i) {
@@ -270,7 +270,7 @@ TEST_F(RoadTest, WithMoreThan100JobsPendingAStartLetsTheWaitingEventsRun) {
   ExpectSettled();
 }
 
-TEST_F(RoadTest, HeldEventsArriveWhenReleased) {
+TEST_F(VirtualRoadTest, HeldEventsArriveWhenReleased) {
   auto spy = std::make_shared<ValueSpy>();
   Cell().HoldEvents();
   auto cmd = factory->DoShowVar(u"", u"$EX_AX_NUM");
@@ -284,7 +284,7 @@ TEST_F(RoadTest, HeldEventsArriveWhenReleased) {
   ExpectSettled();
 }
 
-TEST_F(RoadTest, AFailingOrRefusingControlOperation) {
+TEST_F(VirtualRoadTest, AFailingOrRefusingControlOperation) {
   sim->behaviour->FailOperation(IPlexaControl::kDispShowVar);
   EXPECT_THROW(factory->DoShowVar(u"", u"$EX_AX_NUM"), Error);
   sim->behaviour->FailOperation(IPlexaControl::kDispShowVar, OperationFault::Refuse);

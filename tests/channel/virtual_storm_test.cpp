@@ -256,7 +256,7 @@ std::vector<unsigned> Seeds() {
   return seeds;
 }
 
-TEST(JobEventStorm, NoCrashNoLeakTablesConsistentChannelStillWorks) {
+TEST(VirtualJobEventStorm, NoCrashNoLeakTablesConsistentChannelStillWorks) {
   for (unsigned seed : Seeds()) {
     SCOPED_TRACE("storm seed " + std::to_string(seed) + " (rerun with ORVAFORM_STORM_SEED=" +
                  std::to_string(seed) + ")");

@@ -360,6 +360,21 @@ TEST(CToolsKeys, AnalyseKey) {
   EXPECT_THROW(Tools().AnalyseKey(u"A[99999]", key, dims), Error);
 }
 
+// The text to split may be an element of the array that receives the parts.
+TEST(CToolsSplitting, SplitsAnElementOfItsOwnResult) {
+  for (const Text& inside : {Text(u"A 1,B 2"), Text(u"a,b,c"), Text(u"A 1, B {X 1, Y 2}, C \"long enough text\"")}) {
+    SCOPED_TRACE(Show(inside));
+    TextArray parts(0, {u"", u"x", inside});
+    TextArray expected;
+    Tools().DisambleAggregat(inside, expected);
+    EXPECT_TRUE(Tools().DisambleAggregat(parts(2), parts));
+    EXPECT_EQ(parts, expected);
+  }
+  TextArray parts(0, {u"", u"PTP P1 {X 1, Y 2} C_DIS Vel=100 %"});
+  EXPECT_TRUE(Tools().DisambleLine(parts(1), parts));
+  EXPECT_EQ(Parts(parts), (std::vector<Text>{u"PTP", u"P1", u"{X 1, Y 2}", u"C_DIS", u"Vel=100", u"%"}));
+}
+
 // Every reader takes any text without failing in an unplanned way.
 TEST(CToolsSplitting, ReadersTakeHostileTexts) {
   std::vector<Text> texts = {

@@ -1,0 +1,164 @@
+#include "OrvaForm/CFloatField.h"
+
+#include <exception>
+
+#include "OrvaForm/CTools.h"
+#include "OrvaForm/InlineFormFormat.h"
+#include "OrvaForm/Variant.h"
+#include "fields/FieldClause.h"
+
+namespace OrvaForm {
+
+namespace {
+
+using namespace FieldText;
+
+// Texts for a reserved character carry no "=" after the key.
+Text Sketch(TextView property) { return u"={VALUE {REAL: " + Text(property) + u" ??? }}"; }
+Text CharSketch(TextView property) { return u"{VALUE {REAL: " + Text(property) + u" ??? }}"; }
+
+// Numeric in the locale's notation, or with its first "." read as the
+// locale's decimal separator.
+bool IsRealNumeric(const Text& value) {
+  if (IsLocaleNumeric(value)) return true;
+  const auto point = value.find(u'.');
+  if (point == Text::npos) return false;
+  Text comma = value;
+  comma[point] = u',';
+  return IsLocaleNumeric(comma);
+}
+
+// Reports the first reserved character of value in the order given;
+// true when there was one.
+bool FailOnReserved(const FieldClause& clause, TextView property, const Text& value, char16_t first,
+                    char16_t second) {
+  for (char16_t c : {first, second}) {
+    if (Contains(value, c)) {
+      clause.FailChar(CharSketch(property), c);
+      return true;
+    }
+  }
+  return false;
+}
+
+// MIN, MAX and STEP: numeric, then free of reserved characters. Reports the
+// problem and answers nullopt.
+std::optional<double> Bound(const FieldClause& clause, TextView property, const Text& value, char16_t first,
+                            char16_t second) {
+  if (value.empty() || !IsRealNumeric(value)) {
+    clause.Fail(kPropDescriptionFailure, Sketch(property));
+    return std::nullopt;
+  }
+  if (FailOnReserved(clause, property, value, first, second)) return std::nullopt;
+  return LeadingNumber(value);
+}
+
+}  // namespace
+
+void CFloatField::Reset() { *this = CFloatField(); }
+
+double CFloatField::Limited(double value) const {
+  if (minSet_ && value < min_) return min_;
+  if (maxSet_ && value > max_) return max_;
+  return value;
+}
+
+void CFloatField::Value(double value) { value_ = Limited(value); }
+double CFloatField::Value() const { return Limited(value_); }
+
+void CFloatField::Min(double value) {
+  minSet_ = true;
+  min_ = (maxSet_ && value >= max_) ? max_ : value;
+}
+
+void CFloatField::Max(double value) {
+  maxSet_ = true;
+  max_ = (minSet_ && value <= min_) ? min_ : value;
+}
+
+void CFloatField::Step(double value) {
+  if (!(value > 0)) return;
+  stepSet_ = true;
+  step_ = value;
+}
+
+void CFloatField::Format(TextView value) {
+  if (value.empty()) return;
+  formatSet_ = true;
+  format_ = Text(value);
+}
+
+Text CFloatField::GetValue() const { return SharedTools()->Float2Str(Value()); }
+
+Text CFloatField::SetValue(TextView strValue) {
+  Text before = GetValue();
+  double number = Value();
+  if (SharedTools()->Str2Double(strValue, number)) Value(number);
+  return before;
+}
+
+Text CFloatField::GetFormated() const {
+  const auto& tools = SharedTools();
+  Text out = u"{FLOAT: VALUE " + tools->Float2Str(Value());
+  if (minSet_) out += u", MIN " + tools->Float2Str(Min());
+  if (maxSet_) out += u", MAX " + tools->Float2Str(Max());
+  if (stepSet_) out += u", STEP " + tools->Float2Str(Step());
+  if (formatSet_) out += u", FORMAT[] " + InlineFormat::Quoted(format_);
+  out += u",LIMIT ";
+  out += InlineFormat::BoolText(AutoLimit());
+  out += u'}';
+  out += InlineFormat::FieldAttributes(ShortCut(), Enable(), EnableASCII());
+  return out;
+}
+
+bool CFloatField::InitByAggregat(TextView strline, const std::shared_ptr<CParam>& cprmParent,
+                                 const std::shared_ptr<TechHandler>& TechHandler,
+                                 const std::shared_ptr<CMessageQueue>& MessageHandler, TextView AppTitle) {
+  try {
+    Reset();
+    SetParentLink(cprmParent);
+    FieldClause clause(ParentKey(), TechHandler, MessageHandler, AppTitle);
+    if (!clause.Read(strline)) return clause.Fail(kPropDescriptionFailure, u"={VALUE {REAL: ??? }}");
+
+    // DEFAULT has no numeric test: a text without a leading number gives 0.
+    if (auto text = clause.Plain(u"DEFAULT")) {
+      if (text->empty()) return clause.Fail(kPropDescriptionFailure, Sketch(u"DEFAULT"));
+      if (FailOnReserved(clause, u"DEFAULT", *text, u'"', u',')) return false;
+      Value(LeadingNumber(*text));
+    }
+    if (auto text = clause.Plain(u"MIN")) {
+      auto number = Bound(clause, u"MIN", *text, u'"', u',');
+      if (!number) return false;
+      Min(*number);
+    }
+    if (auto text = clause.Plain(u"MAX")) {
+      auto number = Bound(clause, u"MAX", *text, u'"', u',');
+      if (!number) return false;
+      Max(*number);
+    }
+    if (auto text = clause.Plain(u"STEP")) {
+      auto number = Bound(clause, u"STEP", *text, u',', u'"');
+      if (!number) return false;
+      Step(*number);
+    }
+    if (auto text = clause.Plain(u"AUTOLIMIT")) {
+      const Text word = ToUpper(*text);
+      if (word == u"TRUE") {
+        AutoLimit(true);
+      } else if (word == u"FALSE") {
+        AutoLimit(false);
+      } else {
+        return clause.Fail(kPropDescriptionFailure, Sketch(u"AUTOLIMIT"));
+      }
+    }
+    if (auto text = clause.Quoted(u"FORMAT[]")) {
+      if (text->empty()) return clause.Fail(kPropDescriptionFailure, u"={VALUE {REAL: FORMAT[] \"???\" }}");
+      Format(*text);
+    }
+    return true;
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
+}  // namespace OrvaForm

@@ -1,0 +1,64 @@
+#include "OrvaForm/CFreeField.h"
+
+#include <exception>
+
+#include "OrvaForm/CTools.h"
+#include "OrvaForm/InlineFormFormat.h"
+#include "fields/FieldClause.h"
+
+namespace OrvaForm {
+
+using namespace FieldText;
+
+void CFreeField::Reset() { *this = CFreeField(); }
+
+void CFreeField::Format(TextView value) {
+  if (value.empty()) return;
+  formatSet_ = true;
+  format_ = Text(value);
+}
+
+Text CFreeField::GetFormated() const {
+  return u"{FREE: VALUE[] " + InlineFormat::Quoted(value_) + u"}" +
+         InlineFormat::FieldAttributes(ShortCut(), Enable(), EnableASCII());
+}
+
+Text CFreeField::SetValue(TextView strValue) {
+  Text before = value_;
+  value_ = SharedTools()->IsValidMOXComment(strValue) ? Text(strValue) : default_;
+  return before;
+}
+
+void CFreeField::SetNextValue(const Variant& strValue, const Variant&) {
+  Text text = strValue.IsMissing() ? value_ : strValue.ToText();
+  SharedTools()->IncStringFromLeft(text, -1);
+  SetValue(text);
+}
+
+bool CFreeField::InitByAggregat(TextView strline, const std::shared_ptr<CParam>& cprmParent,
+                                const std::shared_ptr<TechHandler>& TechHandler,
+                                const std::shared_ptr<CMessageQueue>& MessageHandler, TextView AppTitle) {
+  try {
+    Reset();
+    SetParentLink(cprmParent);
+    FieldClause clause(ParentKey(), TechHandler, MessageHandler, AppTitle);
+    if (!clause.Read(strline)) return clause.Fail(kPropDescriptionFailure, u"={VALUE {FREE: ??? }}");
+
+    if (auto text = clause.Quoted(u"DEFAULT[]")) {
+      if (!SharedTools()->IsValidMOXComment(*text))
+        return clause.Fail(kPropDescriptionFailure, u"={VALUE {FREE: DEFAULT[] \"???\" }}");
+      if (Contains(*text, u',')) return clause.FailChar(u"={VALUE {FREE: DEFAULT[] \"???\" }}", u',');
+      default_ = *text;
+      value_ = *text;
+    }
+    if (auto text = clause.Quoted(u"FORMAT[]")) {
+      if (text->empty()) return clause.Fail(kPropDescriptionFailure, u"={VALUE {FREE: FORMAT[] \"???\" }}");
+      Format(*text);
+    }
+    return true;
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
+}  // namespace OrvaForm

@@ -1,0 +1,43 @@
+#include "OrvaForm/CStaticField.h"
+
+#include <exception>
+
+#include "OrvaForm/InlineFormFormat.h"
+#include "fields/FieldClause.h"
+
+namespace OrvaForm {
+
+using namespace FieldText;
+
+Text CStaticField::GetFormated() const {
+  return u"{STATIC: VALUE[] " + InlineFormat::Quoted(value_) + u"},ENABLE " +
+         Text(InlineFormat::BoolText(Enable())) + u"}";
+}
+
+Text CStaticField::SetValue(TextView strValue) {
+  Text before = value_;
+  value_ = Text(strValue);
+  return before;
+}
+
+bool CStaticField::InitByAggregat(TextView strline, const std::shared_ptr<CParam>& cprmParent,
+                                  const std::shared_ptr<TechHandler>& TechHandler,
+                                  const std::shared_ptr<CMessageQueue>& MessageHandler, TextView AppTitle) {
+  try {
+    value_.clear();
+    SetParentLink(cprmParent);
+    FieldClause clause(ParentKey(), TechHandler, MessageHandler, AppTitle);
+    if (!clause.Read(strline)) return clause.Fail(kPropDescriptionFailure, u"={VALUE {STATIC: ??? }}");
+
+    auto text = clause.Quoted(u"DEFAULT[]");
+    if (!text) return clause.Fail(kPropExpect, u"={VALUE {STATIC: }}|DEFAULT[] \"???\"");
+    if (text->empty()) return clause.Fail(kPropDescriptionFailure, u"={VALUE {STATIC: DEFAULT[] \"???\" }}");
+    if (Contains(*text, u',')) return clause.FailChar(u"={VALUE {STATIC: DEFAULT[] \"???\"}}", u',');
+    value_ = *text;
+    return true;
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
+}  // namespace OrvaForm

@@ -1,0 +1,55 @@
+#include "fields/FieldClause.h"
+
+#include "OrvaForm/CMessageQueue.h"
+#include "OrvaForm/Variant.h"
+
+namespace OrvaForm {
+
+namespace FieldText {
+
+bool IsLocaleNumeric(TextView text) {
+  if (IsNumeric(text)) return true;
+  const auto comma = text.find(u',');
+  if (comma == TextView::npos || Contains(text, u'.')) return false;
+  Text pointed(text);
+  pointed[comma] = u'.';
+  return IsNumeric(pointed);
+}
+
+}  // namespace FieldText
+
+FieldClause::FieldClause(TextView parentKey, const std::shared_ptr<TechHandler>& techHandler,
+                         const std::shared_ptr<CMessageQueue>& messageHandler, TextView appTitle)
+    : key_(ToUpper(parentKey)), host_(techHandler), queue_(messageHandler), appTitle_(appTitle) {}
+
+bool FieldClause::Read(TextView clause) { return struct_.Init(clause); }
+
+std::optional<Text> FieldClause::Plain(TextView name) const {
+  Text value;
+  if (!struct_.ShowVar(name, value)) return std::nullopt;
+  return value;
+}
+
+std::optional<Text> FieldClause::Quoted(TextView name) const {
+  // ShowVar answers false both for a missing property and for one whose
+  // value is not quoted; either counts as absent.
+  return Plain(name);
+}
+
+bool FieldClause::FailText(TextView key, TextView paramText) const {
+  if (queue_) queue_->Add(host_, key, 0, paramText, TextView(appTitle_), eMessageTypeInfo);
+  return false;
+}
+
+bool FieldClause::Fail(TextView key, TextView sketch) const {
+  return FailText(key, u"PARAM " + key_ + Text(sketch));
+}
+
+bool FieldClause::FailChar(TextView sketch, char16_t c) const {
+  Text text = u"PARAM " + key_ + Text(sketch);
+  text += u'|';
+  text += c;
+  return FailText(FieldText::kInvalidCharDetect, text);
+}
+
+}  // namespace OrvaForm
