@@ -1,6 +1,8 @@
 // The channel's job event at growing numbers of pending jobs.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <memory>
 
 #include "OrvaForm/PlexaCmd.h"
@@ -75,11 +77,14 @@ class InstantControl : public IPlexaControl {
 }  // namespace
 
 // One job event (code 0: look-up, GetResult, removal) while range(0) jobs
-// are pending. Each finished job is replaced by a new one at once (a start:
-// DoIt and registration), so that the table keeps its size; the oldest job
-// always finishes next.
+// are pending. Events come in batches of at most range(0) (and at most
+// 1000), oldest job first; only the batches are timed (Time is per batch,
+// the counter "per_event" per event). The finished jobs are started anew
+// between batches, outside the timing, so that the table holds between
+// range(0) and range(0) plus a batch.
 static void BM_JobEvent(benchmark::State& state) {
   const int pending = static_cast<int>(state.range(0));
+  const int batch = std::min(pending, 1000);
   std::shared_ptr<InstantControl> control;
   ResetChannel();
   SetMessagePump(nullptr);
@@ -88,17 +93,23 @@ static void BM_JobEvent(benchmark::State& state) {
     return control;
   });
   auto form = frmPlexa::Instance();
-  for (int i = 0; i < pending; ++i) form->StartShowVar(u"", u"$OV_PRO", u"");
+  for (int i = 0; i < pending + batch; ++i) form->StartShowVar(u"", u"$OV_PRO", u"");
   std::int16_t oldest = 1;
   for (auto _ : state) {
-    control->Raise(oldest, kJobFinished);
-    oldest = static_cast<std::int16_t>(oldest % 32767 + 1);
-    form->StartShowVar(u"", u"$OV_PRO", u"");
+    const auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < batch; ++i) {
+      control->Raise(oldest, kJobFinished);
+      oldest = static_cast<std::int16_t>(oldest % 32767 + 1);
+    }
+    const auto stop = std::chrono::steady_clock::now();
+    state.SetIterationTime(std::chrono::duration<double>(stop - start).count());
+    for (int i = 0; i < batch; ++i) form->StartShowVar(u"", u"$OV_PRO", u"");
   }
-  if (form->JobTable().Count() != pending) state.SkipWithError("the job table lost its size");
-  state.SetLabel("event + restart");
+  state.counters["per_event"] =
+      benchmark::Counter(batch, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+  if (form->JobTable().Count() != pending + batch) state.SkipWithError("the job table lost its size");
   form.reset();
   ResetChannel();
   SetControlFactory(nullptr);
 }
-BENCHMARK(BM_JobEvent)->Arg(10)->Arg(1000)->Arg(30000);
+BENCHMARK(BM_JobEvent)->Arg(10)->Arg(1000)->Arg(30000)->UseManualTime();

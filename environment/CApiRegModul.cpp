@@ -30,12 +30,6 @@ std::int32_t CopyToBuffer(TextView value, Text& buffer, std::int32_t size) {
   return static_cast<std::int32_t>(count);
 }
 
-Text WithoutTrailingBlanks(TextView text) {
-  std::size_t end = text.size();
-  while (end > 0 && (text[end - 1] == u' ' || text[end - 1] == u'\t')) --end;
-  return Text(text.substr(0, end));
-}
-
 #if defined(_WIN32)
 
 std::string ToCodePage(TextView text) {
@@ -97,6 +91,12 @@ Text StringFromBytes(std::string bytes) {
 }
 
 #else
+
+Text WithoutTrailingBlanks(TextView text) {
+  std::size_t end = text.size();
+  while (end > 0 && (text[end - 1] == u' ' || text[end - 1] == u'\t')) --end;
+  return Text(text.substr(0, end));
+}
 
 // The registry file named by the setting; nullopt when there is none.
 std::optional<platform::RegistryFile> LoadRegistry(std::string& fileName) {

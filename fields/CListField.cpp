@@ -7,6 +7,7 @@
 #include "OrvaForm/Error.h"
 #include "OrvaForm/InlineFormFormat.h"
 #include "OrvaForm/Variant.h"
+#include "fields/FieldClause.h"
 
 namespace OrvaForm {
 
@@ -345,7 +346,7 @@ bool CListField::InitByAggregat(TextView strline, const std::shared_ptr<CParam>&
 
     Text position;
     if (clause->ShowVar(u"POS", position)) {
-      if (TrimBlanks(position).empty() || !IsNumeric(position))
+      if (TrimBlanks(position).empty() || !FieldText::IsLocaleNumeric(position))
         return report.Fail(kMsgPropDescriptionFailure, msg.PosNotNumeric());
       if (Contains(position, kComma)) return report.Fail(kMsgInvalidCharDetect, msg.PosChar(kComma));
       if (Contains(position, kPoint)) return report.Fail(kMsgInvalidCharDetect, msg.PosChar(kPoint));

@@ -22,7 +22,11 @@ namespace {
 // The virtual cell stands in for the controller; its message window shows
 // what the reading queued.
 VirtualCellInstallation& Cell() {
-  static const auto installation = InstallVirtualCell();
+  static const auto installation = [] {
+    auto cell = InstallVirtualCell();
+    cell->cell->HistoryLimit(0);  // the fuzzer's runs must not accumulate
+    return cell;
+  }();
   return *installation;
 }
 

@@ -1,9 +1,15 @@
 #include "OrvaForm/CParam.h"
 
 #include <algorithm>
+#include <iterator>
 
 #include "OrvaForm/CField.h"
+#include "OrvaForm/CFloatField.h"
+#include "OrvaForm/CFreeField.h"
 #include "OrvaForm/CListField.h"
+#include "OrvaForm/CNameField.h"
+#include "OrvaForm/CNumberField.h"
+#include "OrvaForm/CStaticField.h"
 #include "OrvaForm/CTools.h"
 #include "OrvaForm/Error.h"
 #include "OrvaForm/InlineFormFormat.h"
@@ -137,28 +143,67 @@ Text CParam::SetValue(TextView strValue) {
   }
 }
 
-void CParam::InitAsNumber(TextView, std::int32_t, const Variant&, const Variant&, std::int32_t, TextView, TextView,
-                          TextView, TextView, TextView, TextView, bool, TextView, std::int32_t, bool,
-                          ParamCollection*, bool, bool, bool, std::int16_t) {
-  throw Error(ErrorCode::NotSupported, "InitAsNumber is not available yet");
+void CParam::InitAsNumber(TextView strKey, std::int32_t nValue, const Variant& nMin, const Variant& nMax,
+                          std::int32_t nStep, TextView strFormat, TextView strName, TextView strShortName,
+                          TextView strShortCut, TextView strUnit, TextView strSKB, bool bSlider, TextView strVar,
+                          std::int32_t fCBF, bool bVisible, ParamCollection* CParamColl, bool bAutoLimit,
+                          bool bEnabled, bool bEnableASCII, std::int16_t nUserMode) {
+  auto field = Create<CNumberField>();
+  if (!nMin.IsMissing()) field->Min(nMin.ToInt32());
+  if (!nMax.IsMissing()) field->Max(nMax.ToInt32());
+  field->AutoLimit(bAutoLimit);
+  field->Step(nStep);
+  field->Value(nValue);
+  Slider(bSlider);
+  InitCommon(field, strFormat, strKey, strName, strShortName, strShortCut, strUnit, strVar, strSKB, fCBF, bEnabled,
+             nUserMode, bEnableASCII, bVisible, CParamColl);
 }
-void CParam::InitAsFloat(TextView, double, const Variant&, const Variant&, double, TextView, TextView, TextView,
-                         TextView, TextView, TextView, bool, TextView, bool, std::int32_t, ParamCollection*, bool,
-                         bool, bool, std::int16_t) {
-  throw Error(ErrorCode::NotSupported, "InitAsFloat is not available yet");
+
+void CParam::InitAsFloat(TextView strKey, double dValue, const Variant& dMin, const Variant& dMax, double dStep,
+                         TextView strFormat, TextView strName, TextView strShortName, TextView strShortCut,
+                         TextView strUnit, TextView strSKB, bool bSlider, TextView strVar, bool bVisible,
+                         std::int32_t fCBF, ParamCollection* CParamColl, bool bAutoLimit, bool bEnabled,
+                         bool bEnableASCII, std::int16_t nUserMode) {
+  auto field = Create<CFloatField>();
+  if (!dMin.IsMissing()) field->Min(dMin.ToDouble());
+  if (!dMax.IsMissing()) field->Max(dMax.ToDouble());
+  field->Step(dStep);
+  field->AutoLimit(bAutoLimit);
+  field->Value(dValue);
+  Slider(bSlider);
+  InitCommon(field, strFormat, strKey, strName, strShortName, strShortCut, strUnit, strVar, strSKB, fCBF, bEnabled,
+             nUserMode, bEnableASCII, bVisible, CParamColl);
 }
-void CParam::InitAsFree(TextView, TextView, TextView, TextView, TextView, TextView, TextView, TextView, TextView,
-                        bool, std::int32_t, ParamCollection*, bool, bool, std::int16_t) {
-  throw Error(ErrorCode::NotSupported, "InitAsFree is not available yet");
+
+void CParam::InitAsFree(TextView strKey, TextView strValue, TextView strFormat, TextView strName,
+                        TextView strShortName, TextView strShortCut, TextView strUnit, TextView strSKB,
+                        TextView strVar, bool bVisible, std::int32_t fCBF, ParamCollection* CParamColl,
+                        bool bEnabled, bool bEnableASCII, std::int16_t nUserMode) {
+  auto field = Create<CFreeField>();
+  field->Value(strValue);
+  InitCommon(field, strFormat, strKey, strName, strShortName, strShortCut, strUnit, strVar, strSKB, fCBF, bEnabled,
+             nUserMode, bEnableASCII, bVisible, CParamColl);
 }
-void CParam::InitAsStatic(TextView, TextView, TextView, TextView, TextView, TextView, TextView, TextView, bool,
-                          std::int32_t, ParamCollection*, bool) {
-  throw Error(ErrorCode::NotSupported, "InitAsStatic is not available yet");
+
+void CParam::InitAsStatic(TextView strKey, TextView strValue, TextView strName, TextView strShortName,
+                          TextView strShortCut, TextView strUnit, TextView strSKB, TextView strVar, bool bVisible,
+                          std::int32_t fCBF, ParamCollection* CParamColl, bool bEnabled) {
+  auto field = Create<CStaticField>();
+  field->Value(strValue);
+  InitCommon(field, u"", strKey, strName, strShortName, strShortCut, strUnit, strVar, strSKB, fCBF, bEnabled, 0,
+             false, bVisible, CParamColl);
 }
-void CParam::InitAsName(TextView, TextView, TextView, TextView, TextView, TextView, TextView, TextView, TextView,
-                        bool, std::int32_t, ParamCollection*, bool, bool, std::int16_t) {
-  throw Error(ErrorCode::NotSupported, "InitAsName is not available yet");
+
+void CParam::InitAsName(TextView strKey, TextView strValue, TextView strFormat, TextView strName,
+                        TextView strShortName, TextView strShortCut, TextView strUnit, TextView strSKB,
+                        TextView strVar, bool bVisible, std::int32_t fCBF, ParamCollection* CParamColl,
+                        bool bEnabled, bool bEnableASCII, std::int16_t nUserMode) {
+  auto field = Create<CNameField>();
+  field->Value(strValue);
+  InitCommon(field, strFormat, strKey, strName, strShortName, strShortCut, strUnit, strVar, strSKB, fCBF, bEnabled,
+             nUserMode, bEnableASCII, bVisible, CParamColl);
 }
+
 void CParam::InitAsList(TextView strKey, const ListItemArray& cliiItems, std::int16_t nDefPos, TextView strFormat,
                         TextView strName, TextView strShortName, TextView strShortCut, TextView strUnit,
                         TextView strSKB, TextView strVar, bool bVisible, std::int32_t fCBF,
@@ -232,6 +277,48 @@ void CParam::InitCommon(std::shared_ptr<CField> field, TextView strFormat, TextV
     if (!self) throw Error(ErrorCode::ObjectRequired, "a parameter added to a collection must be made with Create");
     CParamColl->Add(self, key_);
   }
+}
+
+DisplayFieldLayout LayoutDisplayFields(const ParamCollection& params, TextView paramSeparator) {
+  DisplayFieldLayout layout;
+  layout.valueField.reserve(static_cast<std::size_t>(params.Count()));
+  std::int32_t number = 0;
+  for (auto it = params.begin(); it != params.end(); ++it) {
+    const auto& param = it->value;
+    if (!param || !param->Visible()) {
+      layout.valueField.push_back(0);
+      continue;
+    }
+    if (param->HasShortName()) ++number;
+    layout.valueField.push_back(++number);
+    if (param->HasUnit()) ++number;
+    const auto next = std::next(it);
+    const bool isLast = next == params.end();
+    const Text nextKey = isLast || !next->value ? Text() : next->value->Key();
+    if (InlineFormat::SeparatorFieldFollows(paramSeparator, param->Key(), isLast, nextKey)) ++number;
+  }
+  layout.lastField = number;
+  return layout;
+}
+
+std::int32_t ParamPositionOfValueField(const DisplayFieldLayout& layout, std::int32_t fieldNumber) {
+  if (fieldNumber < 1) return 0;
+  const auto found = std::find(layout.valueField.begin(), layout.valueField.end(), fieldNumber);
+  return found == layout.valueField.end() ? 0 : static_cast<std::int32_t>(found - layout.valueField.begin()) + 1;
+}
+
+std::int32_t DefaultFocusField(const ParamCollection& params, const DisplayFieldLayout& layout,
+                               std::int32_t defFocus) {
+  std::int32_t position = 0;
+  for (const auto& entry : params) {
+    ++position;
+    if (position < defFocus) continue;
+    const auto index = static_cast<std::size_t>(position - 1);
+    if (index >= layout.valueField.size() || layout.valueField[index] == 0) continue;
+    const auto field = entry.value ? entry.value->Value() : nullptr;
+    if (field && !std::dynamic_pointer_cast<CStaticField>(field)) return layout.valueField[index];
+  }
+  return layout.lastField;
 }
 
 std::weak_ptr<CParam> CParam::WeakSelf() { return std::static_pointer_cast<CParam>(weak_from_this().lock()); }

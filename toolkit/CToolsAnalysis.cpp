@@ -68,10 +68,14 @@ std::size_t NextAggregateSyntax(const char16_t* data, std::size_t from, std::siz
   std::size_t i = from;
 #if defined(__GNUC__)
   using Lanes = std::uint16_t __attribute__((vector_size(16)));
+  constexpr Lanes quote = {0x22, 0x22, 0x22, 0x22, 0x22, 0x22, 0x22, 0x22};
+  constexpr Lanes comma = {0x2C, 0x2C, 0x2C, 0x2C, 0x2C, 0x2C, 0x2C, 0x2C};
+  constexpr Lanes open = {0x7B, 0x7B, 0x7B, 0x7B, 0x7B, 0x7B, 0x7B, 0x7B};
+  constexpr Lanes close = {0x7D, 0x7D, 0x7D, 0x7D, 0x7D, 0x7D, 0x7D, 0x7D};
   for (; i + 8 <= n; i += 8) {
     Lanes v;
     std::memcpy(&v, data + i, sizeof v);
-    const auto hit = (v == u'"') | (v == u',') | (v == u'{') | (v == u'}');
+    const auto hit = (v == quote) | (v == comma) | (v == open) | (v == close);
     std::uint64_t half[2];
     std::memcpy(half, &hit, sizeof half);
     if (half[0] != 0) return i + static_cast<std::size_t>(__builtin_ctzll(half[0])) / 16;

@@ -27,6 +27,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "OrvaForm/BoundedArray.h"
 #include "OrvaForm/KeyedCollection.h"
@@ -207,5 +208,30 @@ class CParam : public Object {
   std::int16_t actUserMode_ = 100;
   std::shared_ptr<CField> field_;
 };
+
+// The display-field numbers of a form's parameter list, numbered from 1 as
+// the form description writes them: visible parameters take a short-name
+// field (when set), their value field, a unit field (when set) and a
+// separator field (see InlineFormat::SeparatorFieldFollows); invisible ones
+// take none.
+struct DisplayFieldLayout {
+  // For each list position (index 0 is position 1) the number of the
+  // parameter's value field; 0 for an invisible parameter.
+  std::vector<std::int32_t> valueField;
+  // The number of the last display field; 0 when there is none.
+  std::int32_t lastField = 0;
+};
+// Numbers the display fields of params; never fails (a parameter whose
+// field fails counts as invisible).
+DisplayFieldLayout LayoutDisplayFields(const ParamCollection& params, TextView paramSeparator);
+// The list position (1-based) of the visible parameter whose value field
+// has the number fieldNumber; 0 when no value field has it.
+std::int32_t ParamPositionOfValueField(const DisplayFieldLayout& layout, std::int32_t fieldNumber);
+// The default-focus field of the form description: the value field of the
+// first visible parameter at or after list position defFocus (1 when
+// below) whose field is not a static field; the last display field when
+// there is none.
+std::int32_t DefaultFocusField(const ParamCollection& params, const DisplayFieldLayout& layout,
+                               std::int32_t defFocus);
 
 }  // namespace OrvaForm

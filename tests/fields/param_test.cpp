@@ -284,3 +284,44 @@ TEST(Param, CreatableByName) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ParamLayout, NumbersTheDisplayFieldsOfAList) {
+  auto param = [](const char16_t* key, const char16_t* shortName, const char16_t* unit, bool visible = true) {
+    auto p = Create<CParam>();
+    ListItemArray items(0, 1);
+    items(1) = Create<CListItem>();
+    items(1)->Init(u"v");
+    p->InitAsList(key, items, 1, u"", u"", shortName, u"", unit, u"", u"", visible);
+    return p;
+  };
+  ParamCollection params;
+  params.Add(param(u"%V", u"", u" "), u"%V");
+  params.Add(param(u"%PRE_STYLE", u"", u""), u"%PRE_STYLE");
+  params.Add(param(u"A", u"A=", u"mm"), u"A");
+  params.Add(param(u"H", u"H=", u"", false), u"H");
+  params.Add(param(u"B", u"", u""), u"B");
+  params.Add(param(u"%POST_STYLE", u"", u""), u"%POST_STYLE");
+
+  const struct {
+    const char16_t* separator;
+    std::vector<std::int32_t> valueField;
+    std::int32_t last;
+  } cases[] = {
+      // A takes 4, 5, 6 and its separator 7; the invisible H takes nothing
+      // but still counts as A's successor; B has no separator before
+      // "%POST_STYLE".
+      {u",", {1, 3, 5, 0, 8, 9}, 9},
+      {u"", {1, 3, 5, 0, 7, 8}, 8},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(ToUtf8(c.separator));
+    const auto layout = LayoutDisplayFields(params, c.separator);
+    EXPECT_EQ(layout.valueField, c.valueField);
+    EXPECT_EQ(layout.lastField, c.last);
+  }
+  EXPECT_EQ(LayoutDisplayFields(ParamCollection(), u",").lastField, 0);
+}
+
+}  // namespace
