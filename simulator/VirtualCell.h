@@ -191,6 +191,8 @@ class VirtualCell {
   void DefineComputed(ComputedVariable variable);
   // Removes a declaration; false when there was none.
   bool Undeclare(TextView module, TextView name);
+  // Names may carry their module path in front ("/R1/PROG/COUNT"); it
+  // takes the place of the module argument.
   // True when the name resolves under module (module variables first, then globals).
   bool IsDeclared(TextView module, TextView name) const;
   // Declared type ("INT", "E6POS", ...); "" when not declared.
@@ -401,6 +403,8 @@ class VirtualCell {
   };
 
   static Text ModuleKey(TextView module);
+  // Takes a module path in front of name ("/R1/PROG/COUNT") in place of module.
+  static std::pair<Text, Text> SplitModulePath(TextView module, TextView name);
   static Text VariableKey(TextView module, TextView name);
   const Variable* Resolve(TextView module, TextView name) const;
   Variable* Resolve(TextView module, TextView name);

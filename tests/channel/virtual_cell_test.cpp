@@ -145,6 +145,7 @@ TEST_F(VirtualCellTest, AssignChecksTypeProtectionAndDeclaration) {
       {u"$EX_AX_NUM", u"3", u"VarWriteProtected", u"2"},
       {u"$AXIS_ACT", u"{E6AXIS: A1 1}", u"VarWriteProtected", nullptr},
       {u"UNDECLARED", u"1", u"VarUnknown", nullptr},
+      {u"/R1/PROG/N", u"7", u"", u"7"},  // a path in front of a global name still finds it
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(ToUtf8(Text(c.name) + u" := " + c.value));
