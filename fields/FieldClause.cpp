@@ -1,6 +1,6 @@
 #include "fields/FieldClause.h"
 
-#include "OrvaForm/CMessageQueue.h"
+#include "OrvaForm/InlineFormFormat.h"
 #include "OrvaForm/Variant.h"
 
 namespace OrvaForm {
@@ -37,7 +37,7 @@ std::optional<Text> FieldClause::Quoted(TextView name) const {
 }
 
 bool FieldClause::FailText(TextView key, TextView paramText) const {
-  if (queue_) queue_->Add(host_, key, 0, paramText, TextView(appTitle_), eMessageTypeInfo);
+  InlineFormat::ReportProblem(queue_, host_, key, paramText, appTitle_);
   return false;
 }
 

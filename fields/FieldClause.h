@@ -13,6 +13,7 @@
 #include <optional>
 
 #include "OrvaForm/CStruct.h"
+#include "OrvaForm/InlineFormFormat.h"
 #include "OrvaForm/Text.h"
 
 namespace OrvaForm {
@@ -23,10 +24,10 @@ class TechHandler;
 namespace FieldText {
 
 // Message keys raised while reading a clause.
-inline constexpr TextView kPropDescriptionFailure = u"PropDescriptionFailure";
-inline constexpr TextView kInvalidCharDetect = u"InvalidCharDetect";
-inline constexpr TextView kPropExpect = u"PropExpect";
-inline constexpr TextView kDescriptionFailure = u"DescriptionFailure";
+inline constexpr TextView kPropDescriptionFailure = InlineFormat::kMsgPropDescriptionFailure;
+inline constexpr TextView kInvalidCharDetect = InlineFormat::kMsgInvalidCharDetect;
+inline constexpr TextView kPropExpect = InlineFormat::kMsgPropExpect;
+inline constexpr TextView kDescriptionFailure = InlineFormat::kMsgDescriptionFailure;
 
 // True when text holds the character c.
 inline bool Contains(TextView text, char16_t c) { return text.find(c) != TextView::npos; }

@@ -301,6 +301,26 @@ DisplayFieldLayout LayoutDisplayFields(const ParamCollection& params, TextView p
   return layout;
 }
 
+std::int32_t ParamPositionOfValueField(const DisplayFieldLayout& layout, std::int32_t fieldNumber) {
+  if (fieldNumber < 1) return 0;
+  const auto found = std::find(layout.valueField.begin(), layout.valueField.end(), fieldNumber);
+  return found == layout.valueField.end() ? 0 : static_cast<std::int32_t>(found - layout.valueField.begin()) + 1;
+}
+
+std::int32_t DefaultFocusField(const ParamCollection& params, const DisplayFieldLayout& layout,
+                               std::int32_t defFocus) {
+  std::int32_t position = 0;
+  for (const auto& entry : params) {
+    ++position;
+    if (position < defFocus) continue;
+    const auto index = static_cast<std::size_t>(position - 1);
+    if (index >= layout.valueField.size() || layout.valueField[index] == 0) continue;
+    const auto field = entry.value ? entry.value->Value() : nullptr;
+    if (field && !std::dynamic_pointer_cast<CStaticField>(field)) return layout.valueField[index];
+  }
+  return layout.lastField;
+}
+
 std::weak_ptr<CParam> CParam::WeakSelf() { return std::static_pointer_cast<CParam>(weak_from_this().lock()); }
 
 }  // namespace OrvaForm

@@ -83,6 +83,11 @@ Text FieldAttributes(TextView shortCut, bool enable, bool ascii) {
   return out;
 }
 
+Text AggregateEntryName(TextView shortName) {
+  const auto equals = shortName.find(u'=');
+  return TrimBlanks(equals == TextView::npos ? shortName : shortName.substr(0, equals));
+}
+
 std::int32_t ParamFieldCount(bool hasShortName, bool hasUnit) {
   return 1 + (hasShortName ? 1 : 0) + (hasUnit ? 1 : 0);
 }

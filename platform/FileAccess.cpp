@@ -57,6 +57,9 @@ void WriteFileAtomically(const fs::path& path, std::string_view bytes) {
     if (!out) fail("cannot write");
   }
   std::error_code ec;
+  const auto status = fs::status(path, ec);
+  if (!ec && fs::exists(status)) fs::permissions(temp, status.permissions(), ec);  // keep the file's rights
+  ec.clear();
   fs::rename(temp, path, ec);
   if (ec) fail("cannot replace");
 }

@@ -49,17 +49,26 @@ VirtualHost::Target VirtualHost::Split(TextView name) const {
   return Target{ControllerModule(TextView(t).substr(0, slash)), TrimBlanks(TextView(t).substr(slash + 1))};
 }
 
+namespace {
+
+VariableDecl MakeDecl(const ProgramFile& file, const ProgramDeclaration& d) {
+  VariableDecl decl;
+  decl.module = d.global || file.systemFile ? Text() : file.module;
+  decl.name = d.name;
+  decl.type = d.type;
+  decl.value = d.value;
+  decl.initialized = d.hasValue;
+  decl.file = file.place;
+  decl.readOnly = d.constant;
+  return decl;
+}
+
+}  // namespace
+
 void VirtualHost::DeclareFile(VirtualCell& cell, const ProgramFile& file,
                               std::vector<std::pair<Text, Text>>* declared) const {
   for (const ProgramDeclaration& d : file.declarations) {
-    VariableDecl decl;
-    decl.module = d.global ? Text() : file.module;
-    decl.name = d.name;
-    decl.type = d.type;
-    decl.value = d.value;
-    decl.initialized = d.hasValue;
-    decl.file = file.place;
-    decl.readOnly = d.constant;
+    VariableDecl decl = MakeDecl(file, d);
     try {
       cell.Declare(decl);
     } catch (const Error& e) {
@@ -168,18 +177,20 @@ void VirtualHost::InsertDeclaration(TextView dataFile, std::int32_t mode, TextVi
     throw Error(ErrorCode::InvalidArgument, u"there is no data file " + Text(dataFile) + u" in the program directory");
   const std::vector<ProgramDeclaration> items = ProgramDirectory::ParseDeclarationLine(declaration);
   for (const ProgramDeclaration& d : items)
-    if (cell_->IsDeclared(d.global ? Text() : file->module, d.name)) return;
+    if (cell_->IsDeclared(MakeDecl(*file, d).module, d.name)) return;
 
-  ProgramFile added = *file;
-  added.declarations = items;
-  for (ProgramDeclaration& d : added.declarations) d.global = d.global || file->systemFile;
   std::vector<std::pair<Text, Text>> declared;
   try {
-    DeclareFile(*cell_, added, &declared);
+    for (const ProgramDeclaration& d : items) {
+      VariableDecl decl = MakeDecl(*file, d);
+      cell_->Declare(decl);
+      declared.emplace_back(decl.module, decl.name);
+    }
     programs_->InsertDeclaration(file->relative, declaration);
   } catch (const Error& e) {
     for (const auto& [module, name] : declared) cell_->Undeclare(module, name);
-    if (e.Code() == ErrorCode::ParseError) throw Error(ErrorCode::InvalidArgument, e.Message());
+    if (e.Code() == ErrorCode::TypeMismatch || e.Code() == ErrorCode::ParseError)
+      throw Error(ErrorCode::InvalidArgument, u"the declaration " + Text(declaration) + u" is refused: " + e.Message());
     throw;
   }
   declared_.insert(declared_.end(), declared.begin(), declared.end());

@@ -73,7 +73,9 @@ bool CStruct::Init(TextView strString) {
   TextArray parts;
   if (!Tools().DisambleAggregat(inside, parts)) return false;
 
-  // A type prefix is the first token before a ":" of the first part.
+  // A type prefix: the first ":"-token of the first part, taken when a
+  // second token follows or the inside ends with ":" ("{E6POS:}"). Only a
+  // ":" of the first part itself counts: "{A 1, B 2:}" has no type.
   Text& first = parts(1);
   if (first.find(u':') != Text::npos) {
     CParser parser;
@@ -96,11 +98,9 @@ bool CStruct::ReadComponent(TextView rawPart) {
   if (part.empty()) return true;
   const auto blank = part.find(kBlank);
   if (blank == Text::npos) return false;
-  Text name = part.substr(0, blank);
+  const TextView name = TextView(part).substr(0, blank);
   if (components_.Contains(name)) return false;
-  Text value = TrimBlanks(TextView(part).substr(blank + 1));
-  const Text key = name;
-  components_.Add(Component{std::move(name), std::move(value)}, key);
+  components_.Add(TrimBlanks(TextView(part).substr(blank + 1)), name);
   return true;
 }
 
@@ -112,17 +112,17 @@ bool CStruct::GetType(Text& strType) const {
 
 KeyedCollection<Text> CStruct::Items() const {
   KeyedCollection<Text> names;
-  for (const auto& [key, component] : components_) names.Add(component.name);
+  for (const auto& [name, value] : components_) names.Add(name);
   return names;
 }
 
 bool CStruct::ShowVar(TextView strVar, Text& strErg) const {
-  const Component* component = components_.TryItem(strVar);
-  if (!component) {
+  const Text* value = components_.TryItem(strVar);
+  if (!value) {
     strErg.clear();
     return false;
   }
-  strErg = component->value;
+  strErg = *value;
   if (!IsCharArrayName(strVar)) return true;
   return Tools().TrimMOXIString(strErg);
 }
@@ -153,7 +153,7 @@ bool CStruct::SetVar(TextView strString) {
     if (blank == Text::npos) continue;
     const TextView name = TextView(part).substr(0, blank);
     Text current;
-    if (ShowVar(name, current)) components_.Item(name).value = part.substr(blank + 1);
+    if (ShowVar(name, current)) components_.Item(name) = part.substr(blank + 1);
   }
   return false;
 }
@@ -162,7 +162,7 @@ Text CStruct::GetAggregat(bool bWithType, bool bRoundFloats) const {
   const bool writeType = bWithType && hasType_;
   if (!writeType && components_.Empty()) return {};
   std::size_t size = 2 + (writeType ? type_.size() + 2 : 0);
-  for (const auto& [key, component] : components_) size += component.name.size() + component.value.size() + 3;
+  for (const auto& [name, value] : components_) size += name.size() + value.size() + 3;
   Text out;
   out.reserve(size);
   out += u'{';
@@ -171,12 +171,12 @@ Text CStruct::GetAggregat(bool bWithType, bool bRoundFloats) const {
     out += u": ";
   }
   bool firstComponent = true;
-  for (const auto& [key, component] : components_) {
+  for (const auto& [name, value] : components_) {
     if (!firstComponent) out += u", ";
     firstComponent = false;
-    out += component.name;
+    out += name;
     out += kBlank;
-    out += bRoundFloats ? Tools().RoundMOXString(component.value, 2) : component.value;
+    out += bRoundFloats ? Tools().RoundMOXString(value, 2) : value;
   }
   out += u'}';
   return out;

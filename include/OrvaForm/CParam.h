@@ -224,5 +224,14 @@ struct DisplayFieldLayout {
 // Numbers the display fields of params; never fails (a parameter whose
 // field fails counts as invisible).
 DisplayFieldLayout LayoutDisplayFields(const ParamCollection& params, TextView paramSeparator);
+// The list position (1-based) of the visible parameter whose value field
+// has the number fieldNumber; 0 when no value field has it.
+std::int32_t ParamPositionOfValueField(const DisplayFieldLayout& layout, std::int32_t fieldNumber);
+// The default-focus field of the form description: the value field of the
+// first visible parameter at or after list position defFocus (1 when
+// below) whose field is not a static field; the last display field when
+// there is none.
+std::int32_t DefaultFocusField(const ParamCollection& params, const DisplayFieldLayout& layout,
+                               std::int32_t defFocus);
 
 }  // namespace OrvaForm

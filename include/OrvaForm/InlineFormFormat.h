@@ -108,6 +108,12 @@ Text DefaultFocusLine(std::int32_t fieldNumber);
 // ",ASCII ", each TRUE or FALSE, then the "}" that closes "{VALUE ".
 Text FieldAttributes(TextView shortCut, bool enable, bool ascii);
 
+// The name part that a short name gives an entry of the program line in
+// CILF_STYLE_LIKE_ASSIGN_AGG: the text before its first "=" (all of it
+// without "="), trimmed; "" for a short name that begins with "=".
+//   AggregateEntryName(u"X=") == u"X";  AggregateEntryName(u"=X") == u"";
+Text AggregateEntryName(TextView shortName);
+
 // Number of display fields a visible parameter takes, not counting the
 // separator field: short name (when set), value, unit (when set).
 std::int32_t ParamFieldCount(bool hasShortName, bool hasUnit);

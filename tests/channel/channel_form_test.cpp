@@ -35,6 +35,19 @@ TEST(ChannelWithoutControl, FirstUseFailsClearlyAndLoadsNothing) {
   EXPECT_EQ(frmPlexa::Loaded(), nullptr);
 }
 
+TEST_F(ChannelTest, AFailingConnectLeavesTheChannelUnloadedForTheNextTry) {
+  SetControlFactory([this] {
+    control = std::make_shared<FakeControl>(pump);
+    control->failing.insert("Connect");
+    return control;
+  });
+  EXPECT_THROW(Create<CCmdFactory>()->DoShowVar(u"", u"A"), Error);
+  EXPECT_EQ(frmPlexa::Loaded(), nullptr);
+  EXPECT_EQ(control->CountOf("ShowVar"), 0u);
+  ChannelTest::SetUp();  // a control that connects
+  EXPECT_TRUE(Create<CCmdFactory>()->DoShowVar(u"", u"A"));
+}
+
 TEST_F(ChannelTest, StartOperationsReturnStartedUnstartedOrNone) {
   auto factory = Create<CCmdFactory>();
   auto started = factory->DoSetVar(u"", u"X", u"1");

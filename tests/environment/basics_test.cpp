@@ -221,3 +221,15 @@ TEST_F(SettingsTest, OfficeVersionReadsTheHardwareIni) {
 
 }  // namespace
 }  // namespace OrvaForm
+
+namespace OrvaForm {
+namespace {
+
+TEST(EnvironmentClassesTest, CreatableByName) {
+  EXPECT_EQ(CreateObject(u"OrvaForm.CBasics")->TypeName(), u"CBasics");
+  EXPECT_EQ(CreateObject(u"orvaform.capiregmodul")->TypeName(), u"CApiRegModul");
+  EXPECT_EQ(SharedBasics(), SharedBasics());
+}
+
+}  // namespace
+}  // namespace OrvaForm

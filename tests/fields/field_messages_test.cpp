@@ -66,6 +66,9 @@ TEST_F(FieldMessagesTest, EachProblemQueuesOneMessageWithItsParameterText) {
       {"real MIN text", Maker<CFloatField>(), u"{REAL: MIN abc}", pdf, K + u"={VALUE {REAL: MIN ??? }}"},
       {"real MAX text", Maker<CFloatField>(), u"{REAL: MAX abc}", pdf, K + u"={VALUE {REAL: MAX ??? }}"},
       {"real STEP quoted", Maker<CFloatField>(), u"{REAL: STEP \"0.5\"}", pdf, K + u"={VALUE {REAL: STEP ??? }}"},
+      // a bare "," splits the clause itself, so it never reaches the value
+      {"real MAX 1,5", Maker<CFloatField>(), u"{REAL: MAX 1,5}", pdf, K + u"={VALUE {REAL: ??? }}"},
+      {"real MAX braced", Maker<CFloatField>(), u"{REAL: MAX {1,5}}", pdf, K + u"={VALUE {REAL: MAX ??? }}"},
       {"real DEFAULT quote", Maker<CFloatField>(), u"{REAL: DEFAULT \"1\"}", icd,
        K + u"{VALUE {REAL: DEFAULT ??? }}|\""},
       {"real DEFAULT comma", Maker<CFloatField>(), u"{REAL: DEFAULT {1,5}}", icd,

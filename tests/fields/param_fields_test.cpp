@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <iterator>
 #include <string>
 
 #include "OrvaForm/CField.h"
@@ -12,6 +13,7 @@
 #include "OrvaForm/CParam.h"
 #include "OrvaForm/CStaticField.h"
 #include "OrvaForm/Error.h"
+#include "OrvaForm/InlineFormFormat.h"
 
 using namespace OrvaForm;
 
@@ -222,6 +224,103 @@ TEST(ParamFields, CopyOfEveryFieldTypeIsIndependent) {
     copy->SetValue(u"7");
     EXPECT_EQ(U8(p->GetValue()), U8(before));
   }
+}
+
+}  // namespace
+
+namespace {
+
+// The parameter list of the worked example once its style parameters are
+// in place: "%V", "%PRE_STYLE", "A", "B", "%POST_STYLE".
+ParamCollection WorkedExampleList() {
+  ParamCollection params;
+  auto add = [&params](const std::function<void(CParam&)>& init) {
+    auto p = Create<CParam>();
+    init(*p);
+    params.Add(p, p->Key());
+  };
+  add([](CParam& p) { p.InitAsStatic(u"%V", u"SETVAL", u"", u"", u"CMD", u" "); });
+  add([](CParam& p) { p.InitAsStatic(u"%PRE_STYLE", u"("); });
+  add([](CParam& p) { p.InitAsFree(u"A", u"10", u"", u"Amount", u"A=", u"", u"mm"); });
+  add([](CParam& p) { p.InitAsStatic(u"B", u"X1"); });
+  add([](CParam& p) { p.InitAsStatic(u"%POST_STYLE", u")"); });
+  return params;
+}
+
+TEST(ParamLayout, WorkedExampleNumbersAndDefaultFocus) {
+  const auto params = WorkedExampleList();
+  const auto layout = LayoutDisplayFields(params, u",");
+  EXPECT_EQ(layout.valueField, (std::vector<std::int32_t>{1, 3, 5, 8, 9}));
+  EXPECT_EQ(layout.lastField, 9);
+
+  const struct {
+    std::int32_t defFocus;
+    std::int32_t field;
+  } focus[] = {{1, 5}, {0, 5}, {3, 5}, {4, 9}, {99, 9}};
+  for (const auto& c : focus) {
+    SCOPED_TRACE(c.defFocus);
+    EXPECT_EQ(DefaultFocusField(params, layout, c.defFocus), c.field);
+  }
+
+  const struct {
+    std::int32_t field;
+    std::int32_t position;
+  } lookups[] = {{5, 3}, {8, 4}, {1, 1}, {4, 0}, {7, 0}, {0, 0}, {-5, 0}, {10, 0}};
+  for (const auto& c : lookups) {
+    SCOPED_TRACE(c.field);
+    EXPECT_EQ(ParamPositionOfValueField(layout, c.field), c.position);
+  }
+}
+
+TEST(ParamLayout, OnlyKeywordFocusesItsLastField) {
+  ParamCollection params;
+  auto keyword = Create<CParam>();
+  keyword->InitAsStatic(u"%V", u"WAIT", u"", u"", u"CMD", u" ");
+  params.Add(keyword, u"%V");
+  const auto layout = LayoutDisplayFields(params, u"");
+  EXPECT_EQ(DefaultFocusField(params, layout, 1), 2) << "the one-blank unit field of %V";
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ParamLayout, PiecesComposeTheWorkedExampleDescription) {
+  const auto params = WorkedExampleList();
+  const Text separator = u",";
+  Text entries;
+  std::int16_t index = 0;
+  for (auto it = params.begin(); it != params.end(); ++it) {
+    const Text entry = it->value->GetFormated(index);
+    if (entry.empty()) continue;
+    if (!entries.empty()) entries += InlineFormat::kFieldSeparator;
+    entries += entry;
+    const auto next = std::next(it);
+    const bool isLast = next == params.end();
+    if (InlineFormat::SeparatorFieldFollows(separator, it->value->Key(), isLast,
+                                            isLast ? Text() : next->value->Key())) {
+      entries += InlineFormat::kFieldSeparator;
+      entries += InlineFormat::SeparatorFieldEntry(++index, separator);
+    }
+  }
+  const auto layout = LayoutDisplayFields(params, separator);
+  EXPECT_EQ(index, layout.lastField);
+  const Text description = Text(InlineFormat::kFormStart) + entries + Text(InlineFormat::kFieldSeparator) +
+                           InlineFormat::DefaultFocusLine(DefaultFocusField(params, layout, 1)) +
+                           Text(InlineFormat::kFormEnd);
+  EXPECT_EQ(U8(description),
+            "{INLINEFORM: \r"
+            "FIELD[1] {VALUE {STATIC: VALUE[] \"SETVAL\"},ENABLE TRUE},\r"
+            "FIELD[2] {VALUE {STATIC: VALUE[] \" \"},ENABLE TRUE},\r"
+            "FIELD[3] {VALUE {STATIC: VALUE[] \"(\"},ENABLE TRUE},\r"
+            "FIELD[4] {VALUE {STATIC: VALUE[] \"A=\"},ENABLE TRUE},\r"
+            "FIELD[5] {VALUE {FREE: VALUE[] \"10\"},ENABLE TRUE,ASCII TRUE},\r"
+            "FIELD[6] {VALUE {STATIC: VALUE[] \"mm\"},ENABLE TRUE},\r"
+            "FIELD[7] {VALUE {STATIC: VALUE[] \", \"}},\r"
+            "FIELD[8] {VALUE {STATIC: VALUE[] \"X1\"},ENABLE TRUE},\r"
+            "FIELD[9] {VALUE {STATIC: VALUE[] \")\"},ENABLE TRUE},\r"
+            "DEFFIELD  5\r"
+            "}");
 }
 
 }  // namespace

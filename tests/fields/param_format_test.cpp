@@ -86,6 +86,17 @@ TEST(InlineFormat, StyleLayouts) {
   }
 }
 
+TEST(InlineFormat, AggregateEntryNames) {
+  const struct {
+    const char16_t* shortName;
+    const char* name;
+  } cases[] = {{u"X=", "X"}, {u"=X", ""}, {u"X", "X"}, {u" Speed = ", "Speed"}, {u"", ""}, {u"A=B=", "A"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(U8(c.shortName));
+    EXPECT_EQ(U8(AggregateEntryName(c.shortName)), c.name);
+  }
+}
+
 TEST(InlineFormat, DescriptionPieces) {
   EXPECT_EQ(U8(kFormStart), "{INLINEFORM: \r");
   EXPECT_EQ(U8(kFormEnd), "\r}");
