@@ -108,7 +108,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
   }
 
-  (void)s->GetAggregat(true, true);
+  try {
+    (void)s->GetAggregat(true, true);
+  } catch (const Error& e) {
+    // A number text beyond the double range cannot be rounded.
+    if (e.Code() != ErrorCode::Overflow) Fail("unexpected error while rounding", text);
+  }
   s->SetVar(text);
   try {
     s->RemoveItems(static_cast<std::int32_t>(size % 5) - 1);

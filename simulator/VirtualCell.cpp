@@ -111,13 +111,27 @@ const VirtualCell::Variable* VirtualCell::Resolve(TextView module, TextView name
   return const_cast<VirtualCell*>(this)->Resolve(module, name);
 }
 
+std::pair<Text, Text> VirtualCell::SplitModulePath(TextView module, TextView name) {
+  Text rest = TrimBlanks(name);
+  Text mod(module);
+  // A module path in front of the name: "/R1/PROG.SRC/VARTYPE(...)", "/R1/PROG/COUNT".
+  if (!rest.empty() && rest.front() == u'/') {
+    const auto stop = rest.find_first_of(u"([\"");
+    const auto slash = rest.rfind(u'/', stop);
+    if (slash != Text::npos && slash > 0) mod = rest.substr(0, slash);
+    if (slash != Text::npos) rest = TrimBlanks(rest.substr(slash + 1));
+  }
+  return {std::move(mod), std::move(rest)};
+}
+
 VirtualCell::Variable* VirtualCell::Resolve(TextView module, TextView name) {
-  if (TrimBlanks(name).empty()) return nullptr;
-  if (!ModuleKey(module).empty()) {
-    auto it = variables_.find(VariableKey(module, name));
+  auto [mod, plain] = SplitModulePath(module, name);
+  if (plain.empty()) return nullptr;
+  if (!ModuleKey(mod).empty()) {
+    auto it = variables_.find(VariableKey(mod, plain));
     if (it != variables_.end()) return &it->second;
   }
-  auto it = variables_.find(VariableKey(u"", name));
+  auto it = variables_.find(VariableKey(u"", plain));
   return it == variables_.end() ? nullptr : &it->second;
 }
 
@@ -231,6 +245,15 @@ std::vector<std::pair<Text, Text>> VirtualCell::Variables() const {
   return out;
 }
 
+Text VirtualCell::DescribeVariables() const {
+  Text out;
+  for (const auto& [module, name] : Variables()) {
+    if (!module.empty()) out += module + u" ";
+    out += DeclarationLine(module, name) + u"\n";
+  }
+  return out;
+}
+
 void VirtualCell::AddFunction(TextView name, CellFunction function) {
   functions_[Upper(name)] = std::move(function);
 }
@@ -241,19 +264,7 @@ void VirtualCell::AddExpressionHandler(ExpressionHandler handler) {
 
 Evaluation VirtualCell::Evaluate(TextView module, TextView expression) const {
   Evaluation result;
-  Text expr = TrimBlanks(expression);
-  Text mod(module);
-  // A module path in front of the name: "/R1/PROG.SRC/VARTYPE(...)".
-  if (!expr.empty() && expr.front() == u'/') {
-    const auto stop = expr.find_first_of(u"([\"");
-    const auto slash = expr.rfind(u'/', stop == Text::npos ? Text::npos : stop);
-    if (slash != Text::npos && slash > 0) {
-      mod = expr.substr(0, slash);
-      expr = TrimBlanks(expr.substr(slash + 1));
-    } else if (slash == 0) {
-      expr = TrimBlanks(expr.substr(1));
-    }
-  }
+  auto [mod, expr] = SplitModulePath(module, expression);
   result.name = expr;
   if (auto fault = InjectedFault(expr)) {
     result.error = *fault;
@@ -309,7 +320,7 @@ Text VirtualCell::Value(TextView module, TextView name) const {
 }
 
 std::optional<CellMessage> VirtualCell::Assign(TextView module, TextView name, TextView value) {
-  if (auto fault = InjectedFault(name)) return fault;
+  if (auto fault = InjectedFault(SplitModulePath(module, name).second)) return fault;
   Variable* v = Resolve(module, name);
   if (!v) return CellError(u"VarUnknown", {TrimBlanks(name)});
   if (v->decl.readOnly) return CellError(u"VarWriteProtected", {v->decl.name});

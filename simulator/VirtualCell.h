@@ -191,6 +191,8 @@ class VirtualCell {
   void DefineComputed(ComputedVariable variable);
   // Removes a declaration; false when there was none.
   bool Undeclare(TextView module, TextView name);
+  // Names may carry their module path in front ("/R1/PROG/COUNT"); it
+  // takes the place of the module argument.
   // True when the name resolves under module (module variables first, then globals).
   bool IsDeclared(TextView module, TextView name) const;
   // Declared type ("INT", "E6POS", ...); "" when not declared.
@@ -201,6 +203,8 @@ class VirtualCell {
   Text DeclarationLine(TextView module, TextView name) const;
   // Every declared variable as (module, name), in order of module and name.
   std::vector<std::pair<Text, Text>> Variables() const;
+  // One line per variable: its declaration line, after its module when it has one.
+  Text DescribeVariables() const;
 
   // Reads a variable or evaluates an expression (a registered function call
   // "NAME(args)", optionally after a module path: "/R1/PROG.SRC/VARTYPE(...)").
@@ -401,6 +405,8 @@ class VirtualCell {
   };
 
   static Text ModuleKey(TextView module);
+  // Takes a module path in front of name ("/R1/PROG/COUNT") in place of module.
+  static std::pair<Text, Text> SplitModulePath(TextView module, TextView name);
   static Text VariableKey(TextView module, TextView name);
   const Variable* Resolve(TextView module, TextView name) const;
   Variable* Resolve(TextView module, TextView name);

@@ -6,10 +6,13 @@
 #include "OrvaForm/CParser.h"
 #include "OrvaForm/CTools.h"
 #include "OrvaForm/Error.h"
+#include "toolkit/ToolkitText.h"
 
 namespace OrvaForm {
 
 namespace {
+
+using toolkit::TrimView;
 
 const CTools& Tools() { return *SharedTools(); }
 
@@ -65,15 +68,18 @@ void CStruct::Clear() {
 bool CStruct::Init(TextView strString) {
   Clear();
   if (strString.empty()) return false;
-  const Text trimmed = TrimBlanks(strString);
+  const TextView trimmed = TrimView(strString);
   if (!Tools().IsAggregat(trimmed)) return false;
-  const Text inside = TrimBlanks(Tools().RemoveOutsideCurlyBrackets(trimmed));
+  const Text stripped = Tools().RemoveOutsideCurlyBrackets(trimmed);
+  const TextView inside = TrimView(stripped);
   if (inside.empty()) return false;
 
   TextArray parts;
   if (!Tools().DisambleAggregat(inside, parts)) return false;
 
-  // A type prefix is the first token before a ":" of the first part.
+  // A type prefix: the first ":"-token of the first part, taken when a
+  // second token follows or the inside ends with ":" ("{E6POS:}"). Only a
+  // ":" of the first part itself counts: "{A 1, B 2:}" has no type.
   Text& first = parts(1);
   if (first.find(u':') != Text::npos) {
     CParser parser;
@@ -92,15 +98,13 @@ bool CStruct::Init(TextView strString) {
 }
 
 bool CStruct::ReadComponent(TextView rawPart) {
-  const Text part = TrimBlanks(rawPart);
+  const TextView part = TrimView(rawPart);
   if (part.empty()) return true;
   const auto blank = part.find(kBlank);
-  if (blank == Text::npos) return false;
-  Text name = part.substr(0, blank);
+  if (blank == TextView::npos) return false;
+  const TextView name = part.substr(0, blank);
   if (components_.Contains(name)) return false;
-  Text value = TrimBlanks(TextView(part).substr(blank + 1));
-  const Text key = name;
-  components_.Add(Component{std::move(name), std::move(value)}, key);
+  components_.Add(Text(TrimView(part.substr(blank + 1))), name);
   return true;
 }
 
@@ -112,25 +116,24 @@ bool CStruct::GetType(Text& strType) const {
 
 KeyedCollection<Text> CStruct::Items() const {
   KeyedCollection<Text> names;
-  for (const auto& [key, component] : components_) names.Add(component.name);
+  for (const auto& [name, value] : components_) names.Add(name);
   return names;
 }
 
 bool CStruct::ShowVar(TextView strVar, Text& strErg) const {
-  const Component* component = components_.TryItem(strVar);
-  if (!component) {
+  const Text* value = components_.TryItem(strVar);
+  if (!value) {
     strErg.clear();
     return false;
   }
-  strErg = component->value;
+  strErg = *value;
   if (!IsCharArrayName(strVar)) return true;
   return Tools().TrimMOXIString(strErg);
 }
 
 bool CStruct::SetVar(TextView strString) {
   if (strString.empty()) return false;
-  const Text trimmed = TrimBlanks(strString);
-  TextView text = trimmed;
+  TextView text = TrimView(strString);
   if (const auto open = text.find(u'{'); open != TextView::npos) text = text.substr(open + 1);
   if (const auto close = text.find(u'}'); close != TextView::npos) text = text.substr(0, close);
 
@@ -148,12 +151,12 @@ bool CStruct::SetVar(TextView strString) {
   }
 
   for (const TextView rawPart : SplitOutsideQuotes(list, u',')) {
-    const Text part = TrimBlanks(rawPart);
+    const TextView part = TrimView(rawPart);
     const auto blank = part.find(kBlank);
-    if (blank == Text::npos) continue;
-    const TextView name = TextView(part).substr(0, blank);
+    if (blank == TextView::npos) continue;
+    const TextView name = part.substr(0, blank);
     Text current;
-    if (ShowVar(name, current)) components_.Item(name).value = part.substr(blank + 1);
+    if (ShowVar(name, current)) components_.Item(name) = Text(part.substr(blank + 1));
   }
   return false;
 }
@@ -162,7 +165,7 @@ Text CStruct::GetAggregat(bool bWithType, bool bRoundFloats) const {
   const bool writeType = bWithType && hasType_;
   if (!writeType && components_.Empty()) return {};
   std::size_t size = 2 + (writeType ? type_.size() + 2 : 0);
-  for (const auto& [key, component] : components_) size += component.name.size() + component.value.size() + 3;
+  for (const auto& [name, value] : components_) size += name.size() + value.size() + 3;
   Text out;
   out.reserve(size);
   out += u'{';
@@ -171,12 +174,12 @@ Text CStruct::GetAggregat(bool bWithType, bool bRoundFloats) const {
     out += u": ";
   }
   bool firstComponent = true;
-  for (const auto& [key, component] : components_) {
+  for (const auto& [name, value] : components_) {
     if (!firstComponent) out += u", ";
     firstComponent = false;
-    out += component.name;
+    out += name;
     out += kBlank;
-    out += bRoundFloats ? Tools().RoundMOXString(component.value, 2) : component.value;
+    out += bRoundFloats ? Tools().RoundMOXString(value, 2) : value;
   }
   out += u'}';
   return out;

@@ -50,13 +50,16 @@ class CStruct : public Object {
   bool ShowVar(TextView strVar, Text& strErg) const;
 
   // Writes the values of an aggregate such as "{Y 7}" into components that
-  // exist already (a type prefix sets the type); adds nothing. Returns false
-  // in every case; never throws.
+  // exist already (a type prefix sets the type); adds nothing. The text is
+  // taken from after its first "{" up to its first "}", so nested
+  // aggregates cannot be written; quoted values may hold ":" and ",".
+  // Returns false in every case; never throws.
   bool SetVar(TextView strString);
 
   // The aggregate text, with the type when bWithType and there is one, each
   // value rounded to 2 decimals when bRoundFloats and it is a number. ""
-  // when there is neither a type written nor a component.
+  // when there is neither a type written nor a component. Rounding a number
+  // text beyond the double range ("9E999") is an Overflow error.
   Text GetAggregat(bool bWithType = true, bool bRoundFloats = false) const;
 
   // Removes the component at 1-based position nItem; a position outside
@@ -64,17 +67,12 @@ class CStruct : public Object {
   void RemoveItems(std::int32_t nItem);
 
  private:
-  struct Component {
-    Text name;
-    Text value;
-  };
-
   void Clear();
   bool ReadComponent(TextView part);
 
   bool hasType_ = false;
   Text type_;
-  KeyedCollection<Component> components_;  // keyed by name
+  KeyedCollection<Text> components_;  // the values, keyed by their names
 };
 
 }  // namespace OrvaForm

@@ -112,6 +112,16 @@ TEST(CStructGetAggregat, RoundsNumbersOnlyWhenAsked) {
   EXPECT_EQ(s.GetAggregat(false, true), u"{X 1.23, Y \"1.23456\", Z 12.5, A 7, B -0.01, C #BASE, D {X 1.234}}");
   // The stored values stay as read.
   EXPECT_EQ(s.GetAggregat(), u"{P: X 1.23456, Y \"1.23456\", Z 12.50, A 7, B -0.005, C #BASE, D {X 1.234}}");
+
+  // A number beyond the double range cannot be rounded; written as read it is fine.
+  ASSERT_TRUE(s.Init(u"{X 9E999}"));
+  try {
+    s.GetAggregat(true, true);
+    ADD_FAILURE() << "no error";
+  } catch (const Error& e) {
+    EXPECT_EQ(e.Code(), ErrorCode::Overflow);
+  }
+  EXPECT_EQ(s.GetAggregat(), u"{X 9E999}");
 }
 
 TEST(CStructShowVar, LooksUpWithoutCaseAndUnquotesCharArrays) {
