@@ -8,6 +8,7 @@
 #include "OrvaForm/CField.h"
 #include "OrvaForm/CListField.h"
 #include "OrvaForm/CParser.h"
+#include "OrvaForm/CStaticField.h"
 #include "OrvaForm/CTools.h"
 #include "OrvaForm/Error.h"
 
@@ -17,7 +18,7 @@ using namespace InlineFormat;
 
 namespace {
 
-bool IsStaticField(const CFieldPtr& field) { return field && field->TypeName() == u"CStaticField"; }
+bool IsStaticField(const CFieldPtr& field) { return dynamic_cast<const CStaticField*>(field.get()) != nullptr; }
 
 // Looks an entry up by position (a number) or by key (a text); null when
 // there is none. A position beyond 32 bits fails with Error(Overflow).
