@@ -5,6 +5,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 bash scripts/bootstrap.sh
+# The browser for the check of the form preview; without it that check skips.
+bash scripts/bootstrap.sh chromium || echo "test: chromium could not be installed; the preview's browser check will skip"
 jobs=$(nproc)
 log=$(mktemp -d)
 trap 'rm -rf "$log"' EXIT
