@@ -4,6 +4,8 @@
 // change to the data file.
 #include <cstdlib>
 #include <filesystem>
+#include <algorithm>
+#include <cstdint>
 #include <fstream>
 #include <iostream>
 #include <map>
@@ -33,8 +35,8 @@ struct TouchupOptions {
   std::string program;  // the source file below programs; found from the point when empty
   std::vector<double> axes;
   std::vector<double> external;
-  std::string tool = "";
-  std::string base = "";
+  std::string tool = "$TOOL";
+  std::string base = "$BASE";
   std::string ipoMode = "#BASE";
   std::optional<double> cartesianTol;
   std::optional<double> rotationTol;
@@ -71,11 +73,48 @@ std::vector<std::string> Lines(const std::string& text) {
   return lines;
 }
 
-// The changed lines of each changed file: "-" the old line, "+" the new.
+// The changed lines of a changed file, in file order: "- " an old line,
+// "+ " a new one.
 struct FileChange {
   std::string file;
-  std::vector<std::string> removed, added;
+  std::vector<std::string> lines;
 };
+
+// The lines that differ between a and b, from a longest common subsequence
+// of lines (data files are small; beyond 4000 lines only the common head
+// and tail are left out).
+std::vector<std::string> LineDiff(const std::vector<std::string>& a, const std::vector<std::string>& b) {
+  std::size_t head = 0;
+  while (head < a.size() && head < b.size() && a[head] == b[head]) ++head;
+  std::size_t tail = 0;
+  while (tail < a.size() - head && tail < b.size() - head && a[a.size() - 1 - tail] == b[b.size() - 1 - tail]) ++tail;
+  const std::size_t n = a.size() - head - tail, m = b.size() - head - tail;
+  std::vector<std::string> out;
+  if (n > 4000 || m > 4000) {
+    for (std::size_t i = 0; i < n; ++i) out.push_back("- " + a[head + i]);
+    for (std::size_t j = 0; j < m; ++j) out.push_back("+ " + b[head + j]);
+    return out;
+  }
+  // lcs[i][j]: common lines of a[head+i..] and b[head+j..].
+  std::vector<std::vector<std::uint16_t>> lcs(n + 1, std::vector<std::uint16_t>(m + 1, 0));
+  for (std::size_t i = n; i-- > 0;) {
+    for (std::size_t j = m; j-- > 0;) {
+      lcs[i][j] = a[head + i] == b[head + j] ? static_cast<std::uint16_t>(lcs[i + 1][j + 1] + 1)
+                                             : std::max(lcs[i + 1][j], lcs[i][j + 1]);
+    }
+  }
+  std::size_t i = 0, j = 0;
+  while (i < n || j < m) {
+    if (i < n && j < m && a[head + i] == b[head + j]) {
+      ++i, ++j;
+    } else if (i < n && (j == m || lcs[i + 1][j] >= lcs[i][j + 1])) {
+      out.push_back("- " + a[head + i++]);
+    } else {
+      out.push_back("+ " + b[head + j++]);
+    }
+  }
+  return out;
+}
 
 std::vector<FileChange> Changes(const std::map<std::string, std::string>& before,
                                 const std::map<std::string, std::string>& after) {
@@ -83,18 +122,8 @@ std::vector<FileChange> Changes(const std::map<std::string, std::string>& before
   for (const auto& [name, text] : after) {
     auto old = before.find(name);
     if (old != before.end() && old->second == text) continue;
-    FileChange change{name, {}, {}};
     auto a = old == before.end() ? std::vector<std::string>{} : Lines(old->second);
-    auto b = Lines(text);
-    // Files are changed one value or one added line at a time: skip the
-    // common head and tail and show what lies between.
-    std::size_t head = 0;
-    while (head < a.size() && head < b.size() && a[head] == b[head]) ++head;
-    std::size_t tail = 0;
-    while (tail < a.size() - head && tail < b.size() - head && a[a.size() - 1 - tail] == b[b.size() - 1 - tail]) ++tail;
-    change.removed.assign(a.begin() + static_cast<std::ptrdiff_t>(head), a.end() - static_cast<std::ptrdiff_t>(tail));
-    change.added.assign(b.begin() + static_cast<std::ptrdiff_t>(head), b.end() - static_cast<std::ptrdiff_t>(tail));
-    out.push_back(std::move(change));
+    out.push_back({name, LineDiff(a, Lines(text))});
   }
   return out;
 }
@@ -241,13 +270,9 @@ int RunTouchup(const TouchupOptions& o) {
     for (const auto& c : changes) {
       json.BeginObject();
       json.Member("file", FromUtf8(c.file));
-      json.Key("removed");
+      json.Key("lines");
       json.BeginArray();
-      for (const auto& l : c.removed) json.String(std::string_view(l));
-      json.EndArray();
-      json.Key("added");
-      json.BeginArray();
-      for (const auto& l : c.added) json.String(std::string_view(l));
+      for (const auto& l : c.lines) json.String(std::string_view(l));
       json.EndArray();
       json.EndObject();
     }
@@ -269,8 +294,7 @@ int RunTouchup(const TouchupOptions& o) {
     std::cout << "changes:\n";
     for (const auto& c : changes) {
       std::cout << "  " << c.file << '\n';
-      for (const auto& l : c.removed) std::cout << "  - " << l << '\n';
-      for (const auto& l : c.added) std::cout << "  + " << l << '\n';
+      for (const auto& l : c.lines) std::cout << "  " << l << '\n';
     }
   }
   return touched ? kExitClean : kExitMessages;
