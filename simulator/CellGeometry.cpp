@@ -81,8 +81,8 @@ CellFrame Rounded(const CellFrame& f) {
 KinematicModel KinematicModel::Default() {
   KinematicModel m;
   m.joints = {DhJoint{400, 25, -90, 0, 1},  DhJoint{0, 560, 0, 0, 1},   DhJoint{0, 35, -90, -90, 1},
-              DhJoint{515, 0, 90, 0, 1},    DhJoint{0, 0, -90, 0, 1},   DhJoint{80, 0, 0, 0, 1}};
-  m.flange = CellFrame{0, 0, 0, 0, -90, 0};
+              DhJoint{515, 0, 90, 0, 1},    DhJoint{0, 0, -90, 90, 1},  DhJoint{80, 0, 0, 0, 1}};
+  m.flange = CellFrame{};
   return m;
 }
 

@@ -10,7 +10,7 @@
 //   Compose(f, CellFrame{10, 0, 0}) == CellFrame{100, 10, 0, 90, 0, 0};
 //   Compose(f, Inverse(f))           == CellFrame{};   // (within rounding)
 //   KinematicModel::Default().Forward({0, -90, 90, 0, 0, 0})
-//       == CellFrame{620, 0, 995, 0, 0, 180};           // the flange at home
+//       == CellFrame{540, 0, 915, 0, 0, 180};           // the flange at home
 //
 // The kinematic model is a chain of six joints in the classic
 // Denavit-Hartenberg form (per joint: rotation theta about z, offset d along
@@ -52,7 +52,8 @@ struct KinematicModel {
   CellFrame flange;  // after joint 6
 
   // A typical six-axis arm of about 1.1 m reach; at the axis position
-  // {0, -90, 90, 0, 0, 0} its flange is at X 620, Z 995 pointing down.
+  // {0, -90, 90, 0, 0, 0} its flange is at X 540, Z 915 pointing down
+  // (its z axis, the axis of joint 6, along the world's -z).
   static KinematicModel Default();
   // The flange frame in world coordinates for the axis angles (degrees).
   CellFrame Forward(const std::array<double, 6>& axes) const;

@@ -19,9 +19,19 @@ constexpr double kPi = 3.14159265358979323846;
 
 Text Number(std::int64_t n) { return FromAscii(std::to_string(n)); }
 
+// True for one aggregate "{...}" (not for "{...}:{...}").
 bool IsAggregateText(TextView text) {
   const Text t = TrimBlanks(text);
-  return t.size() >= 2 && t.front() == u'{' && t.back() == u'}';
+  if (t.size() < 2 || t.front() != u'{' || t.back() != u'}') return false;
+  int depth = 0;
+  bool quoted = false;
+  for (std::size_t i = 0; i < t.size(); ++i) {
+    if (t[i] == u'"') quoted = !quoted;
+    if (quoted) continue;
+    if (t[i] == u'{') ++depth;
+    if (t[i] == u'}' && --depth == 0) return i + 1 == t.size();
+  }
+  return false;
 }
 
 bool IsStructureTypeName(TextView type) {
