@@ -158,7 +158,11 @@ int CompareNoCase(TextView a, TextView b) {
   std::size_t i = 0, j = 0;
   while (i < a.size() && j < b.size()) {
     char32_t ca = DecodeAt(a, i), cb = DecodeAt(b, j);
-    if (ca != cb) {
+    if (ca != cb && ca < 0x80 && cb < 0x80) {
+      const char32_t ua = (ca >= u'a' && ca <= u'z') ? ca - 32 : ca;
+      const char32_t ub = (cb >= u'a' && cb <= u'z') ? cb - 32 : cb;
+      if (ua != ub) return ua < ub ? -1 : 1;
+    } else if (ca != cb) {
       auto ua = (ca >= 0xD800 && ca <= 0xDFFF) ? static_cast<utf8proc_int32_t>(ca) : utf8proc_toupper(ca);
       auto ub = (cb >= 0xD800 && cb <= 0xDFFF) ? static_cast<utf8proc_int32_t>(cb) : utf8proc_toupper(cb);
       if (ua != ub) return ua < ub ? -1 : 1;
@@ -191,6 +195,12 @@ std::size_t NoCaseHash::operator()(TextView text) const noexcept {
   // FNV-1a over the upper-cased characters.
   std::size_t h = 1469598103934665603ull;
   for (std::size_t i = 0; i < text.size();) {
+    const char16_t c = text[i];
+    if (c < 0x80) {  // ASCII without the table look-up
+      h = (h ^ static_cast<char32_t>(c >= u'a' && c <= u'z' ? c - 32 : c)) * 1099511628211ull;
+      ++i;
+      continue;
+    }
     char32_t cp = DecodeAt(text, i);
     if (!(cp >= 0xD800 && cp <= 0xDFFF)) cp = static_cast<char32_t>(utf8proc_toupper(static_cast<utf8proc_int32_t>(cp)));
     h = (h ^ cp) * 1099511628211ull;

@@ -25,6 +25,7 @@ inline VirtualCellInstallation& Cell() {
   static const auto installation = [] {
     auto cell = InstallVirtualCell();
     cell->cell->HistoryLimit(0);
+    cell->behaviour->RecordCalls(false);  // nor the control's journal of calls
     return cell;
   }();
   return *installation;

@@ -186,17 +186,27 @@ void SetMessageDatabase(std::shared_ptr<IMessageDatabase> database) {
   slot.database = std::move(database);
 }
 
-Text GetLanguageString(TextView module, TextView key) {
+static std::optional<Text> LookupText(TextView module, TextView key) {
   const auto database = CurrentDatabase();
-  std::optional<Text> text;
   try {
-    text = database->Lookup(module, key);
+    return database->Lookup(module, key);
   } catch (const Error&) {
     throw;
   } catch (const std::exception& e) {
     throw Error(ErrorCode::HostFailure, std::string("message database: ") + e.what());
   }
+}
+
+Text GetLanguageString(TextView module, TextView key) {
+  std::optional<Text> text = LookupText(module, key);
   return text ? std::move(*text) : Text(key);
+}
+
+Text GetMessageText(TextView module, TextView key, const std::vector<Text>& params) {
+  if (std::optional<Text> text = LookupText(module, key)) return FormatMessageText(*text, params);
+  Text out(key);
+  for (std::size_t i = 0; i < params.size(); ++i) out += (i == 0 ? u": " : u", ") + params[i];
+  return out;
 }
 
 Text FormatMessageText(TextView text, const std::vector<Text>& params) {

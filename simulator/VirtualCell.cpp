@@ -246,6 +246,15 @@ std::vector<std::pair<Text, Text>> VirtualCell::Variables() const {
   return out;
 }
 
+Text VirtualCell::DescribeVariables() const {
+  Text out;
+  for (const auto& [module, name] : Variables()) {
+    if (!module.empty()) out += module + u" ";
+    out += DeclarationLine(module, name) + u"\n";
+  }
+  return out;
+}
+
 void VirtualCell::AddFunction(TextView name, CellFunction function) {
   functions_[Upper(name)] = std::move(function);
 }

@@ -204,6 +204,8 @@ class VirtualCell {
   Text DeclarationLine(TextView module, TextView name) const;
   // Every declared variable as (module, name), in order of module and name.
   std::vector<std::pair<Text, Text>> Variables() const;
+  // One line per variable: its declaration line, after its module when it has one.
+  Text DescribeVariables() const;
 
   // Reads a variable or evaluates an expression (a registered function call
   // "NAME(args)", optionally after a module path: "/R1/PROG.SRC/VARTYPE(...)").

@@ -6,18 +6,14 @@
 #include <optional>
 
 #include "OrvaForm/Error.h"
+#include "toolkit/ToolkitText.h"
 
 namespace OrvaForm {
 
 namespace {
 
-TextView TrimView(TextView text) {
-  const auto first = text.find_first_not_of(kBlank);
-  if (first == TextView::npos) return {};
-  return text.substr(first, text.find_last_not_of(kBlank) - first + 1);
-}
-
-bool IsBlankOnly(TextView text) { return text.find_first_not_of(kBlank) == TextView::npos; }
+using toolkit::IsBlankOnly;
+using toolkit::TrimView;
 
 // Drops first separators from the front: while the trimmed text begins
 // with the separator, the text becomes the trimmed text without it. A text

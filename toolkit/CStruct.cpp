@@ -6,10 +6,13 @@
 #include "OrvaForm/CParser.h"
 #include "OrvaForm/CTools.h"
 #include "OrvaForm/Error.h"
+#include "toolkit/ToolkitText.h"
 
 namespace OrvaForm {
 
 namespace {
+
+using toolkit::TrimView;
 
 const CTools& Tools() { return *SharedTools(); }
 
@@ -65,9 +68,10 @@ void CStruct::Clear() {
 bool CStruct::Init(TextView strString) {
   Clear();
   if (strString.empty()) return false;
-  const Text trimmed = TrimBlanks(strString);
+  const TextView trimmed = TrimView(strString);
   if (!Tools().IsAggregat(trimmed)) return false;
-  const Text inside = TrimBlanks(Tools().RemoveOutsideCurlyBrackets(trimmed));
+  const Text stripped = Tools().RemoveOutsideCurlyBrackets(trimmed);
+  const TextView inside = TrimView(stripped);
   if (inside.empty()) return false;
 
   TextArray parts;
@@ -94,13 +98,13 @@ bool CStruct::Init(TextView strString) {
 }
 
 bool CStruct::ReadComponent(TextView rawPart) {
-  const Text part = TrimBlanks(rawPart);
+  const TextView part = TrimView(rawPart);
   if (part.empty()) return true;
   const auto blank = part.find(kBlank);
-  if (blank == Text::npos) return false;
-  const TextView name = TextView(part).substr(0, blank);
+  if (blank == TextView::npos) return false;
+  const TextView name = part.substr(0, blank);
   if (components_.Contains(name)) return false;
-  components_.Add(TrimBlanks(TextView(part).substr(blank + 1)), name);
+  components_.Add(Text(TrimView(part.substr(blank + 1))), name);
   return true;
 }
 
@@ -129,8 +133,7 @@ bool CStruct::ShowVar(TextView strVar, Text& strErg) const {
 
 bool CStruct::SetVar(TextView strString) {
   if (strString.empty()) return false;
-  const Text trimmed = TrimBlanks(strString);
-  TextView text = trimmed;
+  TextView text = TrimView(strString);
   if (const auto open = text.find(u'{'); open != TextView::npos) text = text.substr(open + 1);
   if (const auto close = text.find(u'}'); close != TextView::npos) text = text.substr(0, close);
 
@@ -148,12 +151,12 @@ bool CStruct::SetVar(TextView strString) {
   }
 
   for (const TextView rawPart : SplitOutsideQuotes(list, u',')) {
-    const Text part = TrimBlanks(rawPart);
+    const TextView part = TrimView(rawPart);
     const auto blank = part.find(kBlank);
-    if (blank == Text::npos) continue;
-    const TextView name = TextView(part).substr(0, blank);
+    if (blank == TextView::npos) continue;
+    const TextView name = part.substr(0, blank);
     Text current;
-    if (ShowVar(name, current)) components_.Item(name) = part.substr(blank + 1);
+    if (ShowVar(name, current)) components_.Item(name) = Text(part.substr(blank + 1));
   }
   return false;
 }

@@ -66,7 +66,7 @@ bool IsAggregateSyntax(char16_t c) { return c == u'"' || c == u',' || c == u'{' 
 // vectors, as most characters of an aggregate are none of these.
 std::size_t NextAggregateSyntax(const char16_t* data, std::size_t from, std::size_t n) {
   std::size_t i = from;
-#if defined(__GNUC__)
+#if defined(__GNUC__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
   using Lanes = std::uint16_t __attribute__((vector_size(16)));
   constexpr Lanes quote = {0x22, 0x22, 0x22, 0x22, 0x22, 0x22, 0x22, 0x22};
   constexpr Lanes comma = {0x2C, 0x2C, 0x2C, 0x2C, 0x2C, 0x2C, 0x2C, 0x2C};

@@ -62,8 +62,9 @@ class CTools : public Object {
   // At most 15 significant digits, no trailing zeros, "." as separator;
   // exponent form ("1E-05", "1.5E+20") outside 1E-4 <= |Value| < 1E15.
   Text Float2Str(double Value) const;
-  // Rounds to iNumDigits decimals, halves up; iNumDigits of 10 or more, a
-  // negative iNumDigits or an overflowing step return dNum unchanged.
+  // Rounds to iNumDigits decimals, halves away from zero (negative numbers
+  // round like their absolute value); iNumDigits of 10 or more, a negative
+  // iNumDigits or an overflowing step return dNum unchanged.
   double RoundFloat(double dNum, std::int16_t iNumDigits) const;
   // Rewrites a number text ("," or "." as separator) with at most
   // nNachKommmaStellen decimals, rounded half away from zero, trailing zeros

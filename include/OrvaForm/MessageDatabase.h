@@ -56,6 +56,11 @@ std::string DefaultMessageDirectory();
 // OrvaForm::Error (other exceptions of a host's database become HostFailure).
 Text GetLanguageString(TextView module, TextView key);
 
+// The text of key in module with its placeholders filled (FormatMessageText).
+// A key the database lacks gives the key followed by the parameters, so that
+// nothing is lost: "MsgX: A, 10". A failing database throws.
+Text GetMessageText(TextView module, TextView key, const std::vector<Text>& params = {});
+
 // Fills %1 .. %n with the parameters (%1 is the first). A placeholder
 // without parameter, and any other "%", stays as it is. A two-digit number
 // (%10 ..) is read when that many parameters exist, else only its first digit.

@@ -177,6 +177,10 @@ TEST_F(VirtualCellTest, DeclarationLinesOfDataFiles) {
   EXPECT_EQ(cell.Evaluate(u"", u"VARSTATE(\"TOL\")").value, u"#DECLARED");
   EXPECT_EQ(cell.DeclarationPlace(u"/R1/PROG", u"XP1"), u"/R1/PROG.DAT");
   EXPECT_EQ(cell.DeclarationLine(u"/R1/PROG", u"XP1"), u"DECL E6POS XP1={E6POS: X 1, Y 2}");
+  const Text listing = cell.DescribeVariables();
+  EXPECT_NE(listing.find(u"/R1/PROG DECL E6POS XP1={E6POS: X 1, Y 2}\n"), Text::npos);
+  EXPECT_NE(listing.find(u"\nDECL REAL TOL\n"), Text::npos);
+  EXPECT_NE(listing.find(u"\nDECL INT $EX_AX_NUM=2\n"), Text::npos);
   for (const char16_t* bad : {u"", u"DECL", u"DECL INT", u"DECL INT A B=1", u"DECL INT N=x"}) {
     SCOPED_TRACE(ToUtf8(bad));
     EXPECT_THROW(cell.DeclareFromLine(u"/R1/PROG.DAT", bad), Error);

@@ -63,6 +63,9 @@ TEST_F(MessageFiles, SettingNamesTheDirectory) {
   EXPECT_EQ(DefaultMessageDirectory(), Dir());
   EXPECT_EQ(GetLanguageString(u"TPTEST", u"MsgOne"), u"from the setting");
   EXPECT_EQ(GetLanguageString(u"TPTEST", u"MsgUnknown"), u"MsgUnknown");  // the key itself
+  EXPECT_EQ(GetMessageText(u"TPTEST", u"MsgOne", {u"x"}), u"from the setting");
+  EXPECT_EQ(GetMessageText(u"TPTEST", u"MsgUnknown", {u"A", u"10"}), u"MsgUnknown: A, 10");
+  EXPECT_EQ(GetMessageText(u"TPTEST", u"MsgUnknown"), u"MsgUnknown");
   if (before) ::setenv("ORVAFORM_MESSAGES", saved.c_str(), 1);
   else ::unsetenv("ORVAFORM_MESSAGES");
 }
@@ -70,6 +73,7 @@ TEST_F(MessageFiles, SettingNamesTheDirectory) {
 TEST_F(MessageFiles, GetLanguageStringFieldReplacesEveryElement) {
   Write("TPTEST.txt", "Yes = Yes\nNo = No %1\n");
   SetMessageDatabase(CreateFileMessageDatabase(Dir()));
+  EXPECT_EQ(GetMessageText(u"TPTEST", u"No", {u"way"}), u"No way");
   TextArray texts(-1, {u"Yes", u"No", u"Other"});
   SharedTools()->GetLanguageStringField(u"TPTEST", texts);
   EXPECT_EQ(texts, TextArray(-1, {u"Yes", u"No %1", u"Other"}));

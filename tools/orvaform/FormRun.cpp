@@ -1,0 +1,95 @@
+#include "FormRun.h"
+
+#include "OrvaForm/CFold.h"
+#include "OrvaForm/Error.h"
+
+namespace orvaform_cli {
+namespace {
+
+using OrvaForm::Text;
+
+void Append(std::vector<RaisedMessage>& to, std::vector<RaisedMessage> from) {
+  to.insert(to.end(), std::make_move_iterator(from.begin()), std::make_move_iterator(from.end()));
+}
+
+// The code of one fold, line by line, so that each message is placed at the
+// template line that raised it. The lines of a fold are independent of each
+// other, so this is the code the whole fold gives.
+FoldCode FormatFold(const FormRun& run, const FoldDefinition& fold, Session& session,
+                    std::vector<RaisedMessage>& messages) {
+  FoldCode out;
+  out.key = fold.key;
+  for (const auto& line : fold.lines) {
+    auto single = OrvaForm::Create<OrvaForm::CFold>();
+    single->Key(fold.key);
+    single->Add(line.text);
+    Text code;
+    const auto mark = session.Mark();
+    bool ok = single->GetFormated(run.form, code, session.Queue(), session.AppTitle(), session.Host());
+    Append(messages, session.MessagesSince(mark, line.place));
+    if (!ok) {
+      out.ok = false;
+      out.code.clear();
+      return out;
+    }
+    out.code += code;
+  }
+  return out;
+}
+
+}  // namespace
+
+std::vector<Text> SplitCR(OrvaForm::TextView text) {
+  std::vector<Text> lines;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    std::size_t end = text.find(u'\r', start);
+    if (end == OrvaForm::TextView::npos) end = text.size();
+    lines.emplace_back(text.substr(start, end - start));
+    start = end + 1;
+  }
+  return lines;
+}
+
+FormRun RunForm(const FormRunOptions& options, Session& session) {
+  FormRun run;
+  run.definition = ReadFormFile(options.file);
+  BuiltForm built = BuildForm(run.definition, session);
+  run.form = built.form;
+  run.messages = std::move(built.messages);
+  auto& form = *run.form;
+
+  // The editor draws the form before anything else; this also enters the
+  // style parameters, which the field numbers of a value list count.
+  form.GetFormated(false, options.userMode);
+
+  if (options.read) {
+    const SourcePlace place{"--read", 0};
+    const auto mark = session.Mark();
+    try {
+      form.SetParams(OrvaForm::FromUtf8(options.readLine));
+    } catch (const OrvaForm::Error& e) {
+      throw FormFileError(place, std::string("the form cannot read this line: ") + e.what());
+    }
+    Append(run.messages, session.MessagesSince(mark, place));
+  }
+  int index = 0;
+  for (const auto& list : options.values) {
+    const SourcePlace place{"--set", ++index};
+    SetResult set;
+    set.valueList = OrvaForm::FromUtf8(list);
+    const auto mark = session.Mark();
+    set.result = form.SetValue(set.valueList, set.callbackFlags);
+    Append(run.messages, session.MessagesSince(mark, place));
+    run.sets.push_back(std::move(set));
+  }
+
+  run.description = form.GetFormated(false, options.userMode);
+  run.programLine = form.GetValue();
+  run.displayLine = form.GetDisplay();
+  run.parameterDescriptions = form.GetParamDescr();
+  for (const auto& fold : run.definition.folds) run.folds.push_back(FormatFold(run, fold, session, run.messages));
+  return run;
+}
+
+}  // namespace orvaform_cli

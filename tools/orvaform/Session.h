@@ -1,0 +1,73 @@
+#pragma once
+// The virtual robot cell the tool works on, and the operator messages that
+// the library raises on it.
+//
+//   Session session;                         // cell, pump, host, message queue
+//   auto mark = session.Mark();
+//   field->InitByAggregat(clause, param, session.Host(), session.Queue(), session.AppTitle());
+//   for (auto& m : session.MessagesSince(mark, where)) ...   // key, module, parameters, text
+#include <cstddef>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "OrvaForm/CMessageQueue.h"
+#include "OrvaForm/Text.h"
+#include "simulator/VirtualControl.h"
+#include "simulator/VirtualHost.h"
+
+namespace orvaform_cli {
+
+// Where a piece of input came from: a file and a 1-based line (0: no line).
+struct SourcePlace {
+  std::string file;
+  int line = 0;
+  // "file:line" (or "file" without a line).
+  std::string Describe() const;
+};
+
+// One operator message as the controller's message window showed it.
+struct RaisedMessage {
+  SourcePlace place;
+  OrvaForm::Text key;
+  OrvaForm::Text module;
+  std::vector<OrvaForm::Text> parameters;
+  OrvaForm::Text text;  // the text of the message database with its parameters
+  std::int32_t type = 0;
+};
+
+class Session {
+ public:
+  // Installs the virtual cell for this process; the destructor removes it.
+  Session();
+  ~Session();
+  Session(const Session&) = delete;
+  Session& operator=(const Session&) = delete;
+
+  OrvaForm::VirtualCell& Cell() const { return *sim_->cell; }
+  const std::shared_ptr<OrvaForm::VirtualHost>& Host() const { return host_; }
+  const std::shared_ptr<OrvaForm::CMessageQueue>& Queue() const { return queue_; }
+  // The module the tool's messages are raised under.
+  OrvaForm::TextView AppTitle() const { return u"TPBASIS"; }
+  // Delivers every pending event of the cell.
+  void Pump() const;
+  // A position in the cell's message history.
+  std::size_t Mark() const;
+  // Pumps, then returns the messages shown since mark, each placed at place.
+  std::vector<RaisedMessage> MessagesSince(std::size_t mark, const SourcePlace& place) const;
+
+ private:
+  std::shared_ptr<OrvaForm::VirtualCellInstallation> sim_;
+  std::shared_ptr<OrvaForm::VirtualHost> host_;
+  std::shared_ptr<OrvaForm::CMessageQueue> queue_;
+};
+
+// "place: KEY (MODULE) [p1|p2]: text" on one line; carriage returns and line
+// feeds of the texts are shown as blanks.
+std::string DescribeMessage(const RaisedMessage& m);
+
+// The text on one line: CR, LF and CR LF become single blanks.
+std::string OneLine(OrvaForm::TextView text);
+
+}  // namespace orvaform_cli
