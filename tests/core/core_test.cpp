@@ -234,6 +234,30 @@ TEST(EventSource, ReceiverMayDisconnectWhileCalled) {
   EXPECT_EQ(source.ReceiverCount(), 0u);
 }
 
+
+// A receiver that went away without disconnecting must not keep a later
+// receiver at the same address from being connected.
+TEST(EventSource, ReceiverAtTheAddressOfAVanishedOneIsConnected) {
+  struct Counting : Receiver {
+    int calls = 0;
+    void Ping(int&) override { ++calls; }
+  };
+  Counting storage;  // both receivers live here, as a reused allocation would
+  EventSource<Receiver> source;
+  auto first = std::shared_ptr<Counting>(&storage, [](Counting*) {});
+  source.Connect(first);
+  first.reset();
+  EXPECT_FALSE(source.IsConnected(&storage));
+
+  auto second = std::shared_ptr<Counting>(&storage, [](Counting*) {});
+  source.Connect(second);
+  EXPECT_TRUE(source.IsConnected(second.get()));
+  EXPECT_EQ(source.ReceiverCount(), 1u);
+  int n = 0;
+  source.Raise(&Receiver::Ping, n);
+  EXPECT_EQ(storage.calls, 1);
+}
+
 }  // namespace
 
 namespace {
