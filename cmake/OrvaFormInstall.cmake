@@ -10,6 +10,8 @@ install(FILES ${CMAKE_CURRENT_BINARY_DIR}/include/OrvaForm/Version.h DESTINATION
 if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/data)
   install(DIRECTORY data/ DESTINATION ${CMAKE_INSTALL_DATADIR}/OrvaForm)
 endif()
+# Installed packages name the simulator OrvaForm::Simulator, as the build tree does.
+set_target_properties(OrvaFormSimulator PROPERTIES EXPORT_NAME Simulator)
 if(ORVAFORM_SIM_SOURCES)
   install(TARGETS OrvaFormSimulator EXPORT OrvaFormTargets
     ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}

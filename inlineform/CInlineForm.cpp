@@ -8,6 +8,7 @@
 #include "OrvaForm/CField.h"
 #include "OrvaForm/CListField.h"
 #include "OrvaForm/CParser.h"
+#include "OrvaForm/CStaticField.h"
 #include "OrvaForm/CTools.h"
 #include "OrvaForm/Error.h"
 
@@ -17,7 +18,7 @@ using namespace InlineFormat;
 
 namespace {
 
-bool IsStaticField(const CFieldPtr& field) { return field && field->TypeName() == u"CStaticField"; }
+bool IsStaticField(const CFieldPtr& field) { return dynamic_cast<const CStaticField*>(field.get()) != nullptr; }
 
 // Looks an entry up by position (a number) or by key (a text); null when
 // there is none. A position beyond 32 bits fails with Error(Overflow).
@@ -342,24 +343,23 @@ void CInlineForm::EnterStyleParams() {
 Text CInlineForm::GetFormated(bool bOnlyParams, std::int16_t nActUserMode) {
   EnterStyleParams();
   if (params_.Empty()) return Text();
-  Text fields;
+  Text out;
+  if (!bOnlyParams) out = kFormStart;
   std::int16_t index = 0;
   bool first = true;
   for (auto it = params_.begin(); it != params_.end(); ++it) {
     const CParamPtr& param = it->value;
     if (!param->Visible()) continue;
-    if (!first) fields += kFieldSeparator;
+    if (!first) out += kFieldSeparator;
     first = false;
-    fields += param->GetFormated(index, nActUserMode);
+    out += param->GetFormated(index, nActUserMode);
     if (!paramSeparator_.empty() && SeparatorFollowsEntry(params_, it)) {
       ++index;
-      fields += kFieldSeparator;
-      fields += SeparatorFieldEntry(index, paramSeparator_);
+      out += kFieldSeparator;
+      out += SeparatorFieldEntry(index, paramSeparator_);
     }
   }
-  if (bOnlyParams) return fields;
-  Text out(kFormStart);
-  out += fields;
+  if (bOnlyParams) return out;
   out += kFieldSeparator;
   out += DefaultFocusLine(GetDefFieldIndex(defFocusSet_ ? defFocus_ : 1));
   out += kFormEnd;
@@ -531,7 +531,7 @@ void CInlineForm::ReadToken(const CParamPtr& param, TextView token, bool display
     const Text unit = TrimBlanks(param->Unit());
     if (tok.size() > unit.size() && EqualsNoCase(Right(tok, unit.size()), unit)) tok.resize(tok.size() - unit.size());
   }
-  if (ToUpper(TrimBlanks(tok)) == ToUpper(TrimBlanks(param->ShortCut()))) tok = orig;
+  if (EqualsNoCase(TrimBlanks(tok), TrimBlanks(param->ShortCut()))) tok = orig;
   if (namesNoItem()) {
     const Text shortName = TrimBlanks(param->ShortName());
     if (tok.size() > shortName.size() && EqualsNoCase(Left(tok, shortName.size()), shortName))

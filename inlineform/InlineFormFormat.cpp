@@ -4,18 +4,49 @@
 
 namespace OrvaForm::InlineFormat {
 
+namespace {
+
+// Every reserved key begins with "%", and no other character upper-cases
+// to it: keys without it need no comparison.
+bool MayBeReserved(TextView key) { return !key.empty() && key.front() == u'%'; }
+
+// Appends the decimal digits of value, "-" in front when negative.
+void AppendNumber(Text& out, std::int64_t value) {
+  char16_t digits[24];
+  std::size_t n = 0;
+  const bool negative = value < 0;
+  // Works on the negative range so that the lowest value does not overflow.
+  std::int64_t rest = negative ? value : -value;
+  do {
+    digits[n++] = static_cast<char16_t>(u'0' - rest % 10);
+    rest /= 10;
+  } while (rest != 0);
+  if (negative) out += u'-';
+  while (n > 0) out += digits[--n];
+}
+
+void AppendFieldEntryStart(Text& out, std::int32_t fieldNumber) {
+  out += u"FIELD[";
+  AppendNumber(out, fieldNumber);
+  out += u"] {VALUE ";
+}
+
+}  // namespace
+
 bool IsStyleKey(TextView key) {
+  if (!MayBeReserved(key)) return false;
   return EqualsNoCase(key, kKeyPreStyle) || EqualsNoCase(key, kKeyFuncStyle) || EqualsNoCase(key, kKeyPostStyle);
 }
 
 bool IsSpecialKey(TextView key) {
+  if (!MayBeReserved(key)) return false;
   return EqualsNoCase(key, kKeyKeyword) || EqualsNoCase(key, kKeyTp) || IsStyleKey(key);
 }
 
 bool IsReservedKey(TextView key) { return IsSpecialKey(key) || EqualsNoCase(key, kKeyModule); }
 
 bool SeparatorFollows(TextView key, bool isLast, TextView nextKey) {
-  return !IsSpecialKey(key) && !isLast && !EqualsNoCase(nextKey, kKeyPostStyle);
+  return !IsSpecialKey(key) && !isLast && !(MayBeReserved(nextKey) && EqualsNoCase(nextKey, kKeyPostStyle));
 }
 
 bool DisplaySeparatorFollows(TextView key, bool isLast) { return !IsSpecialKey(key) && !isLast; }
@@ -52,17 +83,43 @@ Text Quoted(TextView text) {
   return out;
 }
 
-Text NumberText(std::int64_t value) { return FromAscii(std::to_string(value)); }
+Text NumberText(std::int64_t value) {
+  Text out;
+  AppendNumber(out, value);
+  return out;
+}
 
-Text FieldEntryStart(std::int32_t fieldNumber) { return u"FIELD[" + NumberText(fieldNumber) + u"] {VALUE "; }
+Text FieldEntryStart(std::int32_t fieldNumber) {
+  Text out;
+  AppendFieldEntryStart(out, fieldNumber);
+  return out;
+}
 
 Text StaticFieldEntry(std::int32_t fieldNumber, TextView text, bool enable) {
-  return FieldEntryStart(fieldNumber) + u"{STATIC: VALUE[] " + Quoted(text) + u"},ENABLE " + Text(BoolText(enable)) +
-         u"}";
+  Text out;
+  out.reserve(48 + text.size());
+  AppendFieldEntryStart(out, fieldNumber);
+  out += u"{STATIC: VALUE[] ";
+  out += kQuote;
+  out += text;
+  out += kQuote;
+  out += u"},ENABLE ";
+  out += BoolText(enable);
+  out += u'}';
+  return out;
 }
 
 Text SeparatorFieldEntry(std::int32_t fieldNumber, TextView separator) {
-  return FieldEntryStart(fieldNumber) + u"{STATIC: VALUE[] " + Quoted(Text(separator) + u" ") + u"}}";
+  Text out;
+  out.reserve(40 + separator.size());
+  AppendFieldEntryStart(out, fieldNumber);
+  out += u"{STATIC: VALUE[] ";
+  out += kQuote;
+  out += separator;
+  out += u' ';
+  out += kQuote;
+  out += u"}}";
+  return out;
 }
 
 Text DefaultFocusLine(std::int32_t fieldNumber) {
@@ -74,7 +131,13 @@ Text DefaultFocusLine(std::int32_t fieldNumber) {
 
 Text FieldAttributes(TextView shortCut, bool enable, bool ascii) {
   Text out;
-  if (!shortCut.empty()) out += u",SHORTCUT[] " + Quoted(shortCut);
+  out.reserve(32 + shortCut.size());
+  if (!shortCut.empty()) {
+    out += u",SHORTCUT[] ";
+    out += kQuote;
+    out += shortCut;
+    out += kQuote;
+  }
   out += u",ENABLE ";
   out += BoolText(enable);
   out += u",ASCII ";

@@ -5,6 +5,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 bash scripts/bootstrap.sh
+# The browser for the check of the form preview; without it that check skips.
+bash scripts/bootstrap.sh chromium || echo "test: chromium could not be installed; the preview's browser check will skip"
 jobs=$(nproc)
 log=$(mktemp -d)
 trap 'rm -rf "$log"' EXIT
@@ -17,6 +19,15 @@ run_suite() {  # preset
 }
 
 run_suite default
+
+# The example technology package, built against the installed library.
+example=$(mktemp -d)
+cmake --install build/default --prefix "$example/prefix" >/dev/null
+cmake -S examples/gripper -B "$example/build" -G Ninja -DCMAKE_PREFIX_PATH="$example/prefix" >/dev/null
+cmake --build "$example/build"
+"$example/build/gripper" >/dev/null
+echo "example gripper: built against the installed package and ran"
+rm -rf "$example"
 run_suite asan
 bash scripts/fuzz.sh "${ORVAFORM_FUZZ_SECONDS:-20}"
 

@@ -89,6 +89,7 @@ void CellMessage::AddAnswer(TextView text, bool dbKey) {
 VirtualCell::VirtualCell() {
   AddBuiltinTexts();
   AddBuiltinFunctions();
+  AddGeometryFunctions();
   Preload();
 }
 
@@ -283,16 +284,18 @@ Evaluation VirtualCell::Evaluate(TextView module, TextView expression) const {
       return result;
     }
   }
-  for (const ExpressionHandler& handler : expressionHandlers_) {
-    try {
-      if (auto value = handler(mod, expr)) {
-        result.value = std::move(*value);
-        result.ok = true;
+  for (const auto* handlers : {&expressionHandlers_, &builtinHandlers_}) {
+    for (const ExpressionHandler& handler : *handlers) {
+      try {
+        if (auto value = handler(mod, expr)) {
+          result.value = std::move(*value);
+          result.ok = true;
+          return result;
+        }
+      } catch (const std::exception& e) {
+        result.error = FailureRecord(expr, e);
         return result;
       }
-    } catch (const std::exception& e) {
-      result.error = FailureRecord(expr, e);
-      return result;
     }
   }
   const Variable* v = Resolve(mod, expr);
@@ -331,7 +334,7 @@ std::optional<CellMessage> VirtualCell::Assign(TextView module, TextView name, T
       return CellError(u"VarValueInvalid", {v->decl.name, value, v->decl.type});
     }
   } else {
-    auto normal = NormaliseValue(v->decl.type, value);
+    auto normal = NormaliseValue(v->decl.type, ResolveAssignedValue(module, *v, value));
     if (!normal) return CellError(u"VarValueInvalid", {v->decl.name, value, v->decl.type});
     v->decl.value = std::move(*normal);
     v->decl.initialized = true;
@@ -347,7 +350,7 @@ void VirtualCell::SetValue(TextView module, TextView name, TextView value) {
     if (!v->set) throw Error(ErrorCode::InvalidArgument, u"variable " + v->decl.name + u" is computed");
     v->set(value);
   } else {
-    auto normal = NormaliseValue(v->decl.type, value);
+    auto normal = NormaliseValue(v->decl.type, ResolveAssignedValue(module, *v, value));
     if (!normal) throw Error(ErrorCode::TypeMismatch, u"value " + Text(value) + u" does not fit type " + v->decl.type);
     v->decl.value = std::move(*normal);
     v->decl.initialized = true;
@@ -393,6 +396,10 @@ void VirtualCell::ClearFailingVariables() { failingVariables_.clear(); }
 
 void VirtualCell::MoveAxes(const AxisPosition& position) {
   axes_ = position;
+  NotifyAxisDependents();
+}
+
+void VirtualCell::NotifyAxisDependents() {
   for (const Text& name : axisDependents_)
     if (const Variable* v = Resolve(u"", name)) NotifyWatches(*v);
 }
@@ -426,8 +433,15 @@ void VirtualCell::Preload() {
       {u"$ET6_AX", u"ET_AX", u"{ET_AX: A1 #NONE, A2 #NONE, A3 #NONE}", true},
       {u"$TOOL", u"FRAME", u"{FRAME: X 0, Y 0, Z 0, A 0, B 0, C 0}", false},
       {u"$BASE", u"FRAME", u"{FRAME: X 0, Y 0, Z 0, A 0, B 0, C 0}", false},
-      {u"$POS_ACT", u"E6POS",
-       u"{E6POS: X 0, Y 0, Z 0, A 0, B 0, C 0, S 2, T 2, E1 0, E2 0, E3 0, E4 0, E5 0, E6 0}", true},
+      {u"CARTESIAN_TOL", u"REAL", u"50", false},
+      {u"ROTATION_ANGLE", u"REAL", u"10", false},
+      {u"EXTAX_TOL[1]", u"REAL", u"10", false},
+      {u"EXTAX_TOL[2]", u"REAL", u"10", false},
+      {u"EXTAX_TOL[3]", u"REAL", u"10", false},
+      {u"EXTAX_TOL[4]", u"REAL", u"10", false},
+      {u"EXTAX_TOL[5]", u"REAL", u"10", false},
+      {u"EXTAX_TOL[6]", u"REAL", u"10", false},
+      {u"UM_TOUCHUP", u"BOOL", u"TRUE", false},
   };
   for (const auto& s : system) {
     VariableDecl decl;
@@ -452,6 +466,13 @@ void VirtualCell::Preload() {
   };
   DefineComputed(std::move(axisAct));
   AddAxisDependent(u"$AXIS_ACT");
+
+  ComputedVariable posAct;
+  posAct.name = u"$POS_ACT";
+  posAct.type = u"E6POS";
+  posAct.get = [this] { return CurrentPositionValue(u"E6POS"); };
+  DefineComputed(std::move(posAct));
+  AddAxisDependent(u"$POS_ACT");
 }
 
 void VirtualCell::AddBuiltinFunctions() {

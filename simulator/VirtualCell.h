@@ -45,6 +45,7 @@
 #include "OrvaForm/PlexaControl.h"
 #include "OrvaForm/Object.h"
 #include "OrvaForm/Text.h"
+#include "simulator/CellGeometry.h"
 
 namespace OrvaForm {
 
@@ -221,7 +222,8 @@ class VirtualCell {
   // Registers a function of the expression language (name without regard to case).
   void AddFunction(TextView name, CellFunction function);
   // Adds a handler that Evaluate asks, in order of adding, after the
-  // functions and before the variables.
+  // functions and before the cell's own operators (the frame composition
+  // ":") and the variables.
   void AddExpressionHandler(ExpressionHandler handler);
 
   // ---- robot position ----------------------------------------------------
@@ -231,8 +233,38 @@ class VirtualCell {
   // computed from the axes) report the change.
   void MoveAxes(const AxisPosition& position);
   // Names of variables whose value follows the axes (watches on them report
-  // every move). "$AXIS_ACT" is one; a kinematic model adds "$POS_ACT".
+  // every move). "$AXIS_ACT" and "$POS_ACT" are two.
   void AddAxisDependent(TextView name);
+
+  // ---- kinematics -----------------------------------------------------------
+  // The robot's kinematic model (KinematicModel::Default() at first).
+  const KinematicModel& Kinematics() const { return model_; }
+  // Replaces the model; watches on the axis-dependent variables report.
+  void Kinematics(const KinematicModel& model);
+  // The frame a tool or base text names: an aggregate (missing components
+  // 0), or a variable or expression holding one, read under module. "" is
+  // the current value of fallback ("$TOOL", "$BASE"). Throws
+  // Error(InvalidArgument) when the text names no frame.
+  CellFrame FrameOf(TextView module, TextView text, TextView fallback) const;
+  // True when the interpolation mode text names an external tool ("#TCP").
+  static bool IsExternalTcp(TextView ipoMode);
+  // The robot's Cartesian position for the axis values: the tool's point in
+  // the base (with an external tool: the base on the flange in the tool).
+  CellFrame CartesianPosition(const std::array<double, 6>& axes, const CellFrame& tool, const CellFrame& base,
+                              bool externalTcp) const;
+  // The position as a value of type ("E6POS" with S, T and E1..E6, "POS"
+  // with S and T, "FRAME", "E6AXIS", "AXIS"), for the given axes and frames.
+  // Throws Error(InvalidArgument) for another type.
+  Text PositionValue(TextView type, const AxisPosition& axes, const CellFrame& tool, const CellFrame& base,
+                     bool externalTcp) const;
+  // The current position as a value of type in the current $TOOL, $BASE
+  // and $IPO_MODE (what "$POS_ACT" answers for "E6POS").
+  Text CurrentPositionValue(TextView type) const;
+  // The status (S) and turn (T) of an axis position: T has bit i set when
+  // axis i+1 is negative; S bit 0 when the wrist centre lies behind axis 1,
+  // bit 1 when axis 3 is positive, bit 2 when axis 5 is negative.
+  std::int32_t Status(const std::array<double, 6>& axes) const;
+  static std::int32_t Turn(const std::array<double, 6>& axes);
 
   // ---- message window ------------------------------------------------------
   // Items in the order of their handles (the order shown).
@@ -419,6 +451,11 @@ class VirtualCell {
   CellMessage FailureRecord(TextView expression, const std::exception& failure) const;
   std::optional<CellMessage> InjectedFault(TextView name) const;
   void NotifyWatches(const Variable& v);
+  void NotifyAxisDependents();
+  // A structure variable assigned the name of another variable takes that
+  // variable's value ("$TOOL = TOOL_DATA[1]").
+  Text ResolveAssignedValue(TextView module, const Variable& target, TextView value) const;
+  void AddGeometryFunctions();
 
   std::int16_t AllocateJob(JobKind kind);
   Job* FindJob(std::int16_t job);
@@ -435,8 +472,10 @@ class VirtualCell {
   std::map<Text, Variable> variables_;  // key: module key + "\n" + upper name
   std::unordered_map<Text, CellFunction, NoCaseHash, NoCaseEqual> functions_;
   std::vector<ExpressionHandler> expressionHandlers_;
+  std::vector<ExpressionHandler> builtinHandlers_;  // asked after those added by callers
   std::vector<Text> axisDependents_;
   AxisPosition axes_;
+  KinematicModel model_ = KinematicModel::Default();
 
   std::map<std::int32_t, WindowItem> window_;
   std::deque<WindowItem> history_;

@@ -145,15 +145,25 @@ void VirtualHost::WriteVariable(TextView name, TextView value, bool& written) {
   written = true;
 }
 
-void VirtualHost::TouchUpPoint(TextView pointPath, Text& newPosition, Text& oldPosition, TextView, TextView, TextView,
-                               bool& touched) {
+void VirtualHost::TouchUpPoint(TextView pointPath, Text& newPosition, Text& oldPosition, TextView tool,
+                               TextView base, TextView ipoMode, bool& touched) {
   CheckHealthy();
   touched = false;
   const Target target = Split(pointPath);
   const Evaluation point = cell_->Evaluate(target.module, target.name);
-  const Evaluation actual = cell_->Evaluate(u"", u"$POS_ACT");
-  if (!point.ok || !actual.ok) return;
-  if (cell_->Assign(target.module, target.name, actual.value)) return;
+  if (!point.ok) return;
+  Text position;
+  try {
+    const CellFrame toolFrame = cell_->FrameOf(target.module, tool, u"$TOOL");
+    const CellFrame baseFrame = cell_->FrameOf(target.module, base, u"$BASE");
+    Text mode = TrimBlanks(ipoMode);
+    if (mode.empty()) mode = cell_->Value(u"", u"$IPO_MODE");
+    position = cell_->PositionValue(cell_->TypeOf(target.module, target.name), cell_->Axes(), toolFrame, baseFrame,
+                                    VirtualCell::IsExternalTcp(mode));
+  } catch (const Error&) {
+    return;  // a tool or base that names no frame, or a point that is no position
+  }
+  if (cell_->Assign(target.module, target.name, position)) return;
   Persist(target, point.value);
   oldPosition = point.value;
   newPosition = cell_->Value(target.module, target.name);

@@ -65,8 +65,13 @@ class VirtualHost : public TechHandler {
 
   void WriteVariable(TextView name, TextView value, bool& written) override;
   void ReadVariable(TextView expression, Text& value, TextView reserved, bool& valid) override;
-  // Takes the robot's current position ("$POS_ACT") as the point's new
-  // value; tool, base and interpolation mode are not evaluated.
+  // Writes the robot's current position, in the given tool and base (each
+  // a frame aggregate or the name of a frame variable; "" for the current
+  // $TOOL and $BASE) and interpolation mode ("#TCP": an external tool), into
+  // the point in the point's own type (an axis point gets the axis values),
+  // and into its data file. touched is false, and nothing changes, for an
+  // unknown point, a tool or base that names no frame, or a point that is
+  // no position.
   void TouchUpPoint(TextView pointPath, Text& newPosition, Text& oldPosition, TextView tool, TextView base,
                     TextView ipoMode, bool& touched) override;
   void VariableExists(TextView name, bool& exists) override;

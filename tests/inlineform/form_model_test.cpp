@@ -327,6 +327,15 @@ TEST(FormDelete, EmptiesTheListsAndUnlinksTheFields) {
   EXPECT_TRUE(form->Add(FreeParam(u"A", u"1")));
 }
 
+TEST(FormDelete, ReleasingTheFormUnlinksTheFieldsToo) {
+  auto a = FreeParam(u"A", u"1", u"", u"", u"SC");
+  {
+    auto form = Create<CInlineForm>();
+    form->Add(a);
+  }
+  EXPECT_EQ(U8(a->Value()->ShortCut()), "");
+}
+
 TEST(FormDelete, StopsAtAParameterWithoutField) {
   auto form = Create<CInlineForm>();
   form->Add(FreeParam(u"A", u"1"));

@@ -1,4 +1,67 @@
+// orvaform preview FILE -o PAGE.html: the form as the teach pendant draws
+// it, rendered from the form description the form writes.
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+
 #include "Commands.h"
+#include "FormPreview.h"
+#include "FormRun.h"
+#include "OrvaForm/Error.h"
+
 namespace orvaform_cli {
-void AddPreviewCommand(CLI::App&, int&) {}
+namespace {
+
+// Writes the page next to its place first and then moves it there, so a
+// failed run never leaves half a page.
+void WritePage(const std::filesystem::path& out, const std::string& page) {
+  std::filesystem::path temp = out;
+  temp += ".tmp";
+  {
+    std::ofstream file(temp, std::ios::binary | std::ios::trunc);
+    if (!file) throw std::runtime_error(out.string() + ": cannot be written");
+    file << page;
+    if (!file.flush()) throw std::runtime_error(out.string() + ": cannot be written");
+  }
+  std::error_code ec;
+  std::filesystem::rename(temp, out, ec);
+  if (ec) {
+    std::filesystem::remove(temp, ec);
+    throw std::runtime_error(out.string() + ": cannot be written");
+  }
+}
+
+}  // namespace
+
+void AddPreviewCommand(CLI::App& app, int& status) {
+  auto* cmd = app.add_subcommand("preview", "render an inline form as the teach pendant draws it (HTML)");
+  auto options = std::make_shared<FormRunOptions>();
+  auto out = std::make_shared<std::string>();
+  cmd->add_option("file", options->file, "the form file")->required();
+  cmd->add_option("-o,--output", *out, "the HTML page to write")->required();
+  cmd->add_option("--set", options->values, "a value list \"%P n:value, ...\" applied first (repeatable)");
+  cmd->add_option("--read", options->readLine, "a program line to read back into the form first");
+  cmd->add_option("--user-mode", options->userMode, "the operator's user mode (default 100)");
+  cmd->callback([options, out, cmd, &status] {
+    options->read = cmd->count("--read") > 0;
+    try {
+      Session session;
+      FormRun run = RunForm(*options, session);
+      PreviewForm preview = ReadFormDescription(run.description);
+      std::string title = "Inline form " + OrvaForm::ToUtf8(run.form->Key());
+      WritePage(*out, RenderPreviewPage(preview, title, run.programLine));
+      for (const auto& m : run.messages) std::cerr << DescribeMessage(m) << '\n';
+      std::cout << *out << ": " << preview.fields.size() << " fields, default focus on field "
+                << preview.defaultFocus << '\n';
+      status = run.messages.empty() ? kExitClean : kExitMessages;
+    } catch (const FormFileError& e) {
+      std::cerr << e.what() << '\n';
+      status = kExitUnusable;
+    } catch (const std::exception& e) {
+      std::cerr << options->file << ": " << e.what() << '\n';
+      status = kExitUnusable;
+    }
+  });
+}
+
 }  // namespace orvaform_cli

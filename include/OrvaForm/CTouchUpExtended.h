@@ -1,0 +1,153 @@
+#pragma once
+// Touch-up done by the caller: CTouchUpExtended runs the checks and the
+// confirmation dialog of CTouchUp, then hands the point's description to
+// the caller's receiver (ITouchUp2::TouchUp2), which touches the point up,
+// and reports and logs the result.
+//
+//   auto touchUp = Create<CTouchUpExtended>();
+//   touchUp->m_AnswerObject2(receiver);      // an ITouchUp2 of the caller
+//   touchUp->Init(path, u"P1", tool, base, u"#BASE", 2, 1, u"CORR 1");
+//   touchUp->Fire(u"OrvaTPBASIS", host);
+//   // "Yes": receiver->TouchUp2(record) with path, point, correction, tool,
+//   // base and mode; true from it gives "PointTouched", the logbook entry
+//   // and receiver->AnswerObject(...) with TouchUp true.
+//
+// Without a receiver a confirmed touch-up is reported as not touched.
+// Hold the object while its dialog is shown.
+
+#include <cstdint>
+#include <memory>
+
+#include "OrvaForm/CTouchUp.h"
+
+namespace OrvaForm {
+
+// The description of a point to touch up, and the result record.
+class CTouchUpAnswerExtended : public Object {
+ public:
+  bool IlfIsOpen() const noexcept { return ilfIsOpen_; }
+  void IlfIsOpen(bool v) noexcept { ilfIsOpen_ = v; }
+  bool TouchUp() const noexcept { return touchUp_; }
+  void TouchUp(bool v) noexcept { touchUp_ = v; }
+  const Text& Path() const noexcept { return path_; }
+  void Path(TextView v) { path_ = Text(v); }
+  const Text& PointName() const noexcept { return pointName_; }
+  void PointName(TextView v) { pointName_ = Text(v); }
+  std::int16_t PointCount() const noexcept { return pointCount_; }
+  void PointCount(std::int16_t v) noexcept { pointCount_ = v; }
+  std::int16_t PointParam() const noexcept { return pointParam_; }
+  void PointParam(std::int16_t v) noexcept { pointParam_ = v; }
+  const Text& NewPos() const noexcept { return newPos_; }
+  void NewPos(TextView v) { newPos_ = Text(v); }
+  const Text& OldPos() const noexcept { return oldPos_; }
+  void OldPos(TextView v) { oldPos_ = Text(v); }
+  const Text& ToolFrame() const noexcept { return toolFrame_; }
+  void ToolFrame(TextView v) { toolFrame_ = Text(v); }
+  const Text& BaseFrame() const noexcept { return baseFrame_; }
+  void BaseFrame(TextView v) { baseFrame_ = Text(v); }
+  const Text& IpoMode() const noexcept { return ipoMode_; }
+  void IpoMode(TextView v) { ipoMode_ = Text(v); }
+  const Text& PosCorrection() const noexcept { return posCorrection_; }
+  void PosCorrection(TextView v) { posCorrection_ = Text(v); }
+
+  // Sets IlfIsOpen, TouchUp, PointName, PointCount, PointParam, NewPos,
+  // OldPos; true when the point name is not empty.
+  bool Init_Answer(bool bIlfIsOpen, bool bTouchup, TextView strPointName, std::int16_t nPointCount,
+                   std::int16_t nPointParam, TextView strNewPos, TextView strOldPos);
+  // Sets Path, PointName, PosCorrection, NewPos, OldPos, ToolFrame,
+  // BaseFrame, IpoMode; true when the point name is not empty.
+  bool Init_TouchUp(TextView strPath, TextView strPointName, TextView strPosCorr, TextView strNewPos,
+                    TextView strOldPos, TextView strTool, TextView strBase, TextView strIpoMode);
+
+  Text TypeName() const override { return u"CTouchUpAnswerExtended"; }
+
+ private:
+  bool ilfIsOpen_ = false;
+  bool touchUp_ = false;
+  Text path_, pointName_;
+  std::int16_t pointCount_ = 0;
+  std::int16_t pointParam_ = 0;
+  Text newPos_, oldPos_, toolFrame_, baseFrame_, ipoMode_, posCorrection_;
+};
+
+using CTouchUpAnswerExtendedPtr = std::shared_ptr<CTouchUpAnswerExtended>;
+
+// The receiver of the extended touch-ups, implemented by callers; this
+// class itself does nothing and touches nothing up.
+class ITouchUp2 : public Object {
+ public:
+  // Receives the final record of a touch-up.
+  virtual void AnswerObject(CTouchUpAnswerExtendedPtr& objAnswer) {}
+  // Touches the described point up; true when it did.
+  virtual bool TouchUp2(CTouchUpAnswerExtendedPtr& objT2) { return false; }
+  Text TypeName() const override { return u"ITouchUp2"; }
+};
+
+using ITouchUp2Ptr = std::shared_ptr<ITouchUp2>;
+
+// Events of CTouchUpExtended.
+class CTouchUpExtendedEvents {
+ public:
+  virtual ~CTouchUpExtendedEvents() = default;
+  virtual void AnswerEvent() {}
+};
+
+class CTouchUpExtended : public Object, public ICDialog {
+ public:
+  CTouchUpExtended() = default;
+  // Notifies a host it still holds and drops the shared position object.
+  ~CTouchUpExtended() override;
+
+  // The caller's receiver; released after it got its answer.
+  const ITouchUp2Ptr& m_AnswerObject2() const noexcept { return answerObject2_; }
+  void m_AnswerObject2(ITouchUp2Ptr receiver) { answerObject2_ = std::move(receiver); }
+
+  // As CTouchUp::Init, with the position-correction text.
+  void Init(TextView strPath, TextView strPointName, TextView strTool, TextView strBase, TextView strIpoMode,
+            std::int16_t nPointParam, std::int16_t nPointCount, TextView strPosCorrection = u"");
+
+  // Runs CTouchUp's check and shows the confirmation dialog; true when it
+  // was started. A refused touch-up sends its messages and raises AnswerEvent.
+  bool Fire(TextView szAppTitle, const TechHandlerPtr& TechHandler) override;
+  bool ICDialog_Fire(TextView szAppTitle, const TechHandlerPtr& TechHandler) { return Fire(szAppTitle, TechHandler); }
+
+  void Connect(const std::shared_ptr<CTouchUpExtendedEvents>& receiver) { events_.Connect(receiver); }
+  void Disconnect(const CTouchUpExtendedEvents* receiver) { events_.Disconnect(receiver); }
+
+  const Text& Path() const noexcept { return path_; }
+  const Text& PointName() const noexcept { return pointName_; }
+  const Text& Tool() const noexcept { return tool_; }
+  const Text& Base() const noexcept { return base_; }
+  const Text& IpoMode() const noexcept { return ipoMode_; }
+  std::int16_t PointParam() const noexcept { return pointParam_; }
+  std::int16_t PointCount() const noexcept { return pointCount_; }
+  const Text& PosCorrection() const noexcept { return posCorrection_; }
+  const Text& AppTitle() const noexcept { return appTitle_; }
+  bool IlfIsOpen() const noexcept { return ilfIsOpen_; }
+  bool TouchUpFlag() const noexcept { return touchUp_; }
+  const std::shared_ptr<CAsyncAddDialogCmd>& m_objAsyncDlgCmd() const noexcept { return dialog_; }
+
+  Text TypeName() const override { return u"CTouchUpExtended"; }
+
+ private:
+  void OnDialogAnswer();
+  bool TouchUpByReceiver(const Text& pointWord);
+  Clog& Log();
+
+  Text path_, pointName_, tool_, base_, ipoMode_, posCorrection_;
+  std::int16_t pointParam_ = 0;
+  std::int16_t pointCount_ = 0;
+  Text appTitle_;
+  TechHandlerPtr host_;
+  bool ilfIsOpen_ = false;
+  bool touchUp_ = false;
+  std::shared_ptr<CAsyncAddDialogCmd> dialog_;
+  std::shared_ptr<detail::TouchUpDialogSink> sink_;
+  ITouchUp2Ptr answerObject2_;
+  ClogPtr log_;
+  EventSource<CTouchUpExtendedEvents> events_;
+};
+
+using CTouchUpExtendedPtr = std::shared_ptr<CTouchUpExtended>;
+
+}  // namespace OrvaForm

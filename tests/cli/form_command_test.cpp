@@ -1,0 +1,103 @@
+// orvaform form: the texts of the example forms, value lists and read-back,
+// the JSON output, exit statuses and bad form files.
+#include <gtest/gtest.h>
+
+#include "CliRunner.h"
+
+namespace {
+
+using cli_test::ReadAll;
+using cli_test::RunTool;
+using cli_test::TestData;
+
+TEST(FormCommand, SetvalPrintsTheFormsTexts) {
+  auto run = RunTool({"form", "examples/forms/setval.form"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(run.out, ReadAll(TestData("setval.form.out")));
+}
+
+TEST(FormCommand, ReadsALineBackThenAppliesValueLists) {
+  auto run = RunTool({"form", "examples/forms/gripper.form", "--set", "%P 4:OPEN, 7:55", "--read",
+                      "GRIPPER(CLOSE,60,1.5)"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out, ReadAll(TestData("gripper_set_read.out")));
+}
+
+TEST(FormCommand, ValueListsApplyInOrderAndValuesAreLimited) {
+  auto run = RunTool({"form", "examples/forms/gripper.form", "--set", "%P 7:70", "--set", "%P 7:500"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_NE(run.out.find("program line: GRIPPER(CLOSE,100,0.5)\n"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("set %P 7:500: field answer \"70\", callback flags 2\n"), std::string::npos) << run.out;
+}
+
+TEST(FormCommand, UserModeBelowAParametersDisablesItsFields) {
+  auto run = RunTool({"form", "examples/forms/gripper.form", "--user-mode", "10"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_NE(run.out.find("FIELD[6] {VALUE {STATIC: VALUE[] \"F=\"},ENABLE FALSE},"), std::string::npos);
+  EXPECT_NE(run.out.find("LIMIT TRUE},ENABLE FALSE,ASCII TRUE},"), std::string::npos);
+  EXPECT_NE(run.out.find("FIELD[10] {VALUE {STATIC: VALUE[] \"T=\"},ENABLE TRUE},"), std::string::npos);
+}
+
+TEST(FormCommand, JsonCarriesEveryTextEscaped) {
+  auto run = RunTool({"form", "examples/forms/gripper.form", "--json"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out, ReadAll(TestData("gripper.json")));
+  // The description's carriage returns and quotes are escaped, never raw.
+  EXPECT_EQ(run.out.find('\r'), std::string::npos);
+  EXPECT_NE(run.out.find(R"j("formDescription":"{INLINEFORM: \rFIELD[1] {VALUE {STATIC: VALUE[] \"GRIPPER\"})j"),
+            std::string::npos);
+  EXPECT_NE(run.out.find(R"j("lines":["GRIPPER_CLOSE(40, 0.5)","WAIT SEC 0.5"])j"), std::string::npos);
+}
+
+TEST(FormCommand, MessagesNameTheirFileAndLine) {
+  struct Case {
+    const char* file;
+    std::vector<std::string> extra;
+    int status;
+    std::string err;  // one line of stderr, found anywhere in it
+  } cases[] = {
+      {"bad_clause.form", {}, 1,
+       "bad_clause.form:12: InvalidCharDetect (TPBASIS) [PARAM FORCE={VALUE {NUMBER: DEFAULT ??? }}|.]: "
+       "Reserved character . not allowed in field description: PARAM FORCE={VALUE {NUMBER: DEFAULT ??? }}\n"},
+      {"unknown_placeholder.form", {}, 1,
+       "unknown_placeholder.form:8: ReferencedObjectUnknown (TPBASIS) [FOLD|CODE[?]=\"\"|PARAM|NOPE]: "},
+      {"bad_setting.form", {}, 2, "bad_setting.form:5: unknown setting \"colour\" in a param block\n"},
+      {"unclosed.form", {}, 2, "unclosed.form:3: the field clause is not closed"},
+      {"unknown_type.form", {}, 2, "unknown_type.form:3: the field clause names no field type"},
+      {"duplicate_param.form", {}, 2, "duplicate_param.form:4: the form refuses parameter A"},
+      {"no_such.form", {}, 2, "no_such.form: cannot be read\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    std::vector<std::string> args{"form", TestData(c.file)};
+    args.insert(args.end(), c.extra.begin(), c.extra.end());
+    auto run = RunTool(args);
+    EXPECT_EQ(run.status, c.status);
+    EXPECT_NE(run.err.find(c.err), std::string::npos) << run.err;
+  }
+}
+
+TEST(FormCommand, MessagesAppearInJsonWithTheirPlace) {
+  auto run = RunTool({"form", TestData("bad_clause.form"), "--json"});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_NE(run.out.find(R"j("line":12,"key":"InvalidCharDetect","module":"TPBASIS","parameters":)j"
+                         R"j(["PARAM FORCE={VALUE {NUMBER: DEFAULT ??? }}","."])j"),
+            std::string::npos)
+      << run.out;
+  EXPECT_NE(run.out.find(R"j("status":1})j"), std::string::npos);
+}
+
+TEST(FormCommand, AnUnknownPlaceholderCommentsOnlyItsLine) {
+  auto run = RunTool({"form", TestData("unknown_placeholder.form")});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_NE(run.out.find("fold CODE:\n  PTP P1\n  ;%NOPE?NOPE\n"), std::string::npos) << run.out;
+}
+
+TEST(FormCommand, UnusableOptionsGiveStatusTwo) {
+  EXPECT_EQ(RunTool({"form"}).status, 2);
+  EXPECT_EQ(RunTool({"form", "examples/forms/gripper.form", "--user-mode", "many"}).status, 2);
+  EXPECT_EQ(RunTool({"form", "examples/forms"}).status, 2);
+}
+
+}  // namespace

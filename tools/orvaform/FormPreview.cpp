@@ -1,0 +1,192 @@
+#include "FormPreview.h"
+
+#include <stdexcept>
+
+#include "OrvaForm/CStruct.h"
+#include "OrvaForm/CTools.h"
+#include "OrvaForm/Object.h"
+
+namespace orvaform_cli {
+namespace {
+
+using OrvaForm::Create;
+using OrvaForm::CStruct;
+using OrvaForm::Text;
+using OrvaForm::TextView;
+using OrvaForm::ToUtf8;
+
+std::shared_ptr<CStruct> Read(TextView clause, const std::string& what) {
+  auto s = Create<CStruct>();
+  if (!s->Init(clause)) throw std::runtime_error("cannot read " + what + ": " + ToUtf8(clause));
+  return s;
+}
+
+std::optional<Text> Property(const CStruct& s, TextView name) {
+  Text value;
+  if (!s.ShowVar(name, value)) return std::nullopt;
+  return value;
+}
+
+bool Flag(const CStruct& s, TextView name) {
+  auto v = Property(s, name);
+  return !v || OrvaForm::EqualsNoCase(OrvaForm::TrimBlanks(*v), u"TRUE");
+}
+
+std::int32_t Whole(TextView text) {
+  std::int32_t n = 0;
+  OrvaForm::SharedTools()->Str2Long(text, n);
+  return n;
+}
+
+void ReadList(const CStruct& clause, PreviewField& field) {
+  for (const auto& [key, name] : clause.Items()) {
+    if (!OrvaForm::EqualsNoCase(OrvaForm::Left(name, 5), u"ITEM[")) continue;
+    auto item = Read(*Property(clause, name), ToUtf8(name));
+    PreviewItem out;
+    out.value = Property(*item, u"VALUE[]").value_or(Text());
+    out.display = Property(*item, u"DISP[]").value_or(out.value);
+    field.items.push_back(std::move(out));
+  }
+  field.chosen = Whole(Property(clause, u"POS").value_or(u"1"));
+  if (field.chosen >= 1 && field.chosen <= static_cast<std::int32_t>(field.items.size())) {
+    field.value = field.items[static_cast<std::size_t>(field.chosen - 1)].value;
+  } else {
+    field.chosen = 0;
+  }
+}
+
+PreviewField ReadField(std::int32_t number, TextView entry) {
+  PreviewField field;
+  field.number = number;
+  const std::string what = "FIELD[" + std::to_string(number) + "]";
+  auto outer = Read(entry, what);
+  auto valueClause = Property(*outer, u"VALUE");
+  if (!valueClause) throw std::runtime_error(what + " has no VALUE");
+  field.enabled = Flag(*outer, u"ENABLE");
+  field.ascii = Flag(*outer, u"ASCII");
+  field.shortCut = Property(*outer, u"SHORTCUT[]").value_or(Text());
+  auto clause = Read(*valueClause, what + " VALUE");
+  Text type;
+  clause->GetType(type);
+  field.type = ToUtf8(OrvaForm::ToUpper(type));
+  if (field.type == "LIST") {
+    ReadList(*clause, field);
+  } else if (field.type == "NUMBER" || field.type == "FLOAT") {
+    field.value = Property(*clause, u"VALUE").value_or(Text());
+    field.min = Property(*clause, u"MIN");
+    field.max = Property(*clause, u"MAX");
+    field.step = Property(*clause, u"STEP");
+  } else {
+    field.value = Property(*clause, u"VALUE[]").value_or(Text());
+  }
+  return field;
+}
+
+std::string Attr(const char* name, TextView value) {
+  return std::string(" ") + name + "=\"" + HtmlEscape(ToUtf8(value)) + "\"";
+}
+
+std::string RenderField(const PreviewField& f, bool focus) {
+  std::string common = " id=\"field-" + std::to_string(f.number) + "\" data-field=\"" + std::to_string(f.number) +
+                       "\" data-type=\"" + HtmlEscape(f.type) + "\"";
+  std::string cls = "field " + (f.type == "STATIC" ? std::string("static") : std::string("value"));
+  if (!f.enabled) cls += " disabled";
+  if (focus) cls += " focus";
+  common += " class=\"" + cls + "\"";
+  if (focus) common += " data-focus=\"true\"";
+  if (!f.shortCut.empty()) common += Attr("data-shortcut", f.shortCut);
+  const std::string disabled = f.enabled ? "" : " disabled";
+  const std::string autofocus = focus ? " autofocus" : "";
+
+  if (f.type == "STATIC") {
+    return "<span" + common + ">" + HtmlEscape(ToUtf8(f.value)) + "</span>";
+  }
+  if (f.type == "LIST") {
+    std::string out = "<select" + common + disabled + autofocus + ">";
+    for (std::size_t i = 0; i < f.items.size(); ++i) {
+      out += "<option" + Attr("value", f.items[i].value);
+      if (static_cast<std::int32_t>(i + 1) == f.chosen) out += " selected";
+      out += ">" + HtmlEscape(ToUtf8(f.items[i].display)) + "</option>";
+    }
+    return out + "</select>";
+  }
+  std::string extra;
+  if (f.min) extra += Attr("data-min", *f.min);
+  if (f.max) extra += Attr("data-max", *f.max);
+  if (f.step) extra += Attr("data-step", *f.step);
+  std::size_t width = f.value.size() < 4 ? 4 : f.value.size() + 1;
+  return "<input type=\"text\"" + common + Attr("value", f.value) + " size=\"" + std::to_string(width) + "\"" +
+         extra + disabled + autofocus + ">";
+}
+
+}  // namespace
+
+std::string HtmlEscape(std::string_view utf8) {
+  std::string out;
+  out.reserve(utf8.size());
+  for (char c : utf8) {
+    switch (c) {
+      case '&': out += "&amp;"; break;
+      case '<': out += "&lt;"; break;
+      case '>': out += "&gt;"; break;
+      case '"': out += "&quot;"; break;
+      case '\'': out += "&#39;"; break;
+      default: out += c;
+    }
+  }
+  return out;
+}
+
+PreviewForm ReadFormDescription(TextView description) {
+  // The description ends its lines with CR; the reader trims only blanks.
+  Text text(description);
+  for (auto& c : text) {
+    if (c == u'\r' || c == u'\n') c = u' ';
+  }
+  PreviewForm form;
+  if (OrvaForm::TrimBlanks(text).empty()) return form;
+  auto whole = Read(text, "the form description");
+  Text type;
+  if (!whole->GetType(type) || !OrvaForm::EqualsNoCase(type, u"INLINEFORM")) {
+    throw std::runtime_error("the text is no form description (it does not begin with \"{INLINEFORM:\")");
+  }
+  for (const auto& [key, name] : whole->Items()) {
+    Text upper = OrvaForm::ToUpper(name);
+    if (upper == u"DEFFIELD") {
+      form.defaultFocus = Whole(*Property(*whole, name));
+    } else if (OrvaForm::Left(upper, 6) == u"FIELD[") {
+      form.fields.push_back(ReadField(Whole(name), *Property(*whole, name)));
+    }
+  }
+  return form;
+}
+
+std::string RenderPreviewPage(const PreviewForm& form, const std::string& title, TextView programLine) {
+  std::string page = R"(<!DOCTYPE html>
+<html lang="en">
+<head>
+<meta charset="utf-8">
+<title>)" + HtmlEscape(title) + R"(</title>
+<style>
+body { font-family: sans-serif; background: #d8dde3; margin: 24px; }
+.pendant { background: #f4f6f8; border: 2px solid #5a6470; border-radius: 6px; padding: 10px 12px; display: inline-block; }
+.caption { font-size: 12px; color: #3c4650; margin-bottom: 6px; }
+.form { display: flex; flex-wrap: wrap; align-items: center; gap: 3px; font-family: monospace; font-size: 16px; }
+.static { padding: 3px 1px; white-space: pre; }
+input.value, select.value { font: inherit; padding: 2px 4px; border: 1px solid #5a6470; background: #fff; }
+.disabled { color: #8a9096; background: #e2e4e6 !important; border-color: #b0b4b8 !important; }
+.focus { outline: 3px solid #e08a00; outline-offset: 1px; }
+.program { font-family: monospace; font-size: 12px; color: #3c4650; margin-top: 8px; }
+</style>
+</head>
+<body>
+<div class="pendant">
+<div class="caption">)" + HtmlEscape(title) + R"(</div>
+<div class="form" id="inlineform" data-deffield=")" + std::to_string(form.defaultFocus) + "\">\n";
+  for (const auto& f : form.fields) page += RenderField(f, f.number == form.defaultFocus) + "\n";
+  page += "</div>\n<div class=\"program\" id=\"program-line\">" + HtmlEscape(ToUtf8(programLine)) +
+          "</div>\n</div>\n</body>\n</html>\n";
+  return page;
+}
+
+}  // namespace orvaform_cli

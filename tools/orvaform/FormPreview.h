@@ -1,0 +1,50 @@
+#pragma once
+// A picture of an inline form as the teach pendant draws it, rendered as an
+// HTML page from the form description text alone: the description is read
+// back with the library's aggregate reader, field by field.
+//
+//   auto fields = ReadFormDescription(form->GetFormated());
+//   std::string page = RenderPreviewPage(fields, "GRIPPER");
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "OrvaForm/Text.h"
+
+namespace orvaform_cli {
+
+struct PreviewItem {
+  OrvaForm::Text value;
+  OrvaForm::Text display;  // the item's display text, or its value
+};
+
+// One display field of a form description.
+struct PreviewField {
+  std::int32_t number = 0;  // n of "FIELD[n]"
+  std::string type;         // STATIC, FREE, NAME, NUMBER, FLOAT, LIST
+  OrvaForm::Text value;     // the value (a list: the chosen item's value)
+  bool enabled = true;
+  bool ascii = true;
+  OrvaForm::Text shortCut;
+  std::vector<PreviewItem> items;  // LIST only
+  std::int32_t chosen = 0;         // LIST only: 1-based position, 0 for none
+  std::optional<OrvaForm::Text> min, max, step;  // NUMBER, FLOAT
+};
+
+struct PreviewForm {
+  std::vector<PreviewField> fields;
+  std::int32_t defaultFocus = 0;
+};
+
+// Reads a form description. Throws std::runtime_error naming the first
+// piece that cannot be read.
+PreviewForm ReadFormDescription(OrvaForm::TextView description);
+
+// The HTML page; every text from the form is escaped.
+std::string RenderPreviewPage(const PreviewForm& form, const std::string& title, OrvaForm::TextView programLine);
+
+// Escapes & < > " ' for HTML text and attribute values.
+std::string HtmlEscape(std::string_view utf8);
+
+}  // namespace orvaform_cli
