@@ -224,8 +224,9 @@ Text FormatDouble(double value) {
   if (std::isnan(value)) return u"NaN";
   if (std::isinf(value)) return value > 0 ? u"INF" : u"-INF";
   char buf[64];
-  std::snprintf(buf, sizeof buf, "%.14e", value);  // d.dddddddddddddde[+-]xx
-  std::string s(buf);
+  // d.dddddddddddddde[+-]xx, correctly rounded to 15 significant digits
+  const auto written = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::scientific, 14);
+  std::string s(buf, written.ptr);
   const auto ePos = s.find('e');
   int exponent = std::atoi(s.c_str() + ePos + 1);
   std::string mantissa = s.substr(0, ePos);
