@@ -66,7 +66,10 @@ TEST(FormCommand, MessagesNameTheirFileAndLine) {
       {"unclosed.form", {}, 2, "unclosed.form:3: the field clause is not closed"},
       {"unknown_type.form", {}, 2, "unknown_type.form:3: the field clause names no field type"},
       {"duplicate_param.form", {}, 2, "duplicate_param.form:4: the form refuses parameter A"},
-      {"no_such.form", {}, 2, "no_such.form: cannot be read\n"},
+      {"no_such.form", {}, 2, "no_such.form: cannot be read: no such file\n"},
+      // The line, not an offset inside some value, and the word as written.
+      {"latin1.form", {}, 2, "latin1.form:4: not valid UTF-8"},
+      {"keyword_first.form", {}, 2, "keyword_first.form:2: the file must begin with \"form KEY\", not \"keyword\"\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.file);
@@ -98,6 +101,16 @@ TEST(FormCommand, UnusableOptionsGiveStatusTwo) {
   EXPECT_EQ(RunTool({"form"}).status, 2);
   EXPECT_EQ(RunTool({"form", "examples/forms/gripper.form", "--user-mode", "many"}).status, 2);
   EXPECT_EQ(RunTool({"form", "examples/forms"}).status, 2);
+}
+
+TEST(FormCommand, ValueListsAndLinesMustBeUtf8) {
+  for (const char* option : {"--set", "--read"}) {
+    SCOPED_TRACE(option);
+    auto run = RunTool({"form", "examples/forms/gripper.form", option, "%P 7:\xff"});
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.out, "");
+    EXPECT_NE(run.err.find(std::string(option) + ": not valid UTF-8"), std::string::npos) << run.err;
+  }
 }
 
 }  // namespace

@@ -74,7 +74,9 @@ TEST_F(PreviewCommand, BadInputWritesNoPage) {
   EXPECT_FALSE(fs::exists(page));
   run = RunTool({"preview", "examples/forms/gripper.form", "-o", (dir_ / "no" / "dir.html").string()});
   EXPECT_EQ(run.status, 2);
-  EXPECT_NE(run.err.find("cannot be written"), std::string::npos);
+  // The page is at fault, not the form file.
+  EXPECT_EQ(run.err.find("gripper.form"), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find("dir.html: cannot be written: no directory "), std::string::npos) << run.err;
 }
 
 // The headless browser of the test machine, "" when there is none.

@@ -57,4 +57,33 @@ TEST(ToolsCommand, BadUsageGivesStatusTwo) {
   EXPECT_EQ(RunTool({"tools", "round", "1.5", "--digits", "99"}).status, 2);
 }
 
+TEST(ToolsCommand, AMisspeltSubcommandIsNamed) {
+  for (std::vector<std::string> args : {std::vector<std::string>{"tools", "split-lines", "A B"},
+                                        std::vector<std::string>{"tool", "split-line", "A B"}}) {
+    SCOPED_TRACE(args[0] + " " + args[1]);
+    auto run = RunTool(args);
+    EXPECT_EQ(run.status, 2);
+    EXPECT_NE(run.err.find("unknown subcommand or argument \"" + (args[0] == "tools" ? args[1] : args[0]) + "\""),
+              std::string::npos)
+        << run.err;
+  }
+}
+
+TEST(ToolsCommand, TextsThatAreNotUtf8AreRefused) {
+  // Read leniently, both texts would become the same replacement character
+  // and the tokenizer would split at a separator that is not there.
+  auto run = RunTool({"tools", "tokenize", "a\xff" "b", "--first", "\xfe"});
+  EXPECT_EQ(run.status, 2);
+  EXPECT_EQ(run.out, "");
+  EXPECT_NE(run.err.find("not valid UTF-8"), std::string::npos) << run.err;
+  EXPECT_EQ(RunTool({"tools", "check-name", "P\xc3"}).status, 2);
+}
+
+TEST(ToolsCommand, ACheckAnswersOnlyOnStandardOutput) {
+  auto run = RunTool({"tools", "check-name", "1P"});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.out, "invalid\n");
+  EXPECT_EQ(run.err, "");
+}
+
 }  // namespace

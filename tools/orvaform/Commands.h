@@ -7,13 +7,34 @@
 //   0  clean
 //   1  the answer is negative or operator messages were raised
 //   2  unusable input (a file that cannot be read, a bad option value)
+#include <string>
+
 #include <CLI/CLI.hpp>
+
+#include "OrvaForm/Error.h"
+#include "OrvaForm/Text.h"
 
 namespace orvaform_cli {
 
 inline constexpr int kExitClean = 0;
 inline constexpr int kExitMessages = 1;
 inline constexpr int kExitUnusable = 2;
+
+// Accepts an option or argument only when it is valid UTF-8: the library
+// would otherwise see replacement characters in place of the bytes, and a
+// text in another encoding would quietly give a wrong answer.
+inline CLI::Validator Utf8Text() {
+  return CLI::Validator(
+      [](std::string& value) -> std::string {
+        try {
+          (void)OrvaForm::FromUtf8(value, OrvaForm::InvalidSequence::Throw);
+          return {};
+        } catch (const OrvaForm::Error&) {
+          return "not valid UTF-8 text";
+        }
+      },
+      "UTF-8");
+}
 
 void AddToolsCommand(CLI::App& app, int& status);
 void AddFormCommand(CLI::App& app, int& status);

@@ -100,8 +100,10 @@ void AddFormCommand(CLI::App& app, int& status) {
   auto options = std::make_shared<FormRunOptions>();
   auto json = std::make_shared<bool>(false);
   cmd->add_option("file", options->file, "the form file")->required();
-  cmd->add_option("--set", options->values, "a value list \"%P n:value, ...\" as the editor sends it (repeatable)");
-  cmd->add_option("--read", options->readLine, "a program line to read back into the form first");
+  cmd->add_option("--set", options->values, "a value list \"%P n:value, ...\" as the editor sends it (repeatable)")
+      ->check(Utf8Text());
+  cmd->add_option("--read", options->readLine, "a program line to read back into the form first")
+      ->check(Utf8Text());
   cmd->add_option("--user-mode", options->userMode, "the operator's user mode (default 100)");
   cmd->add_flag("--json", *json, "write every text as JSON");
   cmd->callback([options, json, cmd, &status] {

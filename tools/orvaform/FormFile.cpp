@@ -73,8 +73,10 @@ class LineReader {
 Text ToText(std::string_view utf8, const SourcePlace& place) {
   try {
     return OrvaForm::FromUtf8(utf8, OrvaForm::InvalidSequence::Throw);
-  } catch (const OrvaForm::Error& e) {
-    throw FormFileError(place, std::string("not valid UTF-8 (") + e.what() + ")");
+  } catch (const OrvaForm::Error&) {
+    // The library's byte offset counts from the start of the value, which a
+    // reader of the file cannot see; the line number is what helps.
+    throw FormFileError(place, "not valid UTF-8 (form files are UTF-8 text)");
   }
 }
 
@@ -143,7 +145,9 @@ class FormParser {
     std::string_view rest = cut == std::string_view::npos ? std::string_view{} : line.substr(cut + 1);
 
     if (word == "FORM") return FormLine(rest, place);
-    if (!seenForm_) throw FormFileError(place, "the file must begin with \"form KEY\", not \"" + word + "\"");
+    if (!seenForm_) {
+      throw FormFileError(place, "the file must begin with \"form KEY\", not \"" + std::string(line.substr(0, cut)) + "\"");
+    }
     if (word == "PARAM") return BeginParam(rest, place);
     if (word == "FOLD") return BeginFold(rest, place);
     if (FormSetting(word, rest, place)) return;
@@ -336,7 +340,10 @@ FormDefinition ReadFormFile(const std::filesystem::path& path) {
   std::error_code ec;
   if (std::filesystem::is_directory(path, ec)) throw FormFileError({path.string(), 0}, "is a directory");
   std::ifstream in(path, std::ios::binary);
-  if (!in) throw FormFileError({path.string(), 0}, "cannot be read");
+  if (!in) {
+    const bool exists = std::filesystem::exists(path, ec);
+    throw FormFileError({path.string(), 0}, exists ? "cannot be read (permission denied?)" : "cannot be read: no such file");
+  }
   std::ostringstream text;
   text << in.rdbuf();
   return ParseFormText(text.str(), path.string());

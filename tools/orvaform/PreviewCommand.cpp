@@ -12,6 +12,21 @@
 namespace orvaform_cli {
 namespace {
 
+// The page could not be written; the message names the page, not the form.
+class PageWriteError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+std::string CannotWrite(const std::filesystem::path& out) {
+  std::error_code ec;
+  const auto dir = out.parent_path();
+  if (!dir.empty() && !std::filesystem::is_directory(dir, ec)) {
+    return out.string() + ": cannot be written: no directory " + dir.string();
+  }
+  return out.string() + ": cannot be written";
+}
+
 // Writes the page next to its place first and then moves it there, so a
 // failed run never leaves half a page.
 void WritePage(const std::filesystem::path& out, const std::string& page) {
@@ -19,15 +34,15 @@ void WritePage(const std::filesystem::path& out, const std::string& page) {
   temp += ".tmp";
   {
     std::ofstream file(temp, std::ios::binary | std::ios::trunc);
-    if (!file) throw std::runtime_error(out.string() + ": cannot be written");
+    if (!file) throw PageWriteError(CannotWrite(out));
     file << page;
-    if (!file.flush()) throw std::runtime_error(out.string() + ": cannot be written");
+    if (!file.flush()) throw PageWriteError(CannotWrite(out));
   }
   std::error_code ec;
   std::filesystem::rename(temp, out, ec);
   if (ec) {
     std::filesystem::remove(temp, ec);
-    throw std::runtime_error(out.string() + ": cannot be written");
+    throw PageWriteError(CannotWrite(out));
   }
 }
 
@@ -39,8 +54,10 @@ void AddPreviewCommand(CLI::App& app, int& status) {
   auto out = std::make_shared<std::string>();
   cmd->add_option("file", options->file, "the form file")->required();
   cmd->add_option("-o,--output", *out, "the HTML page to write")->required();
-  cmd->add_option("--set", options->values, "a value list \"%P n:value, ...\" applied first (repeatable)");
-  cmd->add_option("--read", options->readLine, "a program line to read back into the form first");
+  cmd->add_option("--set", options->values, "a value list \"%P n:value, ...\" applied first (repeatable)")
+      ->check(Utf8Text());
+  cmd->add_option("--read", options->readLine, "a program line to read back into the form first")
+      ->check(Utf8Text());
   cmd->add_option("--user-mode", options->userMode, "the operator's user mode (default 100)");
   cmd->callback([options, out, cmd, &status] {
     options->read = cmd->count("--read") > 0;
@@ -56,6 +73,9 @@ void AddPreviewCommand(CLI::App& app, int& status) {
       status = run.messages.empty() ? kExitClean : kExitMessages;
     } catch (const FormFileError& e) {
       std::cerr << e.what() << '\n';
+      status = kExitUnusable;
+    } catch (const PageWriteError& e) {
+      std::cerr << "orvaform preview: " << e.what() << '\n';
       status = kExitUnusable;
     } catch (const std::exception& e) {
       std::cerr << options->file << ": " << e.what() << '\n';

@@ -28,6 +28,9 @@ std::vector<Text> Parts(const OrvaForm::TextArray& parts) {
   return out;
 }
 
+// The checks answer "valid" or "invalid" themselves.
+bool IsCheck(std::string_view what) { return what.substr(0, 6) == "check-"; }
+
 // Writes an answer: a flag and a list of parts. Plain output is one part per
 // line; the flag becomes the exit status.
 int Answer(const ToolsOptions& o, std::string_view what, bool ok, const std::vector<Text>& parts) {
@@ -43,7 +46,7 @@ int Answer(const ToolsOptions& o, std::string_view what, bool ok, const std::vec
     std::cout << json.Str() << '\n';
   } else {
     for (const auto& p : parts) std::cout << ToUtf8(p) << '\n';
-    if (!ok) std::cerr << "orvaform tools " << what << ": false\n";
+    if (!ok && !IsCheck(what)) std::cerr << "orvaform tools " << what << ": the text could not be read completely\n";
   }
   return ok ? kExitClean : kExitMessages;
 }
@@ -51,7 +54,7 @@ int Answer(const ToolsOptions& o, std::string_view what, bool ok, const std::vec
 // A subcommand taking one text argument.
 CLI::App* TextCommand(CLI::App& tools, const char* name, const char* help, std::string& text, const char* what) {
   auto* sub = tools.add_subcommand(name, help);
-  sub->add_option(what, text, "the text (UTF-8)")->required();
+  sub->add_option(what, text, "the text (UTF-8)")->required()->check(Utf8Text());
   return sub;
 }
 
@@ -123,8 +126,10 @@ void AddToolsCommand(CLI::App& app, int& status) {
         status = ok ? kExitClean : kExitMessages;
       });
   auto* tokenize = TextCommand(*tools, "tokenize", "split a text into tokens at separators", *text, "text");
-  tokenize->add_option("--first", *first, "separator after the first token (default: one blank)");
-  tokenize->add_option("--next", *next, "separator after the later tokens (default: the first one)");
+  tokenize->add_option("--first", *first, "separator after the first token (default: one blank)")
+      ->check(Utf8Text());
+  tokenize->add_option("--next", *next, "separator after the later tokens (default: the first one)")
+      ->check(Utf8Text());
   tokenize->callback([=, &status] {
     if (first->empty()) {
       std::cerr << "orvaform tools tokenize: --first must not be empty\n";

@@ -303,13 +303,19 @@ void AddTouchupCommand(CLI::App& app, int& status) {
   cmd->add_option("--programs", o->programs, "the program directory (R1/Program/*.src, *.dat, ...)")
       ->required()
       ->check(CLI::ExistingDirectory);
-  cmd->add_option("--point", o->point, "the point's name without the X of its data (XPICK: PICK)")->required();
+  cmd->add_option("--point", o->point, "the point's name without the X of its data (XPICK: PICK)")
+      ->required()
+      ->check(Utf8Text());
   cmd->add_option("--program", o->program, "the program below the directory (found from the point by default)");
   cmd->add_option("--axes", o->axes, "the robot's axis position A1..A6 in degrees")->delimiter(',')->expected(1, 6);
   cmd->add_option("--external", o->external, "external axes E1..E6")->delimiter(',')->expected(1, 6);
-  cmd->add_option("--tool", o->tool, "the motion's tool (a frame variable or aggregate; default: $TOOL)");
-  cmd->add_option("--base", o->base, "the motion's base (default: $BASE)");
-  cmd->add_option("--ipo", o->ipoMode, "the interpolation mode (#BASE, #TCP)");
+  cmd->add_option("--tool", o->tool, "the motion's tool (a frame variable or aggregate; default: $TOOL)")
+      ->check(Utf8Text());
+  cmd->add_option("--base", o->base, "the motion's base (default: $BASE)")->check(Utf8Text());
+  // $IPO_MODE is an enumeration of the controller: a typo would be written
+  // into the cell and quietly taken as a base-held tool.
+  cmd->add_option("--ipo", o->ipoMode, "the interpolation mode (#BASE, #TCP)")
+      ->transform(CLI::IsMember({"#BASE", "#TCP"}, CLI::ignore_case));
   cmd->add_option("--cartesian-tol", o->cartesianTol, "CARTESIAN_TOL: how far the point may move (0: any)");
   cmd->add_option("--rotation-tol", o->rotationTol, "ROTATION_ANGLE: how far it may turn in degrees");
   cmd->add_option("--answer", o->answer, "the operator's answer to the dialog: yes or no")
