@@ -99,15 +99,30 @@ Text CFloatField::SetValue(TextView strValue) {
 
 Text CFloatField::GetFormated() const {
   const auto& tools = SharedTools();
-  Text out = u"{FLOAT: VALUE " + tools->Float2Str(Value());
-  if (minSet_) out += u", MIN " + tools->Float2Str(Min());
-  if (maxSet_) out += u", MAX " + tools->Float2Str(Max());
-  if (stepSet_) out += u", STEP " + tools->Float2Str(Step());
-  if (formatSet_) out += u", FORMAT[] " + InlineFormat::Quoted(format_);
+  Text out;
+  out.reserve(128 + format_.size());
+  out += u"{FLOAT: VALUE ";
+  out += tools->Float2Str(Value());
+  if (minSet_) {
+    out += u", MIN ";
+    out += tools->Float2Str(Min());
+  }
+  if (maxSet_) {
+    out += u", MAX ";
+    out += tools->Float2Str(Max());
+  }
+  if (stepSet_) {
+    out += u", STEP ";
+    out += tools->Float2Str(Step());
+  }
+  if (formatSet_) {
+    out += u", FORMAT[] ";
+    InlineFormat::AppendQuoted(out, format_);
+  }
   out += u",LIMIT ";
   out += InlineFormat::BoolText(AutoLimit());
   out += u'}';
-  out += InlineFormat::FieldAttributes(ShortCut(), Enable(), EnableASCII());
+  InlineFormat::AppendFieldAttributes(out, ShortCut(), Enable(), EnableASCII());
   return out;
 }
 

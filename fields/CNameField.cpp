@@ -30,8 +30,13 @@ void CNameField::Format(TextView value) {
 }
 
 Text CNameField::GetFormated() const {
-  return u"{NAME: VALUE[] " + InlineFormat::Quoted(value_) + u"}" +
-         InlineFormat::FieldAttributes(ShortCut(), Enable(), EnableASCII());
+  Text out;
+  out.reserve(64 + value_.size());
+  out += u"{NAME: VALUE[] ";
+  InlineFormat::AppendQuoted(out, value_);
+  out += u'}';
+  InlineFormat::AppendFieldAttributes(out, ShortCut(), Enable(), EnableASCII());
+  return out;
 }
 
 Text CNameField::SetValue(TextView strNewValue) {

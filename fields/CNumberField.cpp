@@ -78,15 +78,27 @@ Text CNumberField::SetValue(TextView strNewValue) {
 }
 
 Text CNumberField::GetFormated() const {
-  using InlineFormat::NumberText;
-  Text out = u"{NUMBER: VALUE " + NumberText(Value());
-  if (minSet_) out += u", MIN " + NumberText(Min());
-  if (maxSet_) out += u", MAX " + NumberText(Max());
-  if (stepSet_) out += u", STEP " + NumberText(Step());
+  using InlineFormat::AppendNumber;
+  Text out;
+  out.reserve(128);
+  out += u"{NUMBER: VALUE ";
+  AppendNumber(out, Value());
+  if (minSet_) {
+    out += u", MIN ";
+    AppendNumber(out, Min());
+  }
+  if (maxSet_) {
+    out += u", MAX ";
+    AppendNumber(out, Max());
+  }
+  if (stepSet_) {
+    out += u", STEP ";
+    AppendNumber(out, Step());
+  }
   out += u",LIMIT ";
   out += InlineFormat::BoolText(AutoLimit());
   out += u'}';
-  out += InlineFormat::FieldAttributes(ShortCut(), Enable(), EnableASCII());
+  InlineFormat::AppendFieldAttributes(out, ShortCut(), Enable(), EnableASCII());
   return out;
 }
 

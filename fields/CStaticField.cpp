@@ -10,8 +10,14 @@ namespace OrvaForm {
 using namespace FieldText;
 
 Text CStaticField::GetFormated() const {
-  return u"{STATIC: VALUE[] " + InlineFormat::Quoted(value_) + u"},ENABLE " +
-         Text(InlineFormat::BoolText(Enable())) + u"}";
+  Text out;
+  out.reserve(40 + value_.size());
+  out += u"{STATIC: VALUE[] ";
+  InlineFormat::AppendQuoted(out, value_);
+  out += u"},ENABLE ";
+  out += InlineFormat::BoolText(Enable());
+  out += u'}';
+  return out;
 }
 
 Text CStaticField::SetValue(TextView strValue) {

@@ -11,10 +11,12 @@
 #include "OrvaForm/CStaticField.h"
 #include "OrvaForm/CTools.h"
 #include "OrvaForm/Error.h"
+#include "toolkit/ToolkitText.h"
 
 namespace OrvaForm {
 
 using namespace InlineFormat;
+using toolkit::TrimView;
 
 namespace {
 
@@ -344,6 +346,8 @@ Text CInlineForm::GetFormated(bool bOnlyParams, std::int16_t nActUserMode) {
   EnterStyleParams();
   if (params_.Empty()) return Text();
   Text out;
+  // Room for a typical entry per parameter: one allocation for small forms.
+  out.reserve(256 * static_cast<std::size_t>(params_.Count()));
   if (!bOnlyParams) out = kFormStart;
   std::int16_t index = 0;
   bool first = true;
@@ -352,11 +356,11 @@ Text CInlineForm::GetFormated(bool bOnlyParams, std::int16_t nActUserMode) {
     if (!param->Visible()) continue;
     if (!first) out += kFieldSeparator;
     first = false;
-    out += param->GetFormated(index, nActUserMode);
+    param->AppendFormated(out, index, nActUserMode);
     if (!paramSeparator_.empty() && SeparatorFollowsEntry(params_, it)) {
       ++index;
       out += kFieldSeparator;
-      out += SeparatorFieldEntry(index, paramSeparator_);
+      AppendSeparatorFieldEntry(out, index, paramSeparator_);
     }
   }
   if (bOnlyParams) return out;
@@ -509,37 +513,40 @@ std::optional<Text> CInlineForm::TokenText(const Text& line) const {
 }
 
 std::int32_t CInlineForm::FindListItemIndex(const CListField& field, TextView text, bool byDisplay) {
-  const Text wanted = TrimBlanks(ToUpper(text));
+  // Blanks at the ends and case do not count.
+  const TextView wanted = TrimView(text);
   const std::int32_t count = field.Count();
   for (std::int32_t i = 1; i <= count; ++i) {
     const auto item = field.Item(i);
     const Text candidate = byDisplay ? item->Disp() : item->Value();
-    if (TrimBlanks(ToUpper(candidate)) == wanted) return i;
+    if (EqualsNoCase(TrimView(candidate), wanted)) return i;
   }
   return -1;
 }
 
 void CInlineForm::ReadToken(const CParamPtr& param, TextView token, bool displayMode, bool bSave) const {
-  Text tok = TrimBlanks(token);
-  const Text orig = tok;
-  const CFieldPtr field = param->Value();
-  const auto list = std::dynamic_pointer_cast<CListField>(field);
+  // Every step keeps a part of the token: views into it serve throughout.
+  TextView tok = TrimView(token);
+  const TextView orig = tok;
+  const CFieldPtr& field = param->Value();
+  const auto* list = dynamic_cast<const CListField*>(field.get());
   // A text that names a list item keeps what looks like a unit or short name.
   auto namesNoItem = [&] { return !list || FindListItemIndex(*list, tok, displayMode) == -1; };
 
   if (namesNoItem()) {
-    const Text unit = TrimBlanks(param->Unit());
-    if (tok.size() > unit.size() && EqualsNoCase(Right(tok, unit.size()), unit)) tok.resize(tok.size() - unit.size());
+    const TextView unit = TrimView(param->Unit());
+    if (tok.size() > unit.size() && EqualsNoCase(tok.substr(tok.size() - unit.size()), unit))
+      tok.remove_suffix(unit.size());
   }
-  if (EqualsNoCase(TrimBlanks(tok), TrimBlanks(param->ShortCut()))) tok = orig;
+  if (EqualsNoCase(TrimView(tok), TrimView(param->ShortCut()))) tok = orig;
   if (namesNoItem()) {
-    const Text shortName = TrimBlanks(param->ShortName());
-    if (tok.size() > shortName.size() && EqualsNoCase(Left(tok, shortName.size()), shortName))
-      tok = TrimBlanks(TextView(tok).substr(shortName.size()));
+    const TextView shortName = TrimView(param->ShortName());
+    if (tok.size() > shortName.size() && EqualsNoCase(tok.substr(0, shortName.size()), shortName))
+      tok = TrimView(tok.substr(shortName.size()));
   }
   if (bSave && IsStaticField(field)) return;
   if (!field) throw Error(ErrorCode::ObjectRequired, u"the parameter " + param->Key() + u" has no field");
-  const Text value = TrimBlanks(tok);
+  const TextView value = TrimView(tok);
   if (list || displayMode) {
     field->SetDisplay(value);
   } else {
@@ -563,7 +570,7 @@ void CInlineForm::SetParams(TextView szParam, bool bSave) {
   std::size_t next = 0;  // index of the next parameter to look at
   for (const auto& entry : *tokens) {
     while (next < params.size()) {
-      const Text key = params[next]->Key();
+      const Text& key = params[next]->Key();
       if (key != kKeyTp && key != kKeyKeyword && key != kKeyPreStyle && key != kKeyFuncStyle) break;
       ++next;
     }

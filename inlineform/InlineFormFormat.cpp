@@ -10,19 +10,22 @@ namespace {
 // to it: keys without it need no comparison.
 bool MayBeReserved(TextView key) { return !key.empty() && key.front() == u'%'; }
 
-// Appends the decimal digits of value, "-" in front when negative.
+}  // namespace
+
 void AppendNumber(Text& out, std::int64_t value) {
+  // Filled from the back, sign included, then appended in one piece.
   char16_t digits[24];
-  std::size_t n = 0;
+  std::size_t first = sizeof digits / sizeof digits[0];
+  const std::size_t end = first;
   const bool negative = value < 0;
   // Works on the negative range so that the lowest value does not overflow.
   std::int64_t rest = negative ? value : -value;
   do {
-    digits[n++] = static_cast<char16_t>(u'0' - rest % 10);
+    digits[--first] = static_cast<char16_t>(u'0' - rest % 10);
     rest /= 10;
   } while (rest != 0);
-  if (negative) out += u'-';
-  while (n > 0) out += digits[--n];
+  if (negative) digits[--first] = u'-';
+  out.append(digits + first, end - first);
 }
 
 void AppendFieldEntryStart(Text& out, std::int32_t fieldNumber) {
@@ -30,8 +33,6 @@ void AppendFieldEntryStart(Text& out, std::int32_t fieldNumber) {
   AppendNumber(out, fieldNumber);
   out += u"] {VALUE ";
 }
-
-}  // namespace
 
 bool IsStyleKey(TextView key) {
   if (!MayBeReserved(key)) return false;
@@ -74,12 +75,16 @@ StyleLayout StyleLayoutOf(std::int32_t style) {
 
 TextView BoolText(bool value) { return value ? u"TRUE" : u"FALSE"; }
 
-Text Quoted(TextView text) {
-  Text out;
-  out.reserve(text.size() + 2);
+void AppendQuoted(Text& out, TextView text) {
   out += kQuote;
   out += text;
   out += kQuote;
+}
+
+Text Quoted(TextView text) {
+  Text out;
+  out.reserve(text.size() + 2);
+  AppendQuoted(out, text);
   return out;
 }
 
@@ -98,6 +103,11 @@ Text FieldEntryStart(std::int32_t fieldNumber) {
 Text StaticFieldEntry(std::int32_t fieldNumber, TextView text, bool enable) {
   Text out;
   out.reserve(48 + text.size());
+  AppendStaticFieldEntry(out, fieldNumber, text, enable);
+  return out;
+}
+
+void AppendStaticFieldEntry(Text& out, std::int32_t fieldNumber, TextView text, bool enable) {
   AppendFieldEntryStart(out, fieldNumber);
   out += u"{STATIC: VALUE[] ";
   out += kQuote;
@@ -106,12 +116,16 @@ Text StaticFieldEntry(std::int32_t fieldNumber, TextView text, bool enable) {
   out += u"},ENABLE ";
   out += BoolText(enable);
   out += u'}';
-  return out;
 }
 
 Text SeparatorFieldEntry(std::int32_t fieldNumber, TextView separator) {
   Text out;
   out.reserve(40 + separator.size());
+  AppendSeparatorFieldEntry(out, fieldNumber, separator);
+  return out;
+}
+
+void AppendSeparatorFieldEntry(Text& out, std::int32_t fieldNumber, TextView separator) {
   AppendFieldEntryStart(out, fieldNumber);
   out += u"{STATIC: VALUE[] ";
   out += kQuote;
@@ -119,7 +133,6 @@ Text SeparatorFieldEntry(std::int32_t fieldNumber, TextView separator) {
   out += u' ';
   out += kQuote;
   out += u"}}";
-  return out;
 }
 
 Text DefaultFocusLine(std::int32_t fieldNumber) {
@@ -132,6 +145,11 @@ Text DefaultFocusLine(std::int32_t fieldNumber) {
 Text FieldAttributes(TextView shortCut, bool enable, bool ascii) {
   Text out;
   out.reserve(32 + shortCut.size());
+  AppendFieldAttributes(out, shortCut, enable, ascii);
+  return out;
+}
+
+void AppendFieldAttributes(Text& out, TextView shortCut, bool enable, bool ascii) {
   if (!shortCut.empty()) {
     out += u",SHORTCUT[] ";
     out += kQuote;
@@ -143,7 +161,6 @@ Text FieldAttributes(TextView shortCut, bool enable, bool ascii) {
   out += u",ASCII ";
   out += BoolText(ascii);
   out += u'}';
-  return out;
 }
 
 Text AggregateEntryName(TextView shortName) {
