@@ -17,6 +17,15 @@ Text WithoutOrvaPrefix(TextView value) {
   return Text(value);
 }
 
+// Whether growing by ten at a time reaches index without passing the last
+// index a 32-bit bound can hold.
+template <class T>
+bool CanReach(const BoundedArray<T>& array, std::int32_t index) {
+  if (array.UBound() >= index) return true;
+  const std::int64_t steps = (static_cast<std::int64_t>(index) - array.UBound() + kGrowBy - 1) / kGrowBy;
+  return array.UBound() + steps * kGrowBy <= std::numeric_limits<std::int32_t>::max();
+}
+
 // Grows the array by ten elements at a time until it reaches index.
 template <class T>
 void Reach(BoundedArray<T>& array, std::int32_t index) {
@@ -67,6 +76,8 @@ void RecordList::Append(TextView text, bool flag) {
   const auto index = static_cast<std::int32_t>(index64);
   if (index < flags_.LBound())
     throw Error(ErrorCode::SubscriptOutOfRange, "the flag array does not reach the next parameter index");
+  if (!CanReach(texts_, index) || !CanReach(flags_, index))
+    throw Error(ErrorCode::Overflow, "the parameter array cannot grow past its upper bound");
   // Each array is checked on its own: after only one of them was read (and
   // cut), the other may be the shorter one.
   Reach(texts_, index);

@@ -8,6 +8,8 @@
 #include <limits>
 #include <string>
 
+#include "core/NumberText.h"
+
 namespace OrvaForm {
 namespace {
 
@@ -65,7 +67,7 @@ double ConvertDecimal(std::string s) {
   if (!s.empty() && s[0] == '+') s.erase(0, 1);
   errno = 0;
   char* end = nullptr;
-  double v = std::strtod(s.c_str(), &end);
+  double v = core::StrtodC(s.c_str(), &end);
   if (errno == ERANGE && std::isinf(v)) throw Error(ErrorCode::Overflow, "number outside the double range: " + s);
   if (errno == ERANGE) errno = 0;  // underflow reads as the nearest value, like the platform
   return v;
@@ -224,7 +226,8 @@ Text FormatDouble(double value) {
   if (std::isnan(value)) return u"NaN";
   if (std::isinf(value)) return value > 0 ? u"INF" : u"-INF";
   char buf[64];
-  // d.dddddddddddddde[+-]xx, correctly rounded to 15 significant digits
+  // d.dddddddddddddde[+-]xx, correctly rounded to 15 significant digits;
+  // to_chars does not depend on the locale.
   const auto written = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::scientific, 14);
   const char* p = buf;
   const char* const end = written.ptr;

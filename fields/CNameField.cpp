@@ -17,6 +17,7 @@ using namespace FieldText;
 // Longest name the host is asked about, prefix included; the increment
 // itself may grow the text to kMaxIncrementLength characters.
 constexpr std::size_t kMaxAskedLength = 23;
+constexpr std::int32_t kMaxNameQuestions = 32767;
 constexpr std::int16_t kMaxIncrementLength = 24;
 
 }  // namespace
@@ -52,7 +53,7 @@ void CNameField::SetNextValue(const std::shared_ptr<TechHandler>& TechHandler, c
   const auto& tools = SharedTools();
   Text text = strValue.IsMissing() ? value_ : strValue.ToText();
   const bool ask = bCheck.IsMissing() || bCheck.ToBool();
-  for (;;) {
+  for (std::int32_t asked = 0;; ++asked) {
     const Text before = text;
     tools->IncStringFromLeft(text, kMaxIncrementLength);
     if (prefix_.size() + text.size() > kMaxAskedLength) break;
@@ -60,6 +61,10 @@ void CNameField::SetNextValue(const std::shared_ptr<TechHandler>& TechHandler, c
     // A text without digits (or one that may not grow any more) stays as it
     // is; asking again would give the same answer for ever, so it is taken.
     if (text == before) break;
+    // Counting up to 24 characters could ask a host that knows every name
+    // about 10^22 times; past this many answers the search gives up.
+    if (asked == kMaxNameQuestions)
+      throw Error(ErrorCode::Overflow, u"SetNextValue found no free name after 32767 questions to the host");
     bool exists = false;
     if (!TechHandler) throw Error(ErrorCode::ObjectRequired, u"SetNextValue needs the host object");
     TechHandler->VariableExists(prefix_ + text, exists);

@@ -8,10 +8,12 @@ namespace OrvaForm {
 namespace FieldText {
 
 bool IsLocaleNumeric(TextView text) {
-  if (IsNumeric(text)) return true;
-  const auto comma = text.find(u',');
-  if (comma == TextView::npos || Contains(text, u'.')) return false;
-  Text pointed(text);
+  const Text trimmed = TrimBlanks(text);
+  if (!trimmed.empty() && trimmed.front() == u'&') return false;
+  if (IsNumeric(trimmed)) return true;
+  const auto comma = trimmed.find(u',');
+  if (comma == Text::npos || Contains(trimmed, u'.')) return false;
+  Text pointed(trimmed);
   pointed[comma] = u'.';
   return IsNumeric(pointed);
 }

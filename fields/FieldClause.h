@@ -33,9 +33,11 @@ inline constexpr TextView kDescriptionFailure = InlineFormat::kMsgDescriptionFai
 inline bool Contains(TextView text, char16_t c) { return text.find(c) != TextView::npos; }
 
 // The numeric test of the description readers: an optionally signed decimal
-// number with fraction and exponent, blanks around it allowed, or &H / &O
-// digits; "," is taken as the decimal separator of the machine's locale as
-// well as ".", so that a value with a reserved "," is reported as such.
+// number with fraction and exponent, blanks around it allowed; "," is taken
+// as the decimal separator of the machine's locale as well as ".", so that a
+// value with a reserved "," is reported as such. Hexadecimal and octal forms
+// (&H, &O) are refused: a property value with letters other than an
+// exponent is no number.
 bool IsLocaleNumeric(TextView text);
 
 }  // namespace FieldText

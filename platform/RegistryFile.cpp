@@ -305,9 +305,12 @@ bool RegistryFile::KeyExists(std::uint32_t root, TextView key) const {
   const auto id = KeyId(root, key);
   if (!id) return false;
   if (NormalisePath(key).empty()) return true;
-  auto it = keys_.lower_bound(*id);
-  if (it == keys_.end()) return false;
-  return it->first == *id || (it->first.size() > id->size() && it->first.starts_with(*id) && it->first[id->size()] == u'\\');
+  if (keys_.count(*id) != 0) return true;
+  // Sub-keys sort behind siblings whose names go on past the key's own name
+  // ("A B", "AX" come before "A\C"), so every name that starts with it is looked at.
+  for (auto it = keys_.upper_bound(*id); it != keys_.end() && it->first.starts_with(*id); ++it)
+    if (it->first[id->size()] == u'\\') return true;
+  return false;
 }
 
 const RegistryValue* RegistryFile::FindValue(std::uint32_t root, TextView key, TextView name) const {

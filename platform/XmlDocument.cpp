@@ -157,19 +157,20 @@ bool XmlDocument::Load(TextView source) {
     parseError_.reason_ = u"the file cannot be read: " + url;
     return false;
   }
-  return LoadBuffer(*bytes, url);
+  return LoadBuffer(*bytes, url, pugi::encoding_auto);
 }
 
-bool XmlDocument::LoadXml(TextView xml) { return LoadBuffer(ToUtf8(xml), u""); }
+// A text is characters already: an encoding its declaration names does not apply.
+bool XmlDocument::LoadXml(TextView xml) { return LoadBuffer(ToUtf8(xml), u"", pugi::encoding_utf8); }
 
-bool XmlDocument::LoadBuffer(const std::string& bytes, TextView url) {
+bool XmlDocument::LoadBuffer(const std::string& bytes, TextView url, int encoding) {
   auto store = std::make_shared<detail::XmlStore>();
   parseError_ = XmlParseError();
   parseError_.url_ = Text(url);
   // parse_default leaves the document type declaration out and expands only
   // the predefined and character entities.
   const unsigned options = pugi::parse_default & ~pugi::parse_doctype;
-  const pugi::xml_parse_result result = store->doc.load_buffer(bytes.data(), bytes.size(), options);
+  const pugi::xml_parse_result result = store->doc.load_buffer(bytes.data(), bytes.size(), options, static_cast<pugi::xml_encoding>(encoding));
   bool ok = static_cast<bool>(result);
   if (ok && !store->doc.document_element()) {
     ok = false;

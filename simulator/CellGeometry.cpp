@@ -122,6 +122,8 @@ std::optional<CellFrame> ParseFrame(TextView aggregate, const CellFrame& base) {
 }
 
 Text FrameComponents(const CellFrame& frame) {
+  for (double v : {frame.x, frame.y, frame.z, frame.a, frame.b, frame.c})
+    if (!std::isfinite(v)) throw Error(ErrorCode::Overflow, "floating-point overflow in a frame");
   const CellFrame f = Rounded(frame);
   return u"X " + Num(f.x) + u", Y " + Num(f.y) + u", Z " + Num(f.z) + u", A " + Num(f.a) + u", B " + Num(f.b) +
          u", C " + Num(f.c);

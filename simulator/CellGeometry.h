@@ -65,7 +65,8 @@ struct KinematicModel {
 // is taken from base (0 without one). nullopt for a text that is no
 // aggregate or a component that is no number.
 std::optional<CellFrame> ParseFrame(TextView aggregate, const CellFrame& base = {});
-// The frame's components "X 1, Y 2, Z 3, A 0, B 0, C 0" (rounded).
+// The frame's components "X 1, Y 2, Z 3, A 0, B 0, C 0" (rounded);
+// Error(Overflow) for a value beyond the double range.
 Text FrameComponents(const CellFrame& f);
 
 }  // namespace OrvaForm

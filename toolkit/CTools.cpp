@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
 #include <limits>
 #include <numeric>
@@ -13,6 +12,7 @@
 
 #include "OrvaForm/Error.h"
 #include "OrvaForm/MessageDatabase.h"
+#include "core/NumberText.h"
 #include "toolkit/CMOXKey.h"
 #include "toolkit/ToolkitText.h"
 
@@ -55,7 +55,7 @@ bool ReadLeadingDouble(const char* first, const char* last, double& value) {
   }
   // Out of range: overflow fails, underflow takes strtod's nearest value.
   const std::string number(first, static_cast<std::size_t>(last - first));
-  const double v = std::strtod(number.c_str(), nullptr);
+  const double v = core::StrtodC(number.c_str(), nullptr);
   if (std::isinf(v)) return false;
   value = v;
   return true;
@@ -97,9 +97,7 @@ bool IsMoxNumberText(TextView text) {
 // on its 15 significant digits, trailing zeros and a bare separator dropped.
 std::string FormatDecimals(double value, int decimals) {
   if (value == 0.0 || !std::isfinite(value)) return "0";
-  char buffer[40];
-  std::snprintf(buffer, sizeof buffer, "%.14e", std::fabs(value));
-  std::string s(buffer);
+  const std::string s = core::ScientificText(std::fabs(value));
   const auto ePos = s.find('e');
   int exponent = std::atoi(s.c_str() + ePos + 1);
   std::string digits;

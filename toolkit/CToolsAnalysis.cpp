@@ -258,6 +258,9 @@ bool CTools::IsValidMOXName(TextView sz) const {
     if (component.empty() || component.size() > kMaxNameComponent) return false;
     if (IsDigit(component.front())) return false;
     if (component.find_first_of(kNameRefused) != Text::npos) return false;
+    // Two words are no name ("MY VAR"); blanks at a component's ends are
+    // tolerated, as "A [1]" and " P1 " always were.
+    if (TrimView(component).find(kBlank) != TextView::npos) return false;
   }
   return true;
 }

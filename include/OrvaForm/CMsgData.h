@@ -49,9 +49,10 @@ class RecordList {
 
   // Appends a text and its flag at index lower + count of the text array,
   // growing either array by ten when it does not reach that index. Throws
-  // Overflow after storing them when the count is 32767 already, and
-  // SubscriptOutOfRange (nothing stored) when a written flag array starts
-  // after that index.
+  // Overflow after storing them when the count is 32767 already, Overflow
+  // (nothing stored) when an array would have to grow past the last 32-bit
+  // index, and SubscriptOutOfRange (nothing stored) when a written flag
+  // array starts after that index.
   void Append(TextView text, bool flag);
   std::int16_t Count() const noexcept { return count_; }
 

@@ -135,8 +135,8 @@ class CTools : public Object {
   // True when the trimmed text starts with "(" and ends with ")".
   bool IsExpression(TextView sz) const;
   // True for a variable name: at most three dimensions, and every dotted
-  // component 1 to 24 characters, no keyword, no special character, not
-  // starting with a digit. An empty or blank text throws
+  // component 1 to 24 characters, no keyword, no special character, no
+  // blank inside, not starting with a digit. An empty or blank text throws
   // Error(InvalidArgument); a dimension above 32767 throws Error(Overflow).
   bool IsValidMOXName(TextView sz) const;
   // True when the text holds none of the characters the controller refuses

@@ -28,6 +28,10 @@ class EventSource {
   // Connecting the same receiver twice has no further effect.
   void Connect(const std::shared_ptr<Receiver>& receiver) {
     if (!receiver || IsConnected(receiver.get())) return;
+    // Slots of receivers that are gone go first: a new receiver may have
+    // been given the address of one of them.
+    receivers_.erase(std::remove_if(receivers_.begin(), receivers_.end(), [](const Slot& s) { return s.weak.expired(); }),
+                     receivers_.end());
     receivers_.push_back(Slot{receiver, receiver.get()});
   }
   void Disconnect(const Receiver* receiver) {
@@ -37,10 +41,16 @@ class EventSource {
   }
   void Disconnect(const std::shared_ptr<Receiver>& receiver) { Disconnect(receiver.get()); }
   void DisconnectAll() { receivers_.clear(); }
+  // True for a connected receiver that still exists.
   bool IsConnected(const Receiver* receiver) const {
-    return std::any_of(receivers_.begin(), receivers_.end(), [&](const Slot& s) { return s.raw == receiver; });
+    return std::any_of(receivers_.begin(), receivers_.end(),
+                       [&](const Slot& s) { return s.raw == receiver && !s.weak.expired(); });
   }
-  std::size_t ReceiverCount() const { return receivers_.size(); }
+  // The number of connected receivers that still exist.
+  std::size_t ReceiverCount() const {
+    return static_cast<std::size_t>(
+        std::count_if(receivers_.begin(), receivers_.end(), [](const Slot& s) { return !s.weak.expired(); }));
+  }
 
   // Calls (receiver->*event)(args...) on every connected receiver. Arguments
   // are passed as given, so receivers see by-reference arguments change.

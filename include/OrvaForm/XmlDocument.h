@@ -116,7 +116,8 @@ class XmlDocument : public Object {
   Text TypeName() const override { return u"XmlDocument"; }
 
  private:
-  bool LoadBuffer(const std::string& bytes, TextView url);
+  // encoding is a pugi::xml_encoding.
+  bool LoadBuffer(const std::string& bytes, TextView url, int encoding);
   XmlNode Root() const;
 
   std::shared_ptr<detail::XmlStore> store_;

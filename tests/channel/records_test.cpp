@@ -2,6 +2,8 @@
 // and fitted parameter arrays, counting apart, and the overflow.
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "OrvaForm/CMsgData.h"
 #include "OrvaForm/Error.h"
 
@@ -167,6 +169,23 @@ TEST(MsgData, TheAppendAfter32767StoresItsEntryThenOverflows) {
   EXPECT_EQ(msg->ParamList().RawTexts()(32767), u"extra");
   EXPECT_TRUE(msg->ParamList().RawFlags()(32767));
   EXPECT_EQ(TextsOf(msg->Params()).UBound(), 32766);
+}
+
+TEST(MsgData, AnAppendThatWouldGrowAnArrayPastTheLastIndexOverflowsAndKeepsTheRecord) {
+  constexpr std::int32_t kTop = std::numeric_limits<std::int32_t>::max();
+  auto msg = Create<CMsgData>();
+  msg->Params(Variant(TextArray(kTop - 3, {u"x"})));
+  msg->DBParams(BoolArrayToVariant(BoolArray(kTop - 3, {false})));
+  msg->AddParam(u"first", true);  // fills index kTop - 3 without growing
+  try {
+    msg->AddParam(u"second");  // growing by ten would pass the last index
+    FAIL() << "no overflow";
+  } catch (const Error& e) {
+    EXPECT_EQ(e.Code(), ErrorCode::Overflow);
+  }
+  EXPECT_EQ(msg->ParamCount(), 1);
+  EXPECT_EQ(TextsOf(msg->Params()), TextArray(kTop - 3, {u"first"}));
+  EXPECT_EQ(FlagsOf(msg->DBParams()), BoolArray(kTop - 3, {true}));
 }
 
 }  // namespace

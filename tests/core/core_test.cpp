@@ -9,6 +9,7 @@
 #include "OrvaForm/Object.h"
 #include "OrvaForm/Text.h"
 #include "OrvaForm/Variant.h"
+#include "support/CommaLocale.h"
 
 using namespace OrvaForm;
 
@@ -109,6 +110,21 @@ TEST(Variant, ToTextFollowsThePlatform) {
     SCOPED_TRACE(ToUtf8(c.expected));
     EXPECT_EQ(c.value.ToText(), c.expected);
   }
+}
+
+// Number texts always use "."; a host's locale with a decimal comma changes
+// neither what is written nor what is read.
+TEST(Variant, NumberTextsIgnoreTheLocale) {
+  CommaLocale locale;
+  if (!locale.Active()) GTEST_SKIP() << locale.Reason();
+  EXPECT_EQ(FormatDouble(1.5), u"1.5");
+  EXPECT_EQ(FormatDouble(-2.25e-7), u"-2.25E-07");
+  EXPECT_EQ(Variant(0.1).ToText(), u"0.1");
+  EXPECT_EQ(ParseNumber(u"1.5"), 1.5);
+  EXPECT_EQ(Variant(u"2.5").ToDouble(), 2.5);
+  EXPECT_EQ(LeadingNumber(u"3.25x"), 3.25);
+  EXPECT_TRUE(IsNumeric(u"4.5"));
+  EXPECT_THROW(ParseNumber(u"1e999"), Error);
 }
 
 TEST(Variant, NumericTestAndLeadingNumberReader) {
@@ -216,6 +232,30 @@ TEST(EventSource, ReceiverMayDisconnectWhileCalled) {
   EXPECT_EQ(first->calls, 1);
   EXPECT_EQ(second->calls, 0);  // disconnected by the first before its turn
   EXPECT_EQ(source.ReceiverCount(), 0u);
+}
+
+
+// A receiver that went away without disconnecting must not keep a later
+// receiver at the same address from being connected.
+TEST(EventSource, ReceiverAtTheAddressOfAVanishedOneIsConnected) {
+  struct Counting : Receiver {
+    int calls = 0;
+    void Ping(int&) override { ++calls; }
+  };
+  Counting storage;  // both receivers live here, as a reused allocation would
+  EventSource<Receiver> source;
+  auto first = std::shared_ptr<Counting>(&storage, [](Counting*) {});
+  source.Connect(first);
+  first.reset();
+  EXPECT_FALSE(source.IsConnected(&storage));
+
+  auto second = std::shared_ptr<Counting>(&storage, [](Counting*) {});
+  source.Connect(second);
+  EXPECT_TRUE(source.IsConnected(second.get()));
+  EXPECT_EQ(source.ReceiverCount(), 1u);
+  int n = 0;
+  source.Raise(&Receiver::Ping, n);
+  EXPECT_EQ(storage.calls, 1);
 }
 
 }  // namespace

@@ -234,5 +234,25 @@ TEST(RegistryFileFormat, RemovalLinesActAsOnImport) {
   EXPECT_FALSE(file.KeyExists(platform::RegRoot::kLocalMachine, u"A\\Bx"));
 }
 
+TEST(RegistryFileFormat, AKeyListedOnlyThroughItsSubKeysExistsBesideLongerNamedSiblings) {
+  // Sibling names that extend the key's name sort between the key and its
+  // sub-keys ("A B" and "AX" before "A\\C").
+  const struct {
+    const char* bytes;
+    const char16_t* key;
+    bool exists;
+  } cases[] = {
+      {"REGEDIT4\n[HKLM\\S\\A B]\n[HKLM\\S\\A\\C]\n", u"S\\A", true},
+      {"REGEDIT4\n[HKLM\\S\\AX]\n[HKLM\\S\\A\\C]\n", u"S\\A", true},
+      {"REGEDIT4\n[HKLM\\S\\A0]\n[HKLM\\S\\A1]\n[HKLM\\S\\A\\C\\D]\n", u"S\\a", true},
+      {"REGEDIT4\n[HKLM\\S\\AX]\n[HKLM\\S\\AY\\C]\n", u"S\\A", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.bytes);
+    const auto file = platform::RegistryFile::Parse(c.bytes, "siblings.reg");
+    EXPECT_EQ(file.KeyExists(platform::RegRoot::kLocalMachine, c.key), c.exists);
+  }
+}
+
 }  // namespace
 }  // namespace OrvaForm

@@ -97,5 +97,22 @@ TEST(XmlDocumentTest, NodesKeepTheirDocumentAliveAcrossReloads) {
   EXPECT_EQ(b.BaseName(), u"b");
 }
 
+TEST(XmlDocumentTest, ATextIsReadAsTheCharactersItHoldsWhateverEncodingItDeclares) {
+  const struct {
+    const char16_t* xml;
+    const char16_t* text;
+  } cases[] = {
+      {u"<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><a>Gr\u00FC\u00DFe \u20AC</a>", u"Gr\u00FC\u00DFe \u20AC"},
+      {u"<?xml version='1.0' encoding='latin1'?><a>\u00E4</a>", u"\u00E4"},
+      {u"<?xml version=\"1.0\" encoding=\"UTF-8\"?><a>\u00E4</a>", u"\u00E4"},
+      {u"<a>\u00E4</a>", u"\u00E4"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(ToUtf8(c.xml));
+    auto doc = SharedBasics()->LoadXmlString(c.xml);
+    EXPECT_EQ(doc->DocumentElement().InnerText(), c.text);
+  }
+}
+
 }  // namespace
 }  // namespace OrvaForm

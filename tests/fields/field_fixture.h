@@ -34,11 +34,12 @@ class FakeHost : public TechHandler {
   std::set<Text> declared;
   std::vector<Text> asked;
   bool fail = false;
+  bool everyNameExists = false;
 
   void VariableExists(TextView name, bool& exists) override {
     asked.emplace_back(name);
     if (fail) throw Error(ErrorCode::HostFailure, u"host down");
-    exists = declared.count(Text(name)) > 0;
+    exists = everyNameExists || declared.count(Text(name)) > 0;
   }
   void WriteVariable(TextView, TextView, bool&) override { Unused(); }
   void ReadVariable(TextView, Text&, TextView, bool&) override { Unused(); }

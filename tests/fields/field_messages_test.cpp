@@ -49,6 +49,11 @@ TEST_F(FieldMessagesTest, EachProblemQueuesOneMessageWithItsParameterText) {
        K + u"={VALUE {NUMBER: STEP ??? }}"},
       {"number DEFAULT text", Maker<CNumberField>(), u"{NUMBER: DEFAULT five}", pdf,
        K + u"={VALUE {NUMBER: DEFAULT ??? }}"},
+      // letters other than an exponent make no number, also in &H / &O form
+      {"number MAX hexadecimal", Maker<CNumberField>(), u"{NUMBER: MAX &H1F}", pdf,
+       K + u"={VALUE {NUMBER: MAX ??? }}"},
+      {"number DEFAULT octal", Maker<CNumberField>(), u"{NUMBER: DEFAULT &O17}", pdf,
+       K + u"={VALUE {NUMBER: DEFAULT ??? }}"},
       {"number MIN fraction", Maker<CNumberField>(), u"{NUMBER: MIN 0.5}", icd,
        K + u"={VALUE {NUMBER: MIN ??? }}|."},
       {"number MAX fraction", Maker<CNumberField>(), u"{NUMBER: MAX 1.5}", icd,
@@ -65,6 +70,7 @@ TEST_F(FieldMessagesTest, EachProblemQueuesOneMessageWithItsParameterText) {
       {"real unreadable", Maker<CFloatField>(), u"{REAL: MIN}", pdf, K + u"={VALUE {REAL: ??? }}"},
       {"real MIN text", Maker<CFloatField>(), u"{REAL: MIN abc}", pdf, K + u"={VALUE {REAL: MIN ??? }}"},
       {"real MAX text", Maker<CFloatField>(), u"{REAL: MAX abc}", pdf, K + u"={VALUE {REAL: MAX ??? }}"},
+      {"real MIN hexadecimal", Maker<CFloatField>(), u"{REAL: MIN &HA}", pdf, K + u"={VALUE {REAL: MIN ??? }}"},
       {"real STEP quoted", Maker<CFloatField>(), u"{REAL: STEP \"0.5\"}", pdf, K + u"={VALUE {REAL: STEP ??? }}"},
       // a bare "," splits the clause itself, so it never reaches the value
       {"real MAX 1,5", Maker<CFloatField>(), u"{REAL: MAX 1,5}", pdf, K + u"={VALUE {REAL: ??? }}"},

@@ -341,6 +341,8 @@ TEST_F(ListClause, ProblemsQueueTheirMessage) {
        {{"InvalidCharDetect", R"(PARAM SEL={VALUE {LIST: DEFAULT[] "???"}}|")"}}, {"A"}, 1},
       {"position not a number", R"({LIST: ITEM[1] {ITEM: VALUE[] "A"}, POS abc})", false,
        {{"PropDescriptionFailure", "PARAM SEL={VALUE {LIST: POS ??? }}"}}, {"A"}, 1},
+      {"position in hexadecimal", R"({LIST: ITEM[1] {ITEM: VALUE[] "A"}, POS &H1})", false,
+       {{"PropDescriptionFailure", "PARAM SEL={VALUE {LIST: POS ??? }}"}}, {"A"}, 1},
       {"position with a point", R"({LIST: ITEM[1] {ITEM: VALUE[] "A"}, POS 1.5})", false,
        {{"InvalidCharDetect", "PARAM SEL={VALUE {LIST: POS ??? }}|."}}, {"A"}, 1},
       {"position beyond 16 bits ends without message", R"({LIST: ITEM[1] {ITEM: VALUE[] "A"}, POS 40000})", false,

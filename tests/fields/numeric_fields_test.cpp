@@ -256,7 +256,7 @@ TEST_F(NumericClauseTest, WholeNumbersAcceptSignsBlanksAndExponents) {
       {u"{NUMBER: MAX +7}", 7},
       {u"{NUMBER: MAX 2147483647}", 2147483647},
       {u"{NUMBER: MAX 25E-1}", 2},  // rounded to the nearest, halves to even
-      {u"{NUMBER: MAX &H1F}", 31},
+      {u"{NUMBER: MAX 1D2}", 100},  // the platform's other exponent letter
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(ToUtf8(c.clause));

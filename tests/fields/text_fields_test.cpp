@@ -142,6 +142,21 @@ TEST_F(TextFieldTest, NameFieldSetNextValueEndsOnTextsThatCannotCountUp) {
   EXPECT_TRUE(host->asked.empty());
 }
 
+TEST_F(TextFieldTest, NameFieldSetNextValueGivesUpWhenTheHostKnowsEveryName) {
+  auto f = Create<CNameField>();
+  f->Value(u"P1");
+  host->everyNameExists = true;
+  try {
+    f->SetNextValue(host);
+    FAIL() << "expected the search to give up";
+  } catch (const Error& e) {
+    EXPECT_EQ(e.Code(), ErrorCode::Overflow);
+  }
+  EXPECT_EQ(host->asked.size(), 32767u);
+  EXPECT_EQ(host->asked.back(), u"P32768");
+  EXPECT_EQ(f->Value(), u"P1");  // nothing set
+}
+
 TEST_F(TextFieldTest, NameFieldSetNextValuePassesHostFailuresAndSetsNothing) {
   auto f = Create<CNameField>();
   f->Value(u"P1");

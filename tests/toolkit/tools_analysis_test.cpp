@@ -87,6 +87,12 @@ TEST(CToolsRecognisers, IsValidMOXName) {
       // Names that name nothing.
       {u".", false},
       {u"[1]", false},
+      // A blank inside a component splits it into two words; blanks around
+      // a component or before its index are left alone.
+      {u"MY VAR", false},
+      {u"A.B C", false},
+      {u" P1 ", true},
+      {u"A [1]", true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(Show(c.in));

@@ -8,6 +8,7 @@
 
 #include "OrvaForm/CTools.h"
 #include "OrvaForm/Error.h"
+#include "support/CommaLocale.h"
 
 using namespace OrvaForm;
 
@@ -215,6 +216,22 @@ TEST(CToolsNumbers, RoundMOXString) {
   }
   EXPECT_EQ(Tools().RoundMOXString(u"1.2345"), u"1.23");  // two decimals by default
   EXPECT_THROW(Tools().RoundMOXString(u"1E999"), Error);
+}
+
+// A host's locale with a decimal comma changes none of the number texts.
+TEST(CToolsNumbers, NumberTextsIgnoreTheLocale) {
+  CommaLocale locale;
+  if (!locale.Active()) GTEST_SKIP() << locale.Reason();
+  EXPECT_EQ(Tools().Float2Str(1.5), u"1.5");
+  EXPECT_EQ(Tools().Float2Str(1.5e20), u"1.5E+20");
+  EXPECT_EQ(Tools().RoundMOXString(u"12.345"), u"12.35");
+  EXPECT_EQ(Tools().RoundMOXString(u"3,14159", 3), u"3.142");
+  double d = 0;
+  EXPECT_TRUE(Tools().Str2Double(u"x 2.5 y", d));
+  EXPECT_EQ(d, 2.5);
+  EXPECT_TRUE(Tools().Str2Double(u"1.5e-400x", d));  // underflow reads as the nearest value
+  EXPECT_EQ(d, 0.0);
+  EXPECT_THROW(Tools().Str2Double(u"1.5e400x", d), Error);
 }
 
 TEST(CToolsTexts, AppendPointZero) {

@@ -93,7 +93,7 @@ TEST_F(MoxStructTest, DistanceAndRotation) {
       {0, 0, 0, 1}, {90, 0, 0, 0}, {0, 60, 0, 0.5}, {0, 0, 180, -1}, {30, 0, 0, std::cos(30 * 3.14159265358979 / 180)},
   };
   for (const auto& r : rotations) {
-    SCOPED_TRACE(testing::Message() << r.a << " " << r.b << " " << r.c);
+    SCOPED_TRACE(::testing::Message() << r.a << " " << r.b << " " << r.c);
     EXPECT_NEAR(mox_.RotAngle(Frame(0, 0, 0, r.a, r.b, r.c)), r.cosine, 1e-12);
   }
   EXPECT_NEAR(mox_.ACos(mox_.RotAngle(Frame(0, 0, 0, 90))), 90, 1e-9);
