@@ -228,7 +228,10 @@ Text Right(TextView text, std::size_t length) {
 
 std::size_t InStr(TextView text, TextView what, std::size_t start) {
   if (start < 1) throw Error(ErrorCode::InvalidArgument, "InStr: start position below 1");
-  if (start > text.size() + 1) return 0;
+  // As the platform: nothing is found in an empty text or past its end; an
+  // empty search text is found at start.
+  if (text.empty() || start > text.size()) return 0;
+  if (what.empty()) return start;
   auto pos = text.find(what, start - 1);
   return pos == TextView::npos ? 0 : pos + 1;
 }

@@ -17,9 +17,6 @@ namespace fs = std::filesystem;
 class TouchupCommand : public ::testing::Test {
  protected:
   void SetUp() override {
-#if !__has_include("OrvaForm/CTouchUp.h")
-    GTEST_SKIP() << "this build has no touch-up classes";
-#endif
     dir_ = TempDir();
     fs::copy(fs::path(ORVAFORM_SOURCE_DIR) / "examples" / "programs", dir_ / "programs", fs::copy_options::recursive);
     programs_ = (dir_ / "programs").string();

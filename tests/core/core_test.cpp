@@ -266,3 +266,22 @@ TEST(CreateObject, UnknownNamesAreRefused) {
   EXPECT_THROW(OrvaForm::CreateObject(u"OrvaForm.NoSuchClass"), OrvaForm::Error);
 }
 }  // namespace
+
+namespace {
+TEST(TextPositions, InStrFollowsThePlatform) {
+  const struct {
+    OrvaForm::Text text, what;
+    std::size_t start, expected;
+  } cases[] = {
+      {u"abcabc", u"c", 1, 3}, {u"abcabc", u"c", 4, 6}, {u"abc", u"", 2, 2}, {u"", u"", 1, 0},
+      {u"", u"a", 1, 0},       {u"abc", u"a", 4, 0},    {u"abc", u"", 4, 0}, {u"abc", u"x", 1, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(OrvaForm::ToUtf8(c.text + u"|" + c.what));
+    EXPECT_EQ(OrvaForm::InStr(c.text, c.what, c.start), c.expected);
+  }
+  EXPECT_EQ(OrvaForm::Mid(u"abc", 2, 1), u"b");
+  EXPECT_EQ(OrvaForm::Mid(u"abc", 4), u"");
+  EXPECT_THROW(OrvaForm::Mid(u"abc", 0), OrvaForm::Error);
+}
+}  // namespace

@@ -299,5 +299,29 @@ TEST_F(TouchUpTest, ExceedLimitCollectsEveryExceededTolerance) {
   EXPECT_THROW(touchUp->ExceedLimit(host_, 0, 0, differences, 2, none), Error);
 }
 
+TEST_F(TouchUpTest, WithdrawnDialogCountsAsNo) {
+  auto touchUp = MakeTouchUp(u"P1");
+  ASSERT_TRUE(touchUp->Fire(kAppTitle, host_));
+  Run();
+  ASSERT_TRUE(touchUp->m_objAsyncDlgCmd());
+  touchUp->m_objAsyncDlgCmd()->Abort();
+  Run();
+  ASSERT_EQ(spy_->answers.size(), 1u);
+  EXPECT_FALSE(spy_->answers[0]->TouchUp());
+  EXPECT_FALSE(touchUp->TouchUpFlag());
+  EXPECT_EQ(events_->count, 1);
+  EXPECT_TRUE(cell_->MessageWindow().empty());
+}
+
+TEST_F(TouchUpTest, WithoutHostAtExpertLevelNothingIsTouched) {
+  UserLevel(20);
+  Answer(5);
+  auto touchUp = MakeTouchUp(u"P1");
+  ASSERT_TRUE(touchUp->Fire(kAppTitle, nullptr));
+  Run();
+  EXPECT_EQ(Shown(u"PointUnTouched").size(), 1u);
+  EXPECT_TRUE(spy_->answers.empty());
+}
+
 }  // namespace
 }  // namespace OrvaForm

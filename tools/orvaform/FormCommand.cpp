@@ -79,15 +79,16 @@ void WritePlain(const FormRun& run) {
   std::cout << "form " << ToUtf8(run.form->Key()) << " (" << run.definition.file << ")\n";
   std::cout << "form description:\n";
   WriteLines(SplitCR(run.description));
-  std::cout << "program line: " << ToUtf8(run.programLine) << '\n';
-  std::cout << "display line: " << ToUtf8(run.displayLine) << '\n';
-  std::cout << "parameter descriptions: " << ToUtf8(run.parameterDescriptions) << '\n';
+  // Single-line texts stay on their line even when a value brought a line end.
+  std::cout << "program line: " << OneLine(run.programLine) << '\n';
+  std::cout << "display line: " << OneLine(run.displayLine) << '\n';
+  std::cout << "parameter descriptions: " << OneLine(run.parameterDescriptions) << '\n';
   for (const auto& f : run.folds) {
     std::cout << "fold " << ToUtf8(f.key) << (f.ok ? ":" : ": (failed)") << '\n';
     WriteLines(SplitCR(f.code));
   }
   for (const auto& s : run.sets) {
-    std::cout << "set " << ToUtf8(s.valueList) << ": field answer \"" << ToUtf8(s.result)
+    std::cout << "set " << OneLine(s.valueList) << ": field answer \"" << OneLine(s.result)
               << "\", callback flags " << s.callbackFlags << '\n';
   }
 }

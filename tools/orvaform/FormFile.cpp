@@ -239,6 +239,7 @@ class FormParser {
     std::string_view more;
     while (depth > 0 && !inQuote && reader_.Next(more)) {
       std::string_view piece = TrimAscii(more);
+      if (piece.empty() || piece.front() == '#') continue;  // comments may stand between clause lines
       clause += ' ';
       clause += piece;
       depth = BraceDepth(piece, depth, inQuote);

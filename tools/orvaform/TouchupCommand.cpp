@@ -14,12 +14,8 @@
 #include "Commands.h"
 #include "Json.h"
 #include "OrvaForm/Error.h"
-#include "Session.h"
-
-#if __has_include("OrvaForm/CTouchUp.h")
 #include "OrvaForm/CTouchUp.h"
-#define ORVAFORM_CLI_HAS_TOUCHUP 1
-#endif
+#include "Session.h"
 
 namespace orvaform_cli {
 namespace {
@@ -46,8 +42,6 @@ struct TouchupOptions {
   int pointCount = 1;
   bool json = false;
 };
-
-#ifdef ORVAFORM_CLI_HAS_TOUCHUP
 
 // The text of every file below root, by relative path.
 std::map<std::string, std::string> Snapshot(const fs::path& root) {
@@ -300,14 +294,6 @@ int RunTouchup(const TouchupOptions& o) {
   return touched ? kExitClean : kExitMessages;
 }
 
-#else
-
-int RunTouchup(const TouchupOptions&) {
-  std::cerr << "orvaform touchup: this build has no touch-up\n";
-  return kExitUnusable;
-}
-
-#endif
 
 }  // namespace
 
