@@ -11,10 +11,13 @@
 #include "OrvaForm/CStaticField.h"
 #include "OrvaForm/CTools.h"
 #include "OrvaForm/Error.h"
+#include "toolkit/TokenReader.h"
+#include "toolkit/ToolkitText.h"
 
 namespace OrvaForm {
 
 using namespace InlineFormat;
+using toolkit::TrimView;
 
 namespace {
 
@@ -344,6 +347,8 @@ Text CInlineForm::GetFormated(bool bOnlyParams, std::int16_t nActUserMode) {
   EnterStyleParams();
   if (params_.Empty()) return Text();
   Text out;
+  // Room for a typical entry per parameter: one allocation for small forms.
+  out.reserve(256 * static_cast<std::size_t>(params_.Count()));
   if (!bOnlyParams) out = kFormStart;
   std::int16_t index = 0;
   bool first = true;
@@ -352,11 +357,11 @@ Text CInlineForm::GetFormated(bool bOnlyParams, std::int16_t nActUserMode) {
     if (!param->Visible()) continue;
     if (!first) out += kFieldSeparator;
     first = false;
-    out += param->GetFormated(index, nActUserMode);
+    param->AppendFormated(out, index, nActUserMode);
     if (!paramSeparator_.empty() && SeparatorFollowsEntry(params_, it)) {
       ++index;
       out += kFieldSeparator;
-      out += SeparatorFieldEntry(index, paramSeparator_);
+      AppendSeparatorFieldEntry(out, index, paramSeparator_);
     }
   }
   if (bOnlyParams) return out;
@@ -509,37 +514,40 @@ std::optional<Text> CInlineForm::TokenText(const Text& line) const {
 }
 
 std::int32_t CInlineForm::FindListItemIndex(const CListField& field, TextView text, bool byDisplay) {
-  const Text wanted = TrimBlanks(ToUpper(text));
+  // Blanks at the ends and case do not count.
+  const TextView wanted = TrimView(text);
   const std::int32_t count = field.Count();
   for (std::int32_t i = 1; i <= count; ++i) {
     const auto item = field.Item(i);
     const Text candidate = byDisplay ? item->Disp() : item->Value();
-    if (TrimBlanks(ToUpper(candidate)) == wanted) return i;
+    if (EqualsNoCase(TrimView(candidate), wanted)) return i;
   }
   return -1;
 }
 
 void CInlineForm::ReadToken(const CParamPtr& param, TextView token, bool displayMode, bool bSave) const {
-  Text tok = TrimBlanks(token);
-  const Text orig = tok;
-  const CFieldPtr field = param->Value();
-  const auto list = std::dynamic_pointer_cast<CListField>(field);
+  // Every step keeps a part of the token: views into it serve throughout.
+  TextView tok = TrimView(token);
+  const TextView orig = tok;
+  const CFieldPtr& field = param->Value();
+  const auto* list = dynamic_cast<const CListField*>(field.get());
   // A text that names a list item keeps what looks like a unit or short name.
   auto namesNoItem = [&] { return !list || FindListItemIndex(*list, tok, displayMode) == -1; };
 
   if (namesNoItem()) {
-    const Text unit = TrimBlanks(param->Unit());
-    if (tok.size() > unit.size() && EqualsNoCase(Right(tok, unit.size()), unit)) tok.resize(tok.size() - unit.size());
+    const TextView unit = TrimView(param->Unit());
+    if (tok.size() > unit.size() && EqualsNoCase(tok.substr(tok.size() - unit.size()), unit))
+      tok.remove_suffix(unit.size());
   }
-  if (EqualsNoCase(TrimBlanks(tok), TrimBlanks(param->ShortCut()))) tok = orig;
+  if (EqualsNoCase(TrimView(tok), TrimView(param->ShortCut()))) tok = orig;
   if (namesNoItem()) {
-    const Text shortName = TrimBlanks(param->ShortName());
-    if (tok.size() > shortName.size() && EqualsNoCase(Left(tok, shortName.size()), shortName))
-      tok = TrimBlanks(TextView(tok).substr(shortName.size()));
+    const TextView shortName = TrimView(param->ShortName());
+    if (tok.size() > shortName.size() && EqualsNoCase(tok.substr(0, shortName.size()), shortName))
+      tok = TrimView(tok.substr(shortName.size()));
   }
   if (bSave && IsStaticField(field)) return;
   if (!field) throw Error(ErrorCode::ObjectRequired, u"the parameter " + param->Key() + u" has no field");
-  const Text value = TrimBlanks(tok);
+  const TextView value = TrimView(tok);
   if (list || displayMode) {
     field->SetDisplay(value);
   } else {
@@ -552,8 +560,10 @@ void CInlineForm::SetParams(TextView szParam, bool bSave) {
   if (line.empty()) return;
   const std::optional<Text> text = TokenText(line);
   if (!text) return;
-  const auto tokens = Create<CParser>()->Parse(*text, paramSeparator_, u" ");
-  if (!tokens) return;
+  // The tokens are views into *text; they are all taken before the first
+  // one is read, as reading may change the parameters.
+  std::vector<TextView> tokens;
+  if (!toolkit::ForEachToken(*text, paramSeparator_, u" ", [&](TextView token) { tokens.push_back(token); })) return;
 
   std::vector<CParamPtr> params;
   params.reserve(static_cast<std::size_t>(params_.Count()));
@@ -561,9 +571,9 @@ void CInlineForm::SetParams(TextView szParam, bool bSave) {
   const bool displayMode = ReadsDisplayTexts();
 
   std::size_t next = 0;  // index of the next parameter to look at
-  for (const auto& entry : *tokens) {
+  for (const TextView token : tokens) {
     while (next < params.size()) {
-      const Text key = params[next]->Key();
+      const Text& key = params[next]->Key();
       if (key != kKeyTp && key != kKeyKeyword && key != kKeyPreStyle && key != kKeyFuncStyle) break;
       ++next;
     }
@@ -571,7 +581,7 @@ void CInlineForm::SetParams(TextView szParam, bool bSave) {
     const CParamPtr& param = params[next++];
     if (param->Key() == kKeyPostStyle) break;
     try {
-      ReadToken(param, entry.value, displayMode, bSave);
+      ReadToken(param, token, displayMode, bSave);
     } catch (const std::exception&) {
       // A failing token is skipped; reading goes on with the next one.
     }
@@ -596,12 +606,9 @@ Text CInlineForm::SetValueItems(TextView szParam, std::int32_t& nCallbackFlags) 
   Text result;
   const auto& tools = SharedTools();
   const Text rest = tools->RemoveFirstToken(szParam, u"%P");
-  if (TrimBlanks(rest).empty()) return result;
-  const auto tokens = Create<CParser>()->Parse(rest, u",", u" ");
-  if (!tokens) return result;
-  std::vector<Text> items;
-  items.reserve(static_cast<std::size_t>(tokens->Count()));
-  for (const auto& entry : *tokens) items.push_back(entry.value);
+  if (TrimView(rest).empty()) return result;
+  std::vector<TextView> items;
+  toolkit::ForEachToken(rest, u",", u" ", [&](TextView token) { items.push_back(token); });
 
   // Value-field numbers do not change while values are set: one walk
   // serves every item.
@@ -620,22 +627,31 @@ Text CInlineForm::SetValueItems(TextView szParam, std::int32_t& nCallbackFlags) 
     return it != targets.end() && it->number == number ? it->param : nullptr;
   };
 
+  // An item that takes in the ones before it is put together in joined.
+  Text joined;
+  auto prepend = [&](TextView before, TextView separator, TextView item) {
+    Text text(before);
+    text += separator;
+    text += item;
+    joined = std::move(text);
+    return TextView(joined);
+  };
   for (std::size_t idx = items.size(); idx >= 1; --idx) {
-    Text s = TrimBlanks(items[idx - 1]);
+    TextView s = TrimView(items[idx - 1]);
     while (true) {
       const auto colon = s.find(u':');
-      if (colon != Text::npos) {
+      if (colon != TextView::npos) {
         std::int16_t k = 0;
-        if (!tools->Str2Int(TextView(s).substr(0, colon), k)) {
+        if (!tools->Str2Int(s.substr(0, colon), k)) {
           // No number before the ":": the item continues the one before it.
           if (idx == 1) break;
           --idx;
-          s = items[idx - 1] + s;
+          s = prepend(items[idx - 1], u"", s);
           continue;
         }
         if (k > 0) {
           if (const CParamPtr target = targetOf(k)) {
-            result = target->SetValue(TextView(s).substr(colon + 1));
+            result = target->SetValue(s.substr(colon + 1));
             nCallbackFlags |= target->CBF();
           }
           break;
@@ -645,7 +661,7 @@ Text CInlineForm::SetValueItems(TextView szParam, std::int32_t& nCallbackFlags) 
       // No ":" or the number 0: the item is part of the value before it.
       if (idx == 1) break;
       --idx;
-      s = items[idx - 1] + u"," + s;
+      s = prepend(items[idx - 1], u",", s);
     }
   }
   return result;

@@ -4,49 +4,65 @@
 
 namespace OrvaForm::InlineFormat {
 
+using namespace std::string_view_literals;
+
 namespace {
 
 // Every reserved key begins with "%", and no other character upper-cases
 // to it: keys without it need no comparison.
 bool MayBeReserved(TextView key) { return !key.empty() && key.front() == u'%'; }
 
-// Appends the decimal digits of value, "-" in front when negative.
-void AppendNumber(Text& out, std::int64_t value) {
-  char16_t digits[24];
-  std::size_t n = 0;
-  const bool negative = value < 0;
-  // Works on the negative range so that the lowest value does not overflow.
-  std::int64_t rest = negative ? value : -value;
-  do {
-    digits[n++] = static_cast<char16_t>(u'0' - rest % 10);
-    rest /= 10;
-  } while (rest != 0);
-  if (negative) out += u'-';
-  while (n > 0) out += digits[--n];
-}
-
-void AppendFieldEntryStart(Text& out, std::int32_t fieldNumber) {
-  out += u"FIELD[";
-  AppendNumber(out, fieldNumber);
-  out += u"] {VALUE ";
+// EqualsNoCase(key, reserved) for a reserved key, which is ASCII and upper
+// case: each character of the key must upper-case to the one of the
+// reserved key, so the lengths are the same.
+bool IsKey(TextView key, TextView reserved) {
+  if (key.size() != reserved.size()) return false;
+  for (std::size_t i = 0; i < key.size(); ++i) {
+    const char16_t c = key[i];
+    if (c == reserved[i]) continue;
+    if (ToUpperChar(c) != reserved[i]) return false;
+  }
+  return true;
 }
 
 }  // namespace
 
+void AppendNumber(Text& out, std::int64_t value) {
+  // Filled from the back, sign included, then appended in one piece.
+  char16_t digits[24];
+  std::size_t first = sizeof digits / sizeof digits[0];
+  const std::size_t end = first;
+  const bool negative = value < 0;
+  // Works on the negative range so that the lowest value does not overflow.
+  std::int64_t rest = negative ? value : -value;
+  do {
+    digits[--first] = static_cast<char16_t>(u'0' - rest % 10);
+    rest /= 10;
+  } while (rest != 0);
+  if (negative) digits[--first] = u'-';
+  out.append(digits + first, end - first);
+}
+
+void AppendFieldEntryStart(Text& out, std::int32_t fieldNumber) {
+  out += u"FIELD["sv;
+  AppendNumber(out, fieldNumber);
+  out += u"] {VALUE "sv;
+}
+
 bool IsStyleKey(TextView key) {
   if (!MayBeReserved(key)) return false;
-  return EqualsNoCase(key, kKeyPreStyle) || EqualsNoCase(key, kKeyFuncStyle) || EqualsNoCase(key, kKeyPostStyle);
+  return IsKey(key, kKeyPreStyle) || IsKey(key, kKeyFuncStyle) || IsKey(key, kKeyPostStyle);
 }
 
 bool IsSpecialKey(TextView key) {
   if (!MayBeReserved(key)) return false;
-  return EqualsNoCase(key, kKeyKeyword) || EqualsNoCase(key, kKeyTp) || IsStyleKey(key);
+  return IsKey(key, kKeyKeyword) || IsKey(key, kKeyTp) || IsStyleKey(key);
 }
 
-bool IsReservedKey(TextView key) { return IsSpecialKey(key) || EqualsNoCase(key, kKeyModule); }
+bool IsReservedKey(TextView key) { return IsSpecialKey(key) || IsKey(key, kKeyModule); }
 
 bool SeparatorFollows(TextView key, bool isLast, TextView nextKey) {
-  return !IsSpecialKey(key) && !isLast && !(MayBeReserved(nextKey) && EqualsNoCase(nextKey, kKeyPostStyle));
+  return !IsSpecialKey(key) && !isLast && !(MayBeReserved(nextKey) && IsKey(nextKey, kKeyPostStyle));
 }
 
 bool DisplaySeparatorFollows(TextView key, bool isLast) { return !IsSpecialKey(key) && !isLast; }
@@ -74,12 +90,16 @@ StyleLayout StyleLayoutOf(std::int32_t style) {
 
 TextView BoolText(bool value) { return value ? u"TRUE" : u"FALSE"; }
 
-Text Quoted(TextView text) {
-  Text out;
-  out.reserve(text.size() + 2);
+void AppendQuoted(Text& out, TextView text) {
   out += kQuote;
   out += text;
   out += kQuote;
+}
+
+Text Quoted(TextView text) {
+  Text out;
+  out.reserve(text.size() + 2);
+  AppendQuoted(out, text);
   return out;
 }
 
@@ -98,28 +118,36 @@ Text FieldEntryStart(std::int32_t fieldNumber) {
 Text StaticFieldEntry(std::int32_t fieldNumber, TextView text, bool enable) {
   Text out;
   out.reserve(48 + text.size());
+  AppendStaticFieldEntry(out, fieldNumber, text, enable);
+  return out;
+}
+
+void AppendStaticFieldEntry(Text& out, std::int32_t fieldNumber, TextView text, bool enable) {
   AppendFieldEntryStart(out, fieldNumber);
-  out += u"{STATIC: VALUE[] ";
+  out += u"{STATIC: VALUE[] "sv;
   out += kQuote;
   out += text;
   out += kQuote;
-  out += u"},ENABLE ";
+  out += u"},ENABLE "sv;
   out += BoolText(enable);
   out += u'}';
-  return out;
 }
 
 Text SeparatorFieldEntry(std::int32_t fieldNumber, TextView separator) {
   Text out;
   out.reserve(40 + separator.size());
+  AppendSeparatorFieldEntry(out, fieldNumber, separator);
+  return out;
+}
+
+void AppendSeparatorFieldEntry(Text& out, std::int32_t fieldNumber, TextView separator) {
   AppendFieldEntryStart(out, fieldNumber);
-  out += u"{STATIC: VALUE[] ";
+  out += u"{STATIC: VALUE[] "sv;
   out += kQuote;
   out += separator;
   out += u' ';
   out += kQuote;
-  out += u"}}";
-  return out;
+  out += u"}}"sv;
 }
 
 Text DefaultFocusLine(std::int32_t fieldNumber) {
@@ -132,18 +160,22 @@ Text DefaultFocusLine(std::int32_t fieldNumber) {
 Text FieldAttributes(TextView shortCut, bool enable, bool ascii) {
   Text out;
   out.reserve(32 + shortCut.size());
+  AppendFieldAttributes(out, shortCut, enable, ascii);
+  return out;
+}
+
+void AppendFieldAttributes(Text& out, TextView shortCut, bool enable, bool ascii) {
   if (!shortCut.empty()) {
-    out += u",SHORTCUT[] ";
+    out += u",SHORTCUT[] "sv;
     out += kQuote;
     out += shortCut;
     out += kQuote;
   }
-  out += u",ENABLE ";
+  out += u",ENABLE "sv;
   out += BoolText(enable);
-  out += u",ASCII ";
+  out += u",ASCII "sv;
   out += BoolText(ascii);
   out += u'}';
-  return out;
 }
 
 Text AggregateEntryName(TextView shortName) {
