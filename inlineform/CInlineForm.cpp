@@ -11,6 +11,7 @@
 #include "OrvaForm/CStaticField.h"
 #include "OrvaForm/CTools.h"
 #include "OrvaForm/Error.h"
+#include "toolkit/TokenReader.h"
 #include "toolkit/ToolkitText.h"
 
 namespace OrvaForm {
@@ -559,8 +560,10 @@ void CInlineForm::SetParams(TextView szParam, bool bSave) {
   if (line.empty()) return;
   const std::optional<Text> text = TokenText(line);
   if (!text) return;
-  const auto tokens = Create<CParser>()->Parse(*text, paramSeparator_, u" ");
-  if (!tokens) return;
+  // The tokens are views into *text; they are all taken before the first
+  // one is read, as reading may change the parameters.
+  std::vector<TextView> tokens;
+  if (!toolkit::ForEachToken(*text, paramSeparator_, u" ", [&](TextView token) { tokens.push_back(token); })) return;
 
   std::vector<CParamPtr> params;
   params.reserve(static_cast<std::size_t>(params_.Count()));
@@ -568,7 +571,7 @@ void CInlineForm::SetParams(TextView szParam, bool bSave) {
   const bool displayMode = ReadsDisplayTexts();
 
   std::size_t next = 0;  // index of the next parameter to look at
-  for (const auto& entry : *tokens) {
+  for (const TextView token : tokens) {
     while (next < params.size()) {
       const Text& key = params[next]->Key();
       if (key != kKeyTp && key != kKeyKeyword && key != kKeyPreStyle && key != kKeyFuncStyle) break;
@@ -578,7 +581,7 @@ void CInlineForm::SetParams(TextView szParam, bool bSave) {
     const CParamPtr& param = params[next++];
     if (param->Key() == kKeyPostStyle) break;
     try {
-      ReadToken(param, entry.value, displayMode, bSave);
+      ReadToken(param, token, displayMode, bSave);
     } catch (const std::exception&) {
       // A failing token is skipped; reading goes on with the next one.
     }
@@ -603,12 +606,9 @@ Text CInlineForm::SetValueItems(TextView szParam, std::int32_t& nCallbackFlags) 
   Text result;
   const auto& tools = SharedTools();
   const Text rest = tools->RemoveFirstToken(szParam, u"%P");
-  if (TrimBlanks(rest).empty()) return result;
-  const auto tokens = Create<CParser>()->Parse(rest, u",", u" ");
-  if (!tokens) return result;
-  std::vector<Text> items;
-  items.reserve(static_cast<std::size_t>(tokens->Count()));
-  for (const auto& entry : *tokens) items.push_back(entry.value);
+  if (TrimView(rest).empty()) return result;
+  std::vector<TextView> items;
+  toolkit::ForEachToken(rest, u",", u" ", [&](TextView token) { items.push_back(token); });
 
   // Value-field numbers do not change while values are set: one walk
   // serves every item.
@@ -627,22 +627,31 @@ Text CInlineForm::SetValueItems(TextView szParam, std::int32_t& nCallbackFlags) 
     return it != targets.end() && it->number == number ? it->param : nullptr;
   };
 
+  // An item that takes in the ones before it is put together in joined.
+  Text joined;
+  auto prepend = [&](TextView before, TextView separator, TextView item) {
+    Text text(before);
+    text += separator;
+    text += item;
+    joined = std::move(text);
+    return TextView(joined);
+  };
   for (std::size_t idx = items.size(); idx >= 1; --idx) {
-    Text s = TrimBlanks(items[idx - 1]);
+    TextView s = TrimView(items[idx - 1]);
     while (true) {
       const auto colon = s.find(u':');
-      if (colon != Text::npos) {
+      if (colon != TextView::npos) {
         std::int16_t k = 0;
-        if (!tools->Str2Int(TextView(s).substr(0, colon), k)) {
+        if (!tools->Str2Int(s.substr(0, colon), k)) {
           // No number before the ":": the item continues the one before it.
           if (idx == 1) break;
           --idx;
-          s = items[idx - 1] + s;
+          s = prepend(items[idx - 1], u"", s);
           continue;
         }
         if (k > 0) {
           if (const CParamPtr target = targetOf(k)) {
-            result = target->SetValue(TextView(s).substr(colon + 1));
+            result = target->SetValue(s.substr(colon + 1));
             nCallbackFlags |= target->CBF();
           }
           break;
@@ -652,7 +661,7 @@ Text CInlineForm::SetValueItems(TextView szParam, std::int32_t& nCallbackFlags) 
       // No ":" or the number 0: the item is part of the value before it.
       if (idx == 1) break;
       --idx;
-      s = items[idx - 1] + u"," + s;
+      s = prepend(items[idx - 1], u",", s);
     }
   }
   return result;

@@ -4,11 +4,26 @@
 
 namespace OrvaForm::InlineFormat {
 
+using namespace std::string_view_literals;
+
 namespace {
 
 // Every reserved key begins with "%", and no other character upper-cases
 // to it: keys without it need no comparison.
 bool MayBeReserved(TextView key) { return !key.empty() && key.front() == u'%'; }
+
+// EqualsNoCase(key, reserved) for a reserved key, which is ASCII and upper
+// case: each character of the key must upper-case to the one of the
+// reserved key, so the lengths are the same.
+bool IsKey(TextView key, TextView reserved) {
+  if (key.size() != reserved.size()) return false;
+  for (std::size_t i = 0; i < key.size(); ++i) {
+    const char16_t c = key[i];
+    if (c == reserved[i]) continue;
+    if (ToUpperChar(c) != reserved[i]) return false;
+  }
+  return true;
+}
 
 }  // namespace
 
@@ -29,25 +44,25 @@ void AppendNumber(Text& out, std::int64_t value) {
 }
 
 void AppendFieldEntryStart(Text& out, std::int32_t fieldNumber) {
-  out += u"FIELD[";
+  out += u"FIELD["sv;
   AppendNumber(out, fieldNumber);
-  out += u"] {VALUE ";
+  out += u"] {VALUE "sv;
 }
 
 bool IsStyleKey(TextView key) {
   if (!MayBeReserved(key)) return false;
-  return EqualsNoCase(key, kKeyPreStyle) || EqualsNoCase(key, kKeyFuncStyle) || EqualsNoCase(key, kKeyPostStyle);
+  return IsKey(key, kKeyPreStyle) || IsKey(key, kKeyFuncStyle) || IsKey(key, kKeyPostStyle);
 }
 
 bool IsSpecialKey(TextView key) {
   if (!MayBeReserved(key)) return false;
-  return EqualsNoCase(key, kKeyKeyword) || EqualsNoCase(key, kKeyTp) || IsStyleKey(key);
+  return IsKey(key, kKeyKeyword) || IsKey(key, kKeyTp) || IsStyleKey(key);
 }
 
-bool IsReservedKey(TextView key) { return IsSpecialKey(key) || EqualsNoCase(key, kKeyModule); }
+bool IsReservedKey(TextView key) { return IsSpecialKey(key) || IsKey(key, kKeyModule); }
 
 bool SeparatorFollows(TextView key, bool isLast, TextView nextKey) {
-  return !IsSpecialKey(key) && !isLast && !(MayBeReserved(nextKey) && EqualsNoCase(nextKey, kKeyPostStyle));
+  return !IsSpecialKey(key) && !isLast && !(MayBeReserved(nextKey) && IsKey(nextKey, kKeyPostStyle));
 }
 
 bool DisplaySeparatorFollows(TextView key, bool isLast) { return !IsSpecialKey(key) && !isLast; }
@@ -109,11 +124,11 @@ Text StaticFieldEntry(std::int32_t fieldNumber, TextView text, bool enable) {
 
 void AppendStaticFieldEntry(Text& out, std::int32_t fieldNumber, TextView text, bool enable) {
   AppendFieldEntryStart(out, fieldNumber);
-  out += u"{STATIC: VALUE[] ";
+  out += u"{STATIC: VALUE[] "sv;
   out += kQuote;
   out += text;
   out += kQuote;
-  out += u"},ENABLE ";
+  out += u"},ENABLE "sv;
   out += BoolText(enable);
   out += u'}';
 }
@@ -127,12 +142,12 @@ Text SeparatorFieldEntry(std::int32_t fieldNumber, TextView separator) {
 
 void AppendSeparatorFieldEntry(Text& out, std::int32_t fieldNumber, TextView separator) {
   AppendFieldEntryStart(out, fieldNumber);
-  out += u"{STATIC: VALUE[] ";
+  out += u"{STATIC: VALUE[] "sv;
   out += kQuote;
   out += separator;
   out += u' ';
   out += kQuote;
-  out += u"}}";
+  out += u"}}"sv;
 }
 
 Text DefaultFocusLine(std::int32_t fieldNumber) {
@@ -151,14 +166,14 @@ Text FieldAttributes(TextView shortCut, bool enable, bool ascii) {
 
 void AppendFieldAttributes(Text& out, TextView shortCut, bool enable, bool ascii) {
   if (!shortCut.empty()) {
-    out += u",SHORTCUT[] ";
+    out += u",SHORTCUT[] "sv;
     out += kQuote;
     out += shortCut;
     out += kQuote;
   }
-  out += u",ENABLE ";
+  out += u",ENABLE "sv;
   out += BoolText(enable);
-  out += u",ASCII ";
+  out += u",ASCII "sv;
   out += BoolText(ascii);
   out += u'}';
 }
