@@ -299,6 +299,28 @@ TEST_F(TouchUpTest, ExceedLimitCollectsEveryExceededTolerance) {
   EXPECT_THROW(touchUp->ExceedLimit(host_, 0, 0, differences, 2, none), Error);
 }
 
+TEST_F(TouchUpTest, FaultyConfigurationRefusesWithoutMessage) {
+  const struct {
+    const char* name;
+    const char* config;
+  } cases[] = {
+      {"text beside the elements", "<Config>0.5<Epsilon>0.01</Epsilon></Config>"},
+      {"character data beside the elements", "<Config><![CDATA[x]]><Epsilon>0.01</Epsilon></Config>"},
+      {"an element twice", "<Config><Epsilon>0.01</Epsilon><EPSILON>0.02</EPSILON></Config>"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Restart();
+    Config(std::string(c.config));
+    auto touchUp = MakeTouchUp(u"P1");
+    KeyedCollection<CMsgDataPtr> messages;
+    EXPECT_THROW(touchUp->ExceedLimit(host_, 0, 0, Create<CMoxStruct>(), 0, messages), Error);
+    EXPECT_FALSE(touchUp->Fire(kAppTitle, host_));
+    Run();
+    EXPECT_TRUE(ShownKeys().empty());
+  }
+}
+
 TEST_F(TouchUpTest, WithdrawnDialogCountsAsNo) {
   auto touchUp = MakeTouchUp(u"P1");
   ASSERT_TRUE(touchUp->Fire(kAppTitle, host_));
