@@ -8,6 +8,7 @@
 #include "OrvaForm/InlineFormFormat.h"
 #include "OrvaForm/Variant.h"
 #include "fields/FieldClause.h"
+#include "toolkit/ToolkitText.h"
 
 namespace OrvaForm {
 
@@ -283,13 +284,14 @@ void CListField::Parent(const std::shared_ptr<CParam>& parent) { SetParentLink(p
 
 std::int32_t CListField::FindItemPosition(TextView text, bool byDisplay) const {
   if (!items_) return -1;
-  const Text wanted = MatchForm(text);
+  // Compared as MatchForm would give them, without making the texts.
+  const TextView wanted = toolkit::TrimView(text);
   std::int32_t position = 0;
   for (const auto& entry : *items_) {
     ++position;
     if (!entry.value) continue;
     const Text candidate = byDisplay ? entry.value->Disp() : entry.value->Value();
-    if (MatchForm(candidate) == wanted) return position;
+    if (EqualsNoCase(toolkit::TrimView(candidate), wanted)) return position;
   }
   return -1;
 }

@@ -383,7 +383,7 @@ Text CInlineForm::GetValue(TextView) const {
         out += u' ';
       }
     }
-    out += TrimBlanks(param->GetValue());
+    out += TrimView(param->GetValue());
     if (SeparatorFollowsEntry(params_, it)) out += paramSeparator_;
   }
   return out;
@@ -473,14 +473,14 @@ std::optional<Text> CInlineForm::TokenText(const Text& line) const {
     case CILF_STYLE_LIKE_DESCRIBED_UP:
       tools->DisambleLine(line, parts);
       for (std::int32_t j = 1; j <= parts.UBound(); ++j) {
-        const Text part = TrimBlanks(parts(j));
+        const TextView part = TrimView(parts(j));
         if (EnclosedIn(part, u'(', u')')) return tools->RemoveOutsideRoundBrackets(part);
       }
       return line;
     case CILF_STYLE_LIKE_ASSIGN_AGG:
       tools->DisambleLine(line, parts);
       for (std::int32_t j = 1; j <= parts.UBound(); ++j) {
-        const Text part = TrimBlanks(parts(j));
+        const TextView part = TrimView(parts(j));
         if (EnclosedIn(part, u'{', u'}')) return tools->RemoveOutsideCurlyBrackets(part);
         if (EnclosedIn(part, u'(', u')')) return tools->RemoveOutsideRoundBrackets(part);
       }
@@ -492,7 +492,7 @@ std::optional<Text> CInlineForm::TokenText(const Text& line) const {
       if (partCount < 1) return std::nullopt;
       if (partCount >= 2) {
         for (std::int32_t j = 2; j <= partCount; ++j) {
-          const Text part = TrimBlanks(parts(j));
+          const TextView part = TrimView(parts(j));
           if (EnclosedIn(part, u'(', u')')) return tools->RemoveOutsideRoundBrackets(part);
         }
         return line;
