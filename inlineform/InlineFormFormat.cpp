@@ -27,26 +27,43 @@ bool IsKey(TextView key, TextView reserved) {
 
 }  // namespace
 
-void AppendNumber(Text& out, std::int64_t value) {
-  // Filled from the back, sign included, then appended in one piece.
-  char16_t digits[24];
-  std::size_t first = sizeof digits / sizeof digits[0];
-  const std::size_t end = first;
+namespace {
+
+constexpr std::size_t kMaxDigits = 20;  // sign and 19 digits of a 64-bit number
+
+// Writes the decimal digits of value, "-" in front when negative, so that
+// they end just before end; gives where they begin.
+char16_t* DigitsBefore(char16_t* end, std::int64_t value) {
   const bool negative = value < 0;
   // Works on the negative range so that the lowest value does not overflow.
   std::int64_t rest = negative ? value : -value;
   do {
-    digits[--first] = static_cast<char16_t>(u'0' - rest % 10);
+    *--end = static_cast<char16_t>(u'0' - rest % 10);
     rest /= 10;
   } while (rest != 0);
-  if (negative) digits[--first] = u'-';
-  out.append(digits + first, end - first);
+  if (negative) *--end = u'-';
+  return end;
+}
+
+}  // namespace
+
+void AppendNumber(Text& out, std::int64_t value) {
+  char16_t digits[kMaxDigits];
+  const char16_t* const first = DigitsBefore(digits + kMaxDigits, value);
+  out.append(first, static_cast<std::size_t>(digits + kMaxDigits - first));
 }
 
 void AppendFieldEntryStart(Text& out, std::int32_t fieldNumber) {
-  out += u"FIELD["sv;
-  AppendNumber(out, fieldNumber);
-  out += u"] {VALUE "sv;
+  // Put together on the stack and appended in one piece: the entry start
+  // is written for every display field.
+  constexpr TextView prefix = u"FIELD[";
+  constexpr TextView suffix = u"] {VALUE ";
+  char16_t text[prefix.size() + kMaxDigits + suffix.size()];
+  char16_t* const numberEnd = text + prefix.size() + kMaxDigits;
+  char16_t* first = DigitsBefore(numberEnd, fieldNumber) - prefix.size();
+  prefix.copy(first, prefix.size());
+  suffix.copy(numberEnd, suffix.size());
+  out.append(first, static_cast<std::size_t>(numberEnd + suffix.size() - first));
 }
 
 bool IsStyleKey(TextView key) {
