@@ -339,7 +339,7 @@ void CInlineForm::EnterStyleParams() {
   } else {
     return;
   }
-  if (funcStyle_) EnterAfter(funcStyle_, kKeyFuncStyle, kKeyPreStyle);
+  if (funcStyle_ && !params_.Contains(kKeyFuncStyle)) EnterAfter(funcStyle_, kKeyFuncStyle, kKeyPreStyle);
 }
 
 Text CInlineForm::GetFormated(bool bOnlyParams, std::int16_t nActUserMode) {

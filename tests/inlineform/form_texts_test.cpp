@@ -51,6 +51,21 @@ TEST(FormDescription, SecondWritingEntersNothingAgain) {
   EXPECT_EQ(form->Count(), 5);
 }
 
+TEST(FormDescription, StyleParametersAlreadyInTheListAreNotEnteredAgain) {
+  // "%PRE_STYLE" taken out of the list is entered again after "%V"; the
+  // "%FUNC_STYLE" still in the list stays as it is and is not entered twice.
+  auto form = MakeForm(CILF_STYLE_LIKE_FUNCT, {FreeParam(u"A", u"1")});
+  form->GetFormated();
+  CParamPtr pre = form->param(Variant(u"%PRE_STYLE"), true);
+  ASSERT_TRUE(form->Remove(pre));
+  const Text text = form->GetFormated();
+  EXPECT_EQ(form->Count(), 5);
+  EXPECT_EQ(U8(form->param(Variant(2), true)->Key()), "%PRE_STYLE");
+  EXPECT_EQ(U8(form->param(Variant(3), true)->Key()), "%FUNC_STYLE");
+  EXPECT_EQ(U8(form->GetValue()), "K=(1)");
+  EXPECT_EQ(form->GetFormated(), text);
+}
+
 TEST(FormDescription, SeparatorFieldsFollowOrdinaryParametersOnly) {
   auto form = MakeForm(CILF_STYLE_NORMAL, {FreeParam(u"A", u"1"), FreeParam(u"B", u"2")}, u";");
   EXPECT_EQ(U8(form->GetFormated(true)),
