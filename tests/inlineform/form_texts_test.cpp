@@ -364,6 +364,10 @@ TEST(FormSetValue, ItemsJoinAndResolveLikeTheHostWritesThem) {
       {u"%P", "a", "b", "z"},
       {u"", "a", "b", "z"},
       {u"%P 7:1:2", "a", "b", "1:2"},
+      {u"%P 3:a, -x:y, 0:z, b", "a -x:y, 0:z,b", "b", "z"},  // joined directly, then with ","
+      {u"%P 3:q,-:b", "q,-:b", "b", "z"},                     // a lone "-" reads as 0
+      {u"%P 3:q,-7:b", "q", "b", "z"},
+      {u"%P 3:q,x5y:b", "q", "b", "z"},  // the first digits of the text before ":" count
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(U8(c.list));
@@ -373,6 +377,29 @@ TEST(FormSetValue, ItemsJoinAndResolveLikeTheHostWritesThem) {
     EXPECT_EQ(ValueOf(*form, u"A"), c.a);
     EXPECT_EQ(ValueOf(*form, u"B"), c.b);
     EXPECT_EQ(ValueOf(*form, u"C"), c.c);
+  }
+}
+
+TEST(FormSetValue, AValueOfManyJoinedItemsArrivesWhole) {
+  // Items without ":" join with ",", items without a number before their
+  // ":" join directly; thousands of them still make one value.
+  struct Case {
+    Text piece;
+    Text joint;
+  } cases[] = {{u"b", u","}, {u"q:r", u""}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(U8(c.piece));
+    auto form = MakeForm(CILF_STYLE_NORMAL, {FreeParam(u"A", u"a"), FreeParam(u"B", u"b")});
+    Text list = u"%P 3:a";
+    Text expected = u"a";
+    for (int i = 0; i < 3000; ++i) {
+      list += u"," + c.piece;
+      expected += c.joint + c.piece;
+    }
+    list += u", 5:end";
+    EXPECT_EQ(U8(form->SetValue(list)), "a");
+    EXPECT_TRUE(form->param(Variant(u"A"))->GetValue() == expected);
+    EXPECT_EQ(ValueOf(*form, u"B"), "end");
   }
 }
 
