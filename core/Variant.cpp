@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <limits>
+#include <optional>
 #include <string>
 
 #include "core/NumberText.h"
@@ -221,10 +222,58 @@ double LeadingNumber(TextView text) {
   return ConvertDecimal(s.substr(0, len));
 }
 
+namespace {
+
+// The text FormatDouble gives for a value of at most six decimals between
+// 1E-4 and 1E15, without the general 15-digit rounding; nullopt for other
+// values. When value * 10^k rounds to a whole number N below 10^15, N / 10^k
+// lies within 2^-53 of value relative to it, closer than half a step of the
+// 15th digit: N / 10^k is then value rounded to 15 digits.
+std::optional<Text> FewDecimalsText(double value) {
+  static constexpr double kScale[] = {1.0, 10.0, 100.0, 1000.0, 10000.0, 100000.0, 1000000.0};
+  const double magnitude = std::fabs(value);
+  if (!(magnitude >= 1e-4 && magnitude < 1e15)) return std::nullopt;
+  for (int k = 0; k <= 6; ++k) {
+    const double scaled = magnitude * kScale[k];
+    if (!(scaled < 1e15)) return std::nullopt;
+    if (scaled != std::trunc(scaled)) continue;
+    auto whole = static_cast<std::uint64_t>(scaled);
+    if (k > 0 && whole < static_cast<std::uint64_t>(kScale[k] / 10000.0)) return std::nullopt;  // below 1E-4
+    int decimals = k;
+    while (decimals > 0 && whole % 10 == 0) {
+      whole /= 10;
+      --decimals;
+    }
+    char digits[24];
+    const auto end = std::to_chars(digits, digits + sizeof digits, whole).ptr;
+    const auto count = static_cast<int>(end - digits);
+    char out[32];
+    std::size_t n = 0;
+    if (value < 0) out[n++] = '-';
+    if (count <= decimals) {
+      out[n++] = '0';
+      out[n++] = '.';
+      for (int z = count; z < decimals; ++z) out[n++] = '0';
+      for (int d = 0; d < count; ++d) out[n++] = digits[d];
+    } else {
+      for (int d = 0; d < count - decimals; ++d) out[n++] = digits[d];
+      if (decimals > 0) {
+        out[n++] = '.';
+        for (int d = count - decimals; d < count; ++d) out[n++] = digits[d];
+      }
+    }
+    return Text(out, out + n);
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
 Text FormatDouble(double value) {
   if (value == 0.0) return u"0";
   if (std::isnan(value)) return u"NaN";
   if (std::isinf(value)) return value > 0 ? u"INF" : u"-INF";
+  if (auto text = FewDecimalsText(value)) return std::move(*text);
   char buf[64];
   // d.dddddddddddddde[+-]xx, correctly rounded to 15 significant digits;
   // to_chars does not depend on the locale.

@@ -9,6 +9,8 @@
 
 namespace OrvaForm {
 
+using namespace std::string_view_literals;
+
 namespace {
 
 using namespace FieldText;
@@ -101,25 +103,25 @@ Text CFloatField::GetFormated() const {
   const auto& tools = SharedTools();
   Text out;
   out.reserve(128 + format_.size());
-  out += u"{FLOAT: VALUE ";
+  out += u"{FLOAT: VALUE "sv;
   out += tools->Float2Str(Value());
   if (minSet_) {
-    out += u", MIN ";
+    out += u", MIN "sv;
     out += tools->Float2Str(Min());
   }
   if (maxSet_) {
-    out += u", MAX ";
+    out += u", MAX "sv;
     out += tools->Float2Str(Max());
   }
   if (stepSet_) {
-    out += u", STEP ";
+    out += u", STEP "sv;
     out += tools->Float2Str(Step());
   }
   if (formatSet_) {
-    out += u", FORMAT[] ";
+    out += u", FORMAT[] "sv;
     InlineFormat::AppendQuoted(out, format_);
   }
-  out += u",LIMIT ";
+  out += u",LIMIT "sv;
   out += InlineFormat::BoolText(AutoLimit());
   out += u'}';
   InlineFormat::AppendFieldAttributes(out, ShortCut(), Enable(), EnableASCII());

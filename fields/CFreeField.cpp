@@ -8,6 +8,8 @@
 
 namespace OrvaForm {
 
+using namespace std::string_view_literals;
+
 using namespace FieldText;
 
 void CFreeField::Reset() { *this = CFreeField(); }
@@ -21,7 +23,7 @@ void CFreeField::Format(TextView value) {
 Text CFreeField::GetFormated() const {
   Text out;
   out.reserve(64 + value_.size());
-  out += u"{FREE: VALUE[] ";
+  out += u"{FREE: VALUE[] "sv;
   InlineFormat::AppendQuoted(out, value_);
   out += u'}';
   InlineFormat::AppendFieldAttributes(out, ShortCut(), Enable(), EnableASCII());

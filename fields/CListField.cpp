@@ -11,6 +11,8 @@
 
 namespace OrvaForm {
 
+using namespace std::string_view_literals;
+
 using namespace InlineFormat;
 
 namespace {
@@ -93,10 +95,10 @@ Text CListItem::GetFormated() const {
 
 void CListItem::AppendTo(Text& out) const {
   if (!visible_) return;
-  out += u"{VALUE[] ";
+  out += u"{VALUE[] "sv;
   AppendQuoted(out, value_);
   if (dispSet_) {
-    out += u", DISP[] ";
+    out += u", DISP[] "sv;
     AppendQuoted(out, disp_);
   }
   out += u'}';
@@ -235,13 +237,13 @@ Text CListField::GetFormated() const {
   if (!Visible()) return {};
   Text out;
   out.reserve(96 + 48 * static_cast<std::size_t>(Count()));
-  out += u"{LIST: ";
+  out += u"{LIST: "sv;
   std::int32_t n = 0;
   for (const auto& entry : *items_) {
-    if (++n > 1) out += u", ";
-    out += u"ITEM[";
+    if (++n > 1) out += u", "sv;
+    out += u"ITEM["sv;
     AppendNumber(out, n);
-    out += u"] ";
+    out += u"] "sv;
     if (entry.value) entry.value->AppendTo(out);
   }
   if (posSet_) {
@@ -249,7 +251,7 @@ Text CListField::GetFormated() const {
     std::int64_t p = pos_;
     if (p < 1) p = 1;
     if (p > Count() + 1) p = Count() + 1;
-    out += u", POS ";
+    out += u", POS "sv;
     AppendNumber(out, p);
   }
   out += u'}';

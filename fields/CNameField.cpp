@@ -10,6 +10,8 @@
 
 namespace OrvaForm {
 
+using namespace std::string_view_literals;
+
 namespace {
 
 using namespace FieldText;
@@ -33,7 +35,7 @@ void CNameField::Format(TextView value) {
 Text CNameField::GetFormated() const {
   Text out;
   out.reserve(64 + value_.size());
-  out += u"{NAME: VALUE[] ";
+  out += u"{NAME: VALUE[] "sv;
   InlineFormat::AppendQuoted(out, value_);
   out += u'}';
   InlineFormat::AppendFieldAttributes(out, ShortCut(), Enable(), EnableASCII());

@@ -9,6 +9,8 @@
 
 namespace OrvaForm {
 
+using namespace std::string_view_literals;
+
 namespace {
 
 using namespace FieldText;
@@ -81,21 +83,21 @@ Text CNumberField::GetFormated() const {
   using InlineFormat::AppendNumber;
   Text out;
   out.reserve(128);
-  out += u"{NUMBER: VALUE ";
+  out += u"{NUMBER: VALUE "sv;
   AppendNumber(out, Value());
   if (minSet_) {
-    out += u", MIN ";
+    out += u", MIN "sv;
     AppendNumber(out, Min());
   }
   if (maxSet_) {
-    out += u", MAX ";
+    out += u", MAX "sv;
     AppendNumber(out, Max());
   }
   if (stepSet_) {
-    out += u", STEP ";
+    out += u", STEP "sv;
     AppendNumber(out, Step());
   }
-  out += u",LIMIT ";
+  out += u",LIMIT "sv;
   out += InlineFormat::BoolText(AutoLimit());
   out += u'}';
   InlineFormat::AppendFieldAttributes(out, ShortCut(), Enable(), EnableASCII());

@@ -7,14 +7,16 @@
 
 namespace OrvaForm {
 
+using namespace std::string_view_literals;
+
 using namespace FieldText;
 
 Text CStaticField::GetFormated() const {
   Text out;
   out.reserve(40 + value_.size());
-  out += u"{STATIC: VALUE[] ";
+  out += u"{STATIC: VALUE[] "sv;
   InlineFormat::AppendQuoted(out, value_);
-  out += u"},ENABLE ";
+  out += u"},ENABLE "sv;
   out += InlineFormat::BoolText(Enable());
   out += u'}';
   return out;

@@ -11,6 +11,7 @@
 #include "OrvaForm/CStaticField.h"
 #include "OrvaForm/CTools.h"
 #include "OrvaForm/Error.h"
+#include "toolkit/TokenReader.h"
 #include "toolkit/ToolkitText.h"
 
 namespace OrvaForm {
@@ -605,8 +606,10 @@ void CInlineForm::SetParams(TextView szParam, bool bSave) {
   if (line.empty()) return;
   const std::optional<Text> text = TokenText(line);
   if (!text) return;
-  const auto tokens = Create<CParser>()->Parse(*text, paramSeparator_, u" ");
-  if (!tokens) return;
+  // The tokens are views into *text; they are all taken before the first
+  // one is read, as reading may change the parameters.
+  std::vector<TextView> tokens;
+  if (!toolkit::ForEachToken(*text, paramSeparator_, u" ", [&](TextView token) { tokens.push_back(token); })) return;
 
   std::vector<CParamPtr> params;
   params.reserve(static_cast<std::size_t>(params_.Count()));
@@ -614,7 +617,7 @@ void CInlineForm::SetParams(TextView szParam, bool bSave) {
   const bool displayMode = ReadsDisplayTexts();
 
   std::size_t next = 0;  // index of the next parameter to look at
-  for (const auto& entry : *tokens) {
+  for (const TextView token : tokens) {
     while (next < params.size()) {
       const Text& key = params[next]->Key();
       if (key != kKeyTp && key != kKeyKeyword && key != kKeyPreStyle && key != kKeyFuncStyle) break;
@@ -624,7 +627,7 @@ void CInlineForm::SetParams(TextView szParam, bool bSave) {
     const CParamPtr& param = params[next++];
     if (param->Key() == kKeyPostStyle) break;
     try {
-      ReadToken(param, entry.value, displayMode, bSave);
+      ReadToken(param, token, displayMode, bSave);
     } catch (const std::exception&) {
       // A failing token is skipped; reading goes on with the next one.
     }
@@ -649,12 +652,9 @@ Text CInlineForm::SetValueItems(TextView szParam, std::int32_t& nCallbackFlags) 
   Text result;
   const auto& tools = SharedTools();
   const Text rest = tools->RemoveFirstToken(szParam, u"%P");
-  if (TrimBlanks(rest).empty()) return result;
-  const auto tokens = Create<CParser>()->Parse(rest, u",", u" ");
-  if (!tokens) return result;
-  std::vector<Text> items;
-  items.reserve(static_cast<std::size_t>(tokens->Count()));
-  for (const auto& entry : *tokens) items.push_back(entry.value);
+  if (TrimView(rest).empty()) return result;
+  std::vector<TextView> items;
+  toolkit::ForEachToken(rest, u",", u" ", [&](TextView token) { items.push_back(token); });
 
   // Value-field numbers do not change while values are set: one walk
   // serves every item.
@@ -677,7 +677,7 @@ Text CInlineForm::SetValueItems(TextView szParam, std::int32_t& nCallbackFlags) 
   for (const auto& item : items) capacity += item.size();
   JoinedItem s(capacity);
   for (std::size_t idx = items.size(); idx >= 1; --idx) {
-    s.Reset(TrimBlanks(items[idx - 1]));
+    s.Reset(TrimView(items[idx - 1]));
     while (true) {
       if (s.HasColon()) {
         std::int16_t k = 0;

@@ -31,6 +31,12 @@ TEST(CellGeometryTest, CompositionTurnsAboutZThenYThenX) {
       {"B", {0, 0, 0, 0, 90, 0}, {0, 0, 10, 0, 0, 0}, {10, 0, 0, 0, 90, 0}},
       // Rz(90)·Rx(90) carries y to z; the other order would give -x
       {"order", {0, 0, 0, 90, 0, 90}, {0, 1, 0, 0, 0, 0}, {0, 0, 1, 90, 0, 90}},
+      // Ry(30)·Rx(90) carries y to (sin 30, 0, cos 30); Rx first would leave it on z
+      {"B then C", {0, 0, 0, 0, 30, 90}, {0, 1, 0, 0, 0, 0}, {0.5, 0, 0.8660254038, 0, 30, 90}},
+      // a general orientation is read back as the same A, B, C
+      {"identity", {5, -6, 7, 30, 20, 10}, {0, 0, 0, 0, 0, 0}, {5, -6, 7, 30, 20, 10}},
+      // B at -90: only A + C is defined, and C is taken as 0
+      {"B -90", {0, 0, 0, 20, -90, 30}, {0, 0, 0, 0, 0, 0}, {0, 0, 0, 50, -90, 0}},
       // angles add about the same axis, and wrap into (-180, 180]
       {"wrap", {0, 0, 0, 170, 0, 0}, {0, 0, 0, 20, 0, 0}, {0, 0, 0, -170, 0, 0}},
   };
