@@ -84,6 +84,52 @@ bool EnclosedIn(TextView text, char16_t open, char16_t close) {
   return text.size() > 2 && text.front() == open && text.back() == close;
 }
 
+// The value-list item being read, which grows at its front as the items
+// before it join it. It is filled from the back of one buffer, so that a
+// join costs the length of the joined piece only; its first ":" and first
+// digit are kept as distances from the end, which a join leaves valid.
+class JoinedItem {
+ public:
+  explicit JoinedItem(std::size_t capacity) : buffer_(capacity, u' '), start_(capacity) {}
+
+  void Reset(TextView text) {
+    start_ = buffer_.size();
+    colonFromEnd_ = 0;
+    digitFromEnd_ = 0;
+    Prepend(text);
+  }
+  // The item becomes text followed by the item.
+  void Prepend(TextView text) {
+    if (text.size() > start_) throw Error(ErrorCode::Overflow, "a value-list item outgrew its buffer");
+    start_ -= text.size();
+    std::copy(text.begin(), text.end(), buffer_.begin() + static_cast<std::ptrdiff_t>(start_));
+    const std::size_t size = buffer_.size() - start_;
+    if (const auto colon = text.find(u':'); colon != TextView::npos) colonFromEnd_ = size - colon;
+    const auto digit = std::find_if(text.begin(), text.end(), toolkit::IsDigit);
+    if (digit != text.end()) digitFromEnd_ = size - static_cast<std::size_t>(digit - text.begin());
+  }
+  TextView View() const { return TextView(buffer_).substr(start_); }
+  bool HasColon() const { return colonFromEnd_ != 0; }
+  TextView ValueText() const { return View().substr(View().size() - colonFromEnd_ + 1); }
+  // The text before the first ":" as the number test reads it: it looks for
+  // the first digit (or a "-" at the very start), so the text may begin
+  // there without changing the outcome.
+  TextView NumberText() const {
+    const TextView item = View();
+    const TextView number = item.substr(0, item.size() - colonFromEnd_);
+    if (!number.empty() && number.front() == u'-') return number;
+    if (digitFromEnd_ == 0) return TextView();
+    const std::size_t digit = item.size() - digitFromEnd_;
+    return digit < number.size() ? number.substr(digit) : TextView();
+  }
+
+ private:
+  Text buffer_;
+  std::size_t start_;
+  std::size_t colonFromEnd_ = 0;  // 0: no ":"
+  std::size_t digitFromEnd_ = 0;  // 0: no digit
+};
+
 }  // namespace
 
 CInlineForm::CInlineForm() = default;
@@ -340,7 +386,7 @@ void CInlineForm::EnterStyleParams() {
   } else {
     return;
   }
-  if (funcStyle_) EnterAfter(funcStyle_, kKeyFuncStyle, kKeyPreStyle);
+  if (funcStyle_ && !params_.Contains(kKeyFuncStyle)) EnterAfter(funcStyle_, kKeyFuncStyle, kKeyPreStyle);
 }
 
 Text CInlineForm::GetFormated(bool bOnlyParams, std::int16_t nActUserMode) {
@@ -627,31 +673,24 @@ Text CInlineForm::SetValueItems(TextView szParam, std::int32_t& nCallbackFlags) 
     return it != targets.end() && it->number == number ? it->param : nullptr;
   };
 
-  // An item that takes in the ones before it is put together in joined.
-  Text joined;
-  auto prepend = [&](TextView before, TextView separator, TextView item) {
-    Text text(before);
-    text += separator;
-    text += item;
-    joined = std::move(text);
-    return TextView(joined);
-  };
+  std::size_t capacity = items.size();
+  for (const auto& item : items) capacity += item.size();
+  JoinedItem s(capacity);
   for (std::size_t idx = items.size(); idx >= 1; --idx) {
-    TextView s = TrimView(items[idx - 1]);
+    s.Reset(TrimView(items[idx - 1]));
     while (true) {
-      const auto colon = s.find(u':');
-      if (colon != TextView::npos) {
+      if (s.HasColon()) {
         std::int16_t k = 0;
-        if (!tools->Str2Int(s.substr(0, colon), k)) {
+        if (!tools->Str2Int(s.NumberText(), k)) {
           // No number before the ":": the item continues the one before it.
           if (idx == 1) break;
           --idx;
-          s = prepend(items[idx - 1], u"", s);
+          s.Prepend(items[idx - 1]);
           continue;
         }
         if (k > 0) {
           if (const CParamPtr target = targetOf(k)) {
-            result = target->SetValue(s.substr(colon + 1));
+            result = target->SetValue(s.ValueText());
             nCallbackFlags |= target->CBF();
           }
           break;
@@ -661,7 +700,8 @@ Text CInlineForm::SetValueItems(TextView szParam, std::int32_t& nCallbackFlags) 
       // No ":" or the number 0: the item is part of the value before it.
       if (idx == 1) break;
       --idx;
-      s = prepend(items[idx - 1], u",", s);
+      s.Prepend(u",");
+      s.Prepend(items[idx - 1]);
     }
   }
   return result;

@@ -145,7 +145,9 @@ bool CTouchUp::CheckUserTouchUp(const TechHandlerPtr& ctpTechHandler, TextView s
   bool result = false;
   try {
     const auto& basics = SharedBasics();
-    const auto& mox = SharedMoxStruct();
+    // A copy: a touch-up that ends while the host answers releases the
+    // shared instance, which must stay alive until this check is done.
+    const CMoxStructPtr mox = SharedMoxStruct();
     if (basics->ExpertLevel()) {
       result = true;
     } else if (!mox->IsUserModeTouchupAllowed(ctpTechHandler, u"UM_TOUCHUP")) {
