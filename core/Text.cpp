@@ -12,6 +12,12 @@ namespace {
 bool IsHighSurrogate(char16_t c) { return c >= 0xD800 && c <= 0xDBFF; }
 bool IsLowSurrogate(char16_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
 
+bool IsAscii(TextView text) {
+  for (const char16_t c : text)
+    if (c >= 0x80) return false;
+  return true;
+}
+
 void AppendCodePoint(Text& out, char32_t cp) {
   if (cp < 0x10000) {
     out.push_back(static_cast<char16_t>(cp));
@@ -175,8 +181,8 @@ int CompareNoCase(TextView a, TextView b) {
 
 bool EqualsNoCase(TextView a, TextView b) {
   if (a.size() != b.size()) {
-    // Upper-casing never changes the length in characters except across the
-    // BMP boundary, which no simple mapping of the library's texts crosses.
+    // ASCII upper-cases to ASCII: such texts of different lengths differ.
+    if (IsAscii(a) && IsAscii(b)) return false;
     return CompareNoCase(a, b) == 0;
   }
   for (std::size_t k = 0; k < a.size(); ++k) {

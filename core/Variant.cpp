@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <limits>
+#include <optional>
 #include <string>
 
 #include "core/NumberText.h"
@@ -221,46 +222,119 @@ double LeadingNumber(TextView text) {
   return ConvertDecimal(s.substr(0, len));
 }
 
+namespace {
+
+// The text FormatDouble gives for a value of at most six decimals between
+// 1E-4 and 1E15, without the general 15-digit rounding; nullopt for other
+// values. When value * 10^k rounds to a whole number N below 10^15, N / 10^k
+// lies within 2^-53 of value relative to it, closer than half a step of the
+// 15th digit: N / 10^k is then value rounded to 15 digits.
+std::optional<Text> FewDecimalsText(double value) {
+  static constexpr double kScale[] = {1.0, 10.0, 100.0, 1000.0, 10000.0, 100000.0, 1000000.0};
+  const double magnitude = std::fabs(value);
+  if (!(magnitude >= 1e-4 && magnitude < 1e15)) return std::nullopt;
+  for (int k = 0; k <= 6; ++k) {
+    const double scaled = magnitude * kScale[k];
+    if (!(scaled < 1e15)) return std::nullopt;
+    if (scaled != std::trunc(scaled)) continue;
+    auto whole = static_cast<std::uint64_t>(scaled);
+    if (k > 0 && whole < static_cast<std::uint64_t>(kScale[k] / 10000.0)) return std::nullopt;  // below 1E-4
+    int decimals = k;
+    while (decimals > 0 && whole % 10 == 0) {
+      whole /= 10;
+      --decimals;
+    }
+    char digits[24];
+    const auto end = std::to_chars(digits, digits + sizeof digits, whole).ptr;
+    const auto count = static_cast<int>(end - digits);
+    char out[32];
+    std::size_t n = 0;
+    if (value < 0) out[n++] = '-';
+    if (count <= decimals) {
+      out[n++] = '0';
+      out[n++] = '.';
+      for (int z = count; z < decimals; ++z) out[n++] = '0';
+      for (int d = 0; d < count; ++d) out[n++] = digits[d];
+    } else {
+      for (int d = 0; d < count - decimals; ++d) out[n++] = digits[d];
+      if (decimals > 0) {
+        out[n++] = '.';
+        for (int d = count - decimals; d < count; ++d) out[n++] = digits[d];
+      }
+    }
+    return Text(out, out + n);
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
 Text FormatDouble(double value) {
   if (value == 0.0) return u"0";
   if (std::isnan(value)) return u"NaN";
   if (std::isinf(value)) return value > 0 ? u"INF" : u"-INF";
-  const std::string s = core::ScientificText(value);  // d.dddddddddddddde[+-]xx
-  const auto ePos = s.find('e');
-  int exponent = std::atoi(s.c_str() + ePos + 1);
-  std::string mantissa = s.substr(0, ePos);
-  bool negative = mantissa[0] == '-';
-  if (negative) mantissa.erase(0, 1);
-  std::string digits;
-  for (char c : mantissa)
-    if (c != '.') digits.push_back(c);
-  while (digits.size() > 1 && digits.back() == '0') digits.pop_back();
+  if (auto text = FewDecimalsText(value)) return std::move(*text);
+  char buf[64];
+  // d.dddddddddddddde[+-]xx, correctly rounded to 15 significant digits;
+  // to_chars does not depend on the locale.
+  const auto written = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::scientific, 14);
+  const char* p = buf;
+  const char* const end = written.ptr;
+  const bool negative = *p == '-';
+  if (negative) ++p;
+  // The significant digits without the point and without trailing zeros
+  // (one digit stays).
+  char digits[24];
+  std::size_t digitCount = 0;
+  for (; p != end && *p != 'e'; ++p)
+    if (*p != '.') digits[digitCount++] = *p;
+  while (digitCount > 1 && digits[digitCount - 1] == '0') --digitCount;
+  int exponent = 0;
+  if (p != end) {
+    const bool negativeExponent = p[1] == '-';
+    std::from_chars(p + 2, end, exponent);
+    if (negativeExponent) exponent = -exponent;
+  }
 
-  std::string out = negative ? "-" : "";
+  // Written into a fixed buffer: at most sign, "0.", four zeros and fifteen
+  // digits, or sign, fifteen digits, point and "E-308".
+  char out[48];
+  std::size_t n = 0;
+  auto put = [&](char c) { out[n++] = c; };
+  auto putDigits = [&](std::size_t from, std::size_t to) {
+    for (std::size_t k = from; k < to; ++k) put(digits[k]);
+  };
+  if (negative) put('-');
   if (exponent >= -5 + 1 && exponent < 15) {  // 1E-4 <= |value| < 1E15
     if (exponent < 0) {
-      out += "0.";
-      out.append(static_cast<std::size_t>(-exponent - 1), '0');
-      out += digits;
+      put('0');
+      put('.');
+      for (int k = 0; k < -exponent - 1; ++k) put('0');
+      putDigits(0, digitCount);
     } else {
       const auto intDigits = static_cast<std::size_t>(exponent) + 1;
-      if (digits.size() <= intDigits) {
-        out += digits;
-        out.append(intDigits - digits.size(), '0');
+      if (digitCount <= intDigits) {
+        putDigits(0, digitCount);
+        for (std::size_t k = digitCount; k < intDigits; ++k) put('0');
       } else {
-        out += digits.substr(0, intDigits);
-        out += '.';
-        out += digits.substr(intDigits);
+        putDigits(0, intDigits);
+        put('.');
+        putDigits(intDigits, digitCount);
       }
     }
   } else {
-    out += digits.substr(0, 1);
-    if (digits.size() > 1) out += "." + digits.substr(1);
-    char e[16];
-    std::snprintf(e, sizeof e, "E%c%02d", exponent < 0 ? '-' : '+', std::abs(exponent));
-    out += e;
+    put(digits[0]);
+    if (digitCount > 1) {
+      put('.');
+      putDigits(1, digitCount);
+    }
+    put('E');
+    put(exponent < 0 ? '-' : '+');
+    const int magnitude = std::abs(exponent);
+    if (magnitude < 10) put('0');
+    n = static_cast<std::size_t>(std::to_chars(out + n, out + sizeof out, magnitude).ptr - out);
   }
-  return FromAscii(out);
+  return Text(out, out + n);
 }
 
 std::int16_t RoundToInt16(double value) {

@@ -9,6 +9,8 @@
 
 namespace OrvaForm {
 
+using namespace std::string_view_literals;
+
 namespace {
 
 using namespace FieldText;
@@ -99,15 +101,30 @@ Text CFloatField::SetValue(TextView strValue) {
 
 Text CFloatField::GetFormated() const {
   const auto& tools = SharedTools();
-  Text out = u"{FLOAT: VALUE " + tools->Float2Str(Value());
-  if (minSet_) out += u", MIN " + tools->Float2Str(Min());
-  if (maxSet_) out += u", MAX " + tools->Float2Str(Max());
-  if (stepSet_) out += u", STEP " + tools->Float2Str(Step());
-  if (formatSet_) out += u", FORMAT[] " + InlineFormat::Quoted(format_);
-  out += u",LIMIT ";
+  Text out;
+  out.reserve(128 + format_.size());
+  out += u"{FLOAT: VALUE "sv;
+  out += tools->Float2Str(Value());
+  if (minSet_) {
+    out += u", MIN "sv;
+    out += tools->Float2Str(Min());
+  }
+  if (maxSet_) {
+    out += u", MAX "sv;
+    out += tools->Float2Str(Max());
+  }
+  if (stepSet_) {
+    out += u", STEP "sv;
+    out += tools->Float2Str(Step());
+  }
+  if (formatSet_) {
+    out += u", FORMAT[] "sv;
+    InlineFormat::AppendQuoted(out, format_);
+  }
+  out += u",LIMIT "sv;
   out += InlineFormat::BoolText(AutoLimit());
   out += u'}';
-  out += InlineFormat::FieldAttributes(ShortCut(), Enable(), EnableASCII());
+  InlineFormat::AppendFieldAttributes(out, ShortCut(), Enable(), EnableASCII());
   return out;
 }
 

@@ -8,6 +8,8 @@
 
 namespace OrvaForm {
 
+using namespace std::string_view_literals;
+
 using namespace FieldText;
 
 void CFreeField::Reset() { *this = CFreeField(); }
@@ -19,8 +21,13 @@ void CFreeField::Format(TextView value) {
 }
 
 Text CFreeField::GetFormated() const {
-  return u"{FREE: VALUE[] " + InlineFormat::Quoted(value_) + u"}" +
-         InlineFormat::FieldAttributes(ShortCut(), Enable(), EnableASCII());
+  Text out;
+  out.reserve(64 + value_.size());
+  out += u"{FREE: VALUE[] "sv;
+  InlineFormat::AppendQuoted(out, value_);
+  out += u'}';
+  InlineFormat::AppendFieldAttributes(out, ShortCut(), Enable(), EnableASCII());
+  return out;
 }
 
 Text CFreeField::SetValue(TextView strValue) {

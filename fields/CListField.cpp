@@ -8,8 +8,11 @@
 #include "OrvaForm/InlineFormFormat.h"
 #include "OrvaForm/Variant.h"
 #include "fields/FieldClause.h"
+#include "toolkit/ToolkitText.h"
 
 namespace OrvaForm {
+
+using namespace std::string_view_literals;
 
 using namespace InlineFormat;
 
@@ -85,10 +88,21 @@ Text CListItem::Disp() const {
 
 Text CListItem::GetFormated() const {
   if (!visible_) return {};
-  Text out = u"{VALUE[] " + Quoted(value_);
-  if (dispSet_) out += u", DISP[] " + Quoted(disp_);
-  out += u'}';
+  Text out;
+  out.reserve(24 + value_.size() + disp_.size());
+  AppendTo(out);
   return out;
+}
+
+void CListItem::AppendTo(Text& out) const {
+  if (!visible_) return;
+  out += u"{VALUE[] "sv;
+  AppendQuoted(out, value_);
+  if (dispSet_) {
+    out += u", DISP[] "sv;
+    AppendQuoted(out, disp_);
+  }
+  out += u'}';
 }
 
 void CListItem::Init(TextView strValue, TextView strDisp, TextView strKey, bool bVisible) {
@@ -222,22 +236,27 @@ bool CListField::Visible() const {
 
 Text CListField::GetFormated() const {
   if (!Visible()) return {};
-  Text out = u"{LIST: ";
+  Text out;
+  out.reserve(96 + 48 * static_cast<std::size_t>(Count()));
+  out += u"{LIST: "sv;
   std::int32_t n = 0;
   for (const auto& entry : *items_) {
-    if (++n > 1) out += u", ";
-    out += u"ITEM[" + NumberText(n) + u"] ";
-    if (entry.value) out += entry.value->GetFormated();
+    if (++n > 1) out += u", "sv;
+    out += u"ITEM["sv;
+    AppendNumber(out, n);
+    out += u"] "sv;
+    if (entry.value) entry.value->AppendTo(out);
   }
   if (posSet_) {
     // The position written is kept within 1 .. Count + 1.
     std::int64_t p = pos_;
     if (p < 1) p = 1;
     if (p > Count() + 1) p = Count() + 1;
-    out += u", POS " + NumberText(p);
+    out += u", POS "sv;
+    AppendNumber(out, p);
   }
   out += u'}';
-  out += FieldAttributes(ShortCut(), Enable(), EnableASCII());
+  AppendFieldAttributes(out, ShortCut(), Enable(), EnableASCII());
   return out;
 }
 
@@ -265,13 +284,14 @@ void CListField::Parent(const std::shared_ptr<CParam>& parent) { SetParentLink(p
 
 std::int32_t CListField::FindItemPosition(TextView text, bool byDisplay) const {
   if (!items_) return -1;
-  const Text wanted = MatchForm(text);
+  // Compared as MatchForm would give them, without making the texts.
+  const TextView wanted = toolkit::TrimView(text);
   std::int32_t position = 0;
   for (const auto& entry : *items_) {
     ++position;
     if (!entry.value) continue;
     const Text candidate = byDisplay ? entry.value->Disp() : entry.value->Value();
-    if (MatchForm(candidate) == wanted) return position;
+    if (EqualsNoCase(toolkit::TrimView(candidate), wanted)) return position;
   }
   return -1;
 }

@@ -10,6 +10,8 @@
 
 namespace OrvaForm {
 
+using namespace std::string_view_literals;
+
 namespace {
 
 using namespace FieldText;
@@ -31,8 +33,13 @@ void CNameField::Format(TextView value) {
 }
 
 Text CNameField::GetFormated() const {
-  return u"{NAME: VALUE[] " + InlineFormat::Quoted(value_) + u"}" +
-         InlineFormat::FieldAttributes(ShortCut(), Enable(), EnableASCII());
+  Text out;
+  out.reserve(64 + value_.size());
+  out += u"{NAME: VALUE[] "sv;
+  InlineFormat::AppendQuoted(out, value_);
+  out += u'}';
+  InlineFormat::AppendFieldAttributes(out, ShortCut(), Enable(), EnableASCII());
+  return out;
 }
 
 Text CNameField::SetValue(TextView strNewValue) {

@@ -9,6 +9,8 @@
 
 namespace OrvaForm {
 
+using namespace std::string_view_literals;
+
 namespace {
 
 using namespace FieldText;
@@ -78,15 +80,27 @@ Text CNumberField::SetValue(TextView strNewValue) {
 }
 
 Text CNumberField::GetFormated() const {
-  using InlineFormat::NumberText;
-  Text out = u"{NUMBER: VALUE " + NumberText(Value());
-  if (minSet_) out += u", MIN " + NumberText(Min());
-  if (maxSet_) out += u", MAX " + NumberText(Max());
-  if (stepSet_) out += u", STEP " + NumberText(Step());
-  out += u",LIMIT ";
+  using InlineFormat::AppendNumber;
+  Text out;
+  out.reserve(128);
+  out += u"{NUMBER: VALUE "sv;
+  AppendNumber(out, Value());
+  if (minSet_) {
+    out += u", MIN "sv;
+    AppendNumber(out, Min());
+  }
+  if (maxSet_) {
+    out += u", MAX "sv;
+    AppendNumber(out, Max());
+  }
+  if (stepSet_) {
+    out += u", STEP "sv;
+    AppendNumber(out, Step());
+  }
+  out += u",LIMIT "sv;
   out += InlineFormat::BoolText(AutoLimit());
   out += u'}';
-  out += InlineFormat::FieldAttributes(ShortCut(), Enable(), EnableASCII());
+  InlineFormat::AppendFieldAttributes(out, ShortCut(), Enable(), EnableASCII());
   return out;
 }
 

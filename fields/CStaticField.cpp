@@ -7,11 +7,19 @@
 
 namespace OrvaForm {
 
+using namespace std::string_view_literals;
+
 using namespace FieldText;
 
 Text CStaticField::GetFormated() const {
-  return u"{STATIC: VALUE[] " + InlineFormat::Quoted(value_) + u"},ENABLE " +
-         Text(InlineFormat::BoolText(Enable())) + u"}";
+  Text out;
+  out.reserve(40 + value_.size());
+  out += u"{STATIC: VALUE[] "sv;
+  InlineFormat::AppendQuoted(out, value_);
+  out += u"},ENABLE "sv;
+  out += InlineFormat::BoolText(Enable());
+  out += u'}';
+  return out;
 }
 
 Text CStaticField::SetValue(TextView strValue) {

@@ -11,10 +11,13 @@
 #include "OrvaForm/CStaticField.h"
 #include "OrvaForm/CTools.h"
 #include "OrvaForm/Error.h"
+#include "toolkit/TokenReader.h"
+#include "toolkit/ToolkitText.h"
 
 namespace OrvaForm {
 
 using namespace InlineFormat;
+using toolkit::TrimView;
 
 namespace {
 
@@ -80,6 +83,52 @@ std::int32_t WalkDisplayFields(const ParamCollection& params, TextView separator
 bool EnclosedIn(TextView text, char16_t open, char16_t close) {
   return text.size() > 2 && text.front() == open && text.back() == close;
 }
+
+// The value-list item being read, which grows at its front as the items
+// before it join it. It is filled from the back of one buffer, so that a
+// join costs the length of the joined piece only; its first ":" and first
+// digit are kept as distances from the end, which a join leaves valid.
+class JoinedItem {
+ public:
+  explicit JoinedItem(std::size_t capacity) : buffer_(capacity, u' '), start_(capacity) {}
+
+  void Reset(TextView text) {
+    start_ = buffer_.size();
+    colonFromEnd_ = 0;
+    digitFromEnd_ = 0;
+    Prepend(text);
+  }
+  // The item becomes text followed by the item.
+  void Prepend(TextView text) {
+    if (text.size() > start_) throw Error(ErrorCode::Overflow, "a value-list item outgrew its buffer");
+    start_ -= text.size();
+    std::copy(text.begin(), text.end(), buffer_.begin() + static_cast<std::ptrdiff_t>(start_));
+    const std::size_t size = buffer_.size() - start_;
+    if (const auto colon = text.find(u':'); colon != TextView::npos) colonFromEnd_ = size - colon;
+    const auto digit = std::find_if(text.begin(), text.end(), toolkit::IsDigit);
+    if (digit != text.end()) digitFromEnd_ = size - static_cast<std::size_t>(digit - text.begin());
+  }
+  TextView View() const { return TextView(buffer_).substr(start_); }
+  bool HasColon() const { return colonFromEnd_ != 0; }
+  TextView ValueText() const { return View().substr(View().size() - colonFromEnd_ + 1); }
+  // The text before the first ":" as the number test reads it: it looks for
+  // the first digit (or a "-" at the very start), so the text may begin
+  // there without changing the outcome.
+  TextView NumberText() const {
+    const TextView item = View();
+    const TextView number = item.substr(0, item.size() - colonFromEnd_);
+    if (!number.empty() && number.front() == u'-') return number;
+    if (digitFromEnd_ == 0) return TextView();
+    const std::size_t digit = item.size() - digitFromEnd_;
+    return digit < number.size() ? number.substr(digit) : TextView();
+  }
+
+ private:
+  Text buffer_;
+  std::size_t start_;
+  std::size_t colonFromEnd_ = 0;  // 0: no ":"
+  std::size_t digitFromEnd_ = 0;  // 0: no digit
+};
 
 }  // namespace
 
@@ -337,13 +386,15 @@ void CInlineForm::EnterStyleParams() {
   } else {
     return;
   }
-  if (funcStyle_) EnterAfter(funcStyle_, kKeyFuncStyle, kKeyPreStyle);
+  if (funcStyle_ && !params_.Contains(kKeyFuncStyle)) EnterAfter(funcStyle_, kKeyFuncStyle, kKeyPreStyle);
 }
 
 Text CInlineForm::GetFormated(bool bOnlyParams, std::int16_t nActUserMode) {
   EnterStyleParams();
   if (params_.Empty()) return Text();
   Text out;
+  // Room for a typical entry per parameter: one allocation for small forms.
+  out.reserve(256 * static_cast<std::size_t>(params_.Count()));
   if (!bOnlyParams) out = kFormStart;
   std::int16_t index = 0;
   bool first = true;
@@ -352,11 +403,11 @@ Text CInlineForm::GetFormated(bool bOnlyParams, std::int16_t nActUserMode) {
     if (!param->Visible()) continue;
     if (!first) out += kFieldSeparator;
     first = false;
-    out += param->GetFormated(index, nActUserMode);
+    param->AppendFormated(out, index, nActUserMode);
     if (!paramSeparator_.empty() && SeparatorFollowsEntry(params_, it)) {
       ++index;
       out += kFieldSeparator;
-      out += SeparatorFieldEntry(index, paramSeparator_);
+      AppendSeparatorFieldEntry(out, index, paramSeparator_);
     }
   }
   if (bOnlyParams) return out;
@@ -378,7 +429,7 @@ Text CInlineForm::GetValue(TextView) const {
         out += u' ';
       }
     }
-    out += TrimBlanks(param->GetValue());
+    out += TrimView(param->GetValue());
     if (SeparatorFollowsEntry(params_, it)) out += paramSeparator_;
   }
   return out;
@@ -468,14 +519,14 @@ std::optional<Text> CInlineForm::TokenText(const Text& line) const {
     case CILF_STYLE_LIKE_DESCRIBED_UP:
       tools->DisambleLine(line, parts);
       for (std::int32_t j = 1; j <= parts.UBound(); ++j) {
-        const Text part = TrimBlanks(parts(j));
+        const TextView part = TrimView(parts(j));
         if (EnclosedIn(part, u'(', u')')) return tools->RemoveOutsideRoundBrackets(part);
       }
       return line;
     case CILF_STYLE_LIKE_ASSIGN_AGG:
       tools->DisambleLine(line, parts);
       for (std::int32_t j = 1; j <= parts.UBound(); ++j) {
-        const Text part = TrimBlanks(parts(j));
+        const TextView part = TrimView(parts(j));
         if (EnclosedIn(part, u'{', u'}')) return tools->RemoveOutsideCurlyBrackets(part);
         if (EnclosedIn(part, u'(', u')')) return tools->RemoveOutsideRoundBrackets(part);
       }
@@ -487,7 +538,7 @@ std::optional<Text> CInlineForm::TokenText(const Text& line) const {
       if (partCount < 1) return std::nullopt;
       if (partCount >= 2) {
         for (std::int32_t j = 2; j <= partCount; ++j) {
-          const Text part = TrimBlanks(parts(j));
+          const TextView part = TrimView(parts(j));
           if (EnclosedIn(part, u'(', u')')) return tools->RemoveOutsideRoundBrackets(part);
         }
         return line;
@@ -509,37 +560,40 @@ std::optional<Text> CInlineForm::TokenText(const Text& line) const {
 }
 
 std::int32_t CInlineForm::FindListItemIndex(const CListField& field, TextView text, bool byDisplay) {
-  const Text wanted = TrimBlanks(ToUpper(text));
+  // Blanks at the ends and case do not count.
+  const TextView wanted = TrimView(text);
   const std::int32_t count = field.Count();
   for (std::int32_t i = 1; i <= count; ++i) {
     const auto item = field.Item(i);
     const Text candidate = byDisplay ? item->Disp() : item->Value();
-    if (TrimBlanks(ToUpper(candidate)) == wanted) return i;
+    if (EqualsNoCase(TrimView(candidate), wanted)) return i;
   }
   return -1;
 }
 
 void CInlineForm::ReadToken(const CParamPtr& param, TextView token, bool displayMode, bool bSave) const {
-  Text tok = TrimBlanks(token);
-  const Text orig = tok;
-  const CFieldPtr field = param->Value();
-  const auto list = std::dynamic_pointer_cast<CListField>(field);
+  // Every step keeps a part of the token: views into it serve throughout.
+  TextView tok = TrimView(token);
+  const TextView orig = tok;
+  const CFieldPtr& field = param->Value();
+  const auto* list = dynamic_cast<const CListField*>(field.get());
   // A text that names a list item keeps what looks like a unit or short name.
   auto namesNoItem = [&] { return !list || FindListItemIndex(*list, tok, displayMode) == -1; };
 
   if (namesNoItem()) {
-    const Text unit = TrimBlanks(param->Unit());
-    if (tok.size() > unit.size() && EqualsNoCase(Right(tok, unit.size()), unit)) tok.resize(tok.size() - unit.size());
+    const TextView unit = TrimView(param->Unit());
+    if (tok.size() > unit.size() && EqualsNoCase(tok.substr(tok.size() - unit.size()), unit))
+      tok.remove_suffix(unit.size());
   }
-  if (EqualsNoCase(TrimBlanks(tok), TrimBlanks(param->ShortCut()))) tok = orig;
+  if (EqualsNoCase(TrimView(tok), TrimView(param->ShortCut()))) tok = orig;
   if (namesNoItem()) {
-    const Text shortName = TrimBlanks(param->ShortName());
-    if (tok.size() > shortName.size() && EqualsNoCase(Left(tok, shortName.size()), shortName))
-      tok = TrimBlanks(TextView(tok).substr(shortName.size()));
+    const TextView shortName = TrimView(param->ShortName());
+    if (tok.size() > shortName.size() && EqualsNoCase(tok.substr(0, shortName.size()), shortName))
+      tok = TrimView(tok.substr(shortName.size()));
   }
   if (bSave && IsStaticField(field)) return;
   if (!field) throw Error(ErrorCode::ObjectRequired, u"the parameter " + param->Key() + u" has no field");
-  const Text value = TrimBlanks(tok);
+  const TextView value = TrimView(tok);
   if (list || displayMode) {
     field->SetDisplay(value);
   } else {
@@ -552,8 +606,10 @@ void CInlineForm::SetParams(TextView szParam, bool bSave) {
   if (line.empty()) return;
   const std::optional<Text> text = TokenText(line);
   if (!text) return;
-  const auto tokens = Create<CParser>()->Parse(*text, paramSeparator_, u" ");
-  if (!tokens) return;
+  // The tokens are views into *text; they are all taken before the first
+  // one is read, as reading may change the parameters.
+  std::vector<TextView> tokens;
+  if (!toolkit::ForEachToken(*text, paramSeparator_, u" ", [&](TextView token) { tokens.push_back(token); })) return;
 
   std::vector<CParamPtr> params;
   params.reserve(static_cast<std::size_t>(params_.Count()));
@@ -561,9 +617,9 @@ void CInlineForm::SetParams(TextView szParam, bool bSave) {
   const bool displayMode = ReadsDisplayTexts();
 
   std::size_t next = 0;  // index of the next parameter to look at
-  for (const auto& entry : *tokens) {
+  for (const TextView token : tokens) {
     while (next < params.size()) {
-      const Text key = params[next]->Key();
+      const Text& key = params[next]->Key();
       if (key != kKeyTp && key != kKeyKeyword && key != kKeyPreStyle && key != kKeyFuncStyle) break;
       ++next;
     }
@@ -571,7 +627,7 @@ void CInlineForm::SetParams(TextView szParam, bool bSave) {
     const CParamPtr& param = params[next++];
     if (param->Key() == kKeyPostStyle) break;
     try {
-      ReadToken(param, entry.value, displayMode, bSave);
+      ReadToken(param, token, displayMode, bSave);
     } catch (const std::exception&) {
       // A failing token is skipped; reading goes on with the next one.
     }
@@ -596,12 +652,9 @@ Text CInlineForm::SetValueItems(TextView szParam, std::int32_t& nCallbackFlags) 
   Text result;
   const auto& tools = SharedTools();
   const Text rest = tools->RemoveFirstToken(szParam, u"%P");
-  if (TrimBlanks(rest).empty()) return result;
-  const auto tokens = Create<CParser>()->Parse(rest, u",", u" ");
-  if (!tokens) return result;
-  std::vector<Text> items;
-  items.reserve(static_cast<std::size_t>(tokens->Count()));
-  for (const auto& entry : *tokens) items.push_back(entry.value);
+  if (TrimView(rest).empty()) return result;
+  std::vector<TextView> items;
+  toolkit::ForEachToken(rest, u",", u" ", [&](TextView token) { items.push_back(token); });
 
   // Value-field numbers do not change while values are set: one walk
   // serves every item.
@@ -620,22 +673,24 @@ Text CInlineForm::SetValueItems(TextView szParam, std::int32_t& nCallbackFlags) 
     return it != targets.end() && it->number == number ? it->param : nullptr;
   };
 
+  std::size_t capacity = items.size();
+  for (const auto& item : items) capacity += item.size();
+  JoinedItem s(capacity);
   for (std::size_t idx = items.size(); idx >= 1; --idx) {
-    Text s = TrimBlanks(items[idx - 1]);
+    s.Reset(TrimView(items[idx - 1]));
     while (true) {
-      const auto colon = s.find(u':');
-      if (colon != Text::npos) {
+      if (s.HasColon()) {
         std::int16_t k = 0;
-        if (!tools->Str2Int(TextView(s).substr(0, colon), k)) {
+        if (!tools->Str2Int(s.NumberText(), k)) {
           // No number before the ":": the item continues the one before it.
           if (idx == 1) break;
           --idx;
-          s = items[idx - 1] + s;
+          s.Prepend(items[idx - 1]);
           continue;
         }
         if (k > 0) {
           if (const CParamPtr target = targetOf(k)) {
-            result = target->SetValue(TextView(s).substr(colon + 1));
+            result = target->SetValue(s.ValueText());
             nCallbackFlags |= target->CBF();
           }
           break;
@@ -645,7 +700,8 @@ Text CInlineForm::SetValueItems(TextView szParam, std::int32_t& nCallbackFlags) 
       // No ":" or the number 0: the item is part of the value before it.
       if (idx == 1) break;
       --idx;
-      s = items[idx - 1] + u"," + s;
+      s.Prepend(u",");
+      s.Prepend(items[idx - 1]);
     }
   }
   return result;

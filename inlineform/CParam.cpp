@@ -18,6 +18,9 @@ namespace OrvaForm {
 
 namespace {
 
+// What the properties that were never set give.
+const Text kNoText;
+
 // A short name or unit as the parameter descriptions show it: without "="
 // and "." and trimmed.
 Text DescriptionPart(TextView text) {
@@ -34,18 +37,18 @@ CParam::~CParam() = default;
 bool CParam::EnableResult() const { return actUserMode_ < userMode_ ? false : enabled_; }
 
 void CParam::SKB(TextView value) { skb_ = Text(value); }
-Text CParam::SKB() const { return skb_; }
+const Text& CParam::SKB() const { return skb_; }
 void CParam::Key(TextView value) { key_ = ToUpper(value); }
-Text CParam::Key() const { return key_; }
+const Text& CParam::Key() const { return key_; }
 void CParam::Name(TextView value) { name_ = Text(value); }
-Text CParam::Name() const { return name_; }
+const Text& CParam::Name() const { return name_; }
 
 void CParam::Unit(TextView value) {
   if (value.empty()) return;
   unit_ = Text(value);
   unitSet_ = true;
 }
-Text CParam::Unit() const { return unitSet_ ? unit_ : Text(); }
+const Text& CParam::Unit() const { return unitSet_ ? unit_ : kNoText; }
 
 void CParam::CBF(std::int32_t value) { cbf_ = value; }
 std::int32_t CParam::CBF() const { return cbf_; }
@@ -60,21 +63,21 @@ void CParam::ShortCut(TextView value) {
   shortCut_ = Text(value);
   shortCutSet_ = true;
 }
-Text CParam::ShortCut() const { return shortCutSet_ ? shortCut_ : Text(); }
+const Text& CParam::ShortCut() const { return shortCutSet_ ? shortCut_ : kNoText; }
 
 void CParam::ShortName(TextView value) {
   if (value.empty()) return;
   shortName_ = Text(value);
   shortNameSet_ = true;
 }
-Text CParam::ShortName() const { return shortNameSet_ ? shortName_ : Text(); }
+const Text& CParam::ShortName() const { return shortNameSet_ ? shortName_ : kNoText; }
 
 void CParam::Slider(bool value) { slider_ = value; }
 bool CParam::Slider() const { return slider_; }
 void CParam::Var(TextView value) { var_ = Text(value); }
-Text CParam::Var() const { return var_; }
+const Text& CParam::Var() const { return var_; }
 
-std::shared_ptr<CField> CParam::Value() const { return field_; }
+const std::shared_ptr<CField>& CParam::Value() const { return field_; }
 void CParam::Value(std::shared_ptr<CField> field) { field_ = std::move(field); }
 
 bool CParam::Visible() const {
@@ -107,24 +110,28 @@ Text CParam::GetParamDescr() const {
 }
 
 Text CParam::GetFormated(std::int16_t& Index, std::int16_t nActUserMode) {
-  actUserMode_ = nActUserMode;
-  if (!Visible()) return {};
-  const bool enable = EnableResult();
   Text out;
+  AppendFormated(out, Index, nActUserMode);
+  return out;
+}
+
+void CParam::AppendFormated(Text& out, std::int16_t& Index, std::int16_t nActUserMode) {
+  actUserMode_ = nActUserMode;
+  if (!Visible()) return;
+  const bool enable = EnableResult();
   if (shortNameSet_) {
     ++Index;
-    out += InlineFormat::StaticFieldEntry(Index, shortName_, enable);
+    InlineFormat::AppendStaticFieldEntry(out, Index, shortName_, enable);
     out += InlineFormat::kFieldSeparator;
   }
   ++Index;
-  out += InlineFormat::FieldEntryStart(Index);
+  InlineFormat::AppendFieldEntryStart(out, Index);
   out += field_->GetFormated();
   if (unitSet_) {
     ++Index;
     out += InlineFormat::kFieldSeparator;
-    out += InlineFormat::StaticFieldEntry(Index, unit_, enable);
+    InlineFormat::AppendStaticFieldEntry(out, Index, unit_, enable);
   }
-  return out;
 }
 
 Text CParam::GetValue() const {
@@ -294,7 +301,7 @@ DisplayFieldLayout LayoutDisplayFields(const ParamCollection& params, TextView p
     if (param->HasUnit()) ++number;
     const auto next = std::next(it);
     const bool isLast = next == params.end();
-    const Text nextKey = isLast || !next->value ? Text() : next->value->Key();
+    const TextView nextKey = isLast || !next->value ? TextView() : TextView(next->value->Key());
     if (InlineFormat::SeparatorFieldFollows(paramSeparator, param->Key(), isLast, nextKey)) ++number;
   }
   layout.lastField = number;

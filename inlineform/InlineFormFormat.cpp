@@ -4,49 +4,82 @@
 
 namespace OrvaForm::InlineFormat {
 
+using namespace std::string_view_literals;
+
 namespace {
 
 // Every reserved key begins with "%", and no other character upper-cases
 // to it: keys without it need no comparison.
 bool MayBeReserved(TextView key) { return !key.empty() && key.front() == u'%'; }
 
-// Appends the decimal digits of value, "-" in front when negative.
-void AppendNumber(Text& out, std::int64_t value) {
-  char16_t digits[24];
-  std::size_t n = 0;
-  const bool negative = value < 0;
-  // Works on the negative range so that the lowest value does not overflow.
-  std::int64_t rest = negative ? value : -value;
-  do {
-    digits[n++] = static_cast<char16_t>(u'0' - rest % 10);
-    rest /= 10;
-  } while (rest != 0);
-  if (negative) out += u'-';
-  while (n > 0) out += digits[--n];
-}
-
-void AppendFieldEntryStart(Text& out, std::int32_t fieldNumber) {
-  out += u"FIELD[";
-  AppendNumber(out, fieldNumber);
-  out += u"] {VALUE ";
+// EqualsNoCase(key, reserved) for a reserved key, which is ASCII and upper
+// case: each character of the key must upper-case to the one of the
+// reserved key, so the lengths are the same.
+bool IsKey(TextView key, TextView reserved) {
+  if (key.size() != reserved.size()) return false;
+  for (std::size_t i = 0; i < key.size(); ++i) {
+    const char16_t c = key[i];
+    if (c == reserved[i]) continue;
+    if (ToUpperChar(c) != reserved[i]) return false;
+  }
+  return true;
 }
 
 }  // namespace
 
+namespace {
+
+constexpr std::size_t kMaxDigits = 20;  // sign and 19 digits of a 64-bit number
+
+// Writes the decimal digits of value, "-" in front when negative, so that
+// they end just before end; gives where they begin.
+char16_t* DigitsBefore(char16_t* end, std::int64_t value) {
+  const bool negative = value < 0;
+  // Works on the negative range so that the lowest value does not overflow.
+  std::int64_t rest = negative ? value : -value;
+  do {
+    *--end = static_cast<char16_t>(u'0' - rest % 10);
+    rest /= 10;
+  } while (rest != 0);
+  if (negative) *--end = u'-';
+  return end;
+}
+
+}  // namespace
+
+void AppendNumber(Text& out, std::int64_t value) {
+  char16_t digits[kMaxDigits];
+  const char16_t* const first = DigitsBefore(digits + kMaxDigits, value);
+  out.append(first, static_cast<std::size_t>(digits + kMaxDigits - first));
+}
+
+void AppendFieldEntryStart(Text& out, std::int32_t fieldNumber) {
+  // Put together on the stack and appended in one piece: the entry start
+  // is written for every display field.
+  constexpr TextView prefix = u"FIELD[";
+  constexpr TextView suffix = u"] {VALUE ";
+  char16_t text[prefix.size() + kMaxDigits + suffix.size()];
+  char16_t* const numberEnd = text + prefix.size() + kMaxDigits;
+  char16_t* first = DigitsBefore(numberEnd, fieldNumber) - prefix.size();
+  prefix.copy(first, prefix.size());
+  suffix.copy(numberEnd, suffix.size());
+  out.append(first, static_cast<std::size_t>(numberEnd + suffix.size() - first));
+}
+
 bool IsStyleKey(TextView key) {
   if (!MayBeReserved(key)) return false;
-  return EqualsNoCase(key, kKeyPreStyle) || EqualsNoCase(key, kKeyFuncStyle) || EqualsNoCase(key, kKeyPostStyle);
+  return IsKey(key, kKeyPreStyle) || IsKey(key, kKeyFuncStyle) || IsKey(key, kKeyPostStyle);
 }
 
 bool IsSpecialKey(TextView key) {
   if (!MayBeReserved(key)) return false;
-  return EqualsNoCase(key, kKeyKeyword) || EqualsNoCase(key, kKeyTp) || IsStyleKey(key);
+  return IsKey(key, kKeyKeyword) || IsKey(key, kKeyTp) || IsStyleKey(key);
 }
 
-bool IsReservedKey(TextView key) { return IsSpecialKey(key) || EqualsNoCase(key, kKeyModule); }
+bool IsReservedKey(TextView key) { return IsSpecialKey(key) || IsKey(key, kKeyModule); }
 
 bool SeparatorFollows(TextView key, bool isLast, TextView nextKey) {
-  return !IsSpecialKey(key) && !isLast && !(MayBeReserved(nextKey) && EqualsNoCase(nextKey, kKeyPostStyle));
+  return !IsSpecialKey(key) && !isLast && !(MayBeReserved(nextKey) && IsKey(nextKey, kKeyPostStyle));
 }
 
 bool DisplaySeparatorFollows(TextView key, bool isLast) { return !IsSpecialKey(key) && !isLast; }
@@ -74,12 +107,16 @@ StyleLayout StyleLayoutOf(std::int32_t style) {
 
 TextView BoolText(bool value) { return value ? u"TRUE" : u"FALSE"; }
 
-Text Quoted(TextView text) {
-  Text out;
-  out.reserve(text.size() + 2);
+void AppendQuoted(Text& out, TextView text) {
   out += kQuote;
   out += text;
   out += kQuote;
+}
+
+Text Quoted(TextView text) {
+  Text out;
+  out.reserve(text.size() + 2);
+  AppendQuoted(out, text);
   return out;
 }
 
@@ -98,28 +135,36 @@ Text FieldEntryStart(std::int32_t fieldNumber) {
 Text StaticFieldEntry(std::int32_t fieldNumber, TextView text, bool enable) {
   Text out;
   out.reserve(48 + text.size());
+  AppendStaticFieldEntry(out, fieldNumber, text, enable);
+  return out;
+}
+
+void AppendStaticFieldEntry(Text& out, std::int32_t fieldNumber, TextView text, bool enable) {
   AppendFieldEntryStart(out, fieldNumber);
-  out += u"{STATIC: VALUE[] ";
+  out += u"{STATIC: VALUE[] "sv;
   out += kQuote;
   out += text;
   out += kQuote;
-  out += u"},ENABLE ";
+  out += u"},ENABLE "sv;
   out += BoolText(enable);
   out += u'}';
-  return out;
 }
 
 Text SeparatorFieldEntry(std::int32_t fieldNumber, TextView separator) {
   Text out;
   out.reserve(40 + separator.size());
+  AppendSeparatorFieldEntry(out, fieldNumber, separator);
+  return out;
+}
+
+void AppendSeparatorFieldEntry(Text& out, std::int32_t fieldNumber, TextView separator) {
   AppendFieldEntryStart(out, fieldNumber);
-  out += u"{STATIC: VALUE[] ";
+  out += u"{STATIC: VALUE[] "sv;
   out += kQuote;
   out += separator;
   out += u' ';
   out += kQuote;
-  out += u"}}";
-  return out;
+  out += u"}}"sv;
 }
 
 Text DefaultFocusLine(std::int32_t fieldNumber) {
@@ -132,18 +177,22 @@ Text DefaultFocusLine(std::int32_t fieldNumber) {
 Text FieldAttributes(TextView shortCut, bool enable, bool ascii) {
   Text out;
   out.reserve(32 + shortCut.size());
+  AppendFieldAttributes(out, shortCut, enable, ascii);
+  return out;
+}
+
+void AppendFieldAttributes(Text& out, TextView shortCut, bool enable, bool ascii) {
   if (!shortCut.empty()) {
-    out += u",SHORTCUT[] ";
+    out += u",SHORTCUT[] "sv;
     out += kQuote;
     out += shortCut;
     out += kQuote;
   }
-  out += u",ENABLE ";
+  out += u",ENABLE "sv;
   out += BoolText(enable);
-  out += u",ASCII ";
+  out += u",ASCII "sv;
   out += BoolText(ascii);
   out += u'}';
-  return out;
 }
 
 Text AggregateEntryName(TextView shortName) {

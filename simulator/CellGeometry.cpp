@@ -53,6 +53,9 @@ Eigen::Isometry3d JointMatrix(const DhJoint& j, double axis) {
 }
 
 double Clean(double v, double step) {
+  // Beyond 2^53 steps a double holds no finer digits to round away, and
+  // v / step could overflow.
+  if (std::fabs(v) >= 9007199254740992.0 * step) return v;
   double r = std::round(v / step) * step;
   if (std::fabs(r) < step / 2) r = 0;
   return r;

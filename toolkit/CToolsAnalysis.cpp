@@ -9,6 +9,7 @@
 #include "OrvaForm/CParser.h"
 #include "OrvaForm/CTools.h"
 #include "OrvaForm/Error.h"
+#include "toolkit/TokenReader.h"
 #include "toolkit/ToolkitText.h"
 
 namespace OrvaForm {
@@ -251,18 +252,22 @@ bool CTools::IsValidMOXName(TextView sz) const {
   Int16Array dimensions;
   AnalyseKey(name, key, dimensions);
   if (dimensions.UBound() > kMaxNameDimensions) return false;
-  const std::vector<Text> components = Tokens(key, u".");
-  if (components.empty()) return false;  // "[1]", "." name nothing
-  for (const Text& component : components) {
+  auto isNameComponent = [&](TextView component) {
     if (IsMOXToken(component)) return false;
     if (component.empty() || component.size() > kMaxNameComponent) return false;
     if (IsDigit(component.front())) return false;
-    if (component.find_first_of(kNameRefused) != Text::npos) return false;
+    if (component.find_first_of(kNameRefused) != TextView::npos) return false;
     // Two words are no name ("MY VAR"); blanks at a component's ends are
     // tolerated, as "A [1]" and " P1 " always were.
-    if (TrimView(component).find(kBlank) != TextView::npos) return false;
-  }
-  return true;
+    return TrimView(component).find(kBlank) == TextView::npos;
+  };
+  std::size_t components = 0;
+  bool valid = true;
+  toolkit::ForEachToken(key, u".", u" ", [&](TextView component) {
+    ++components;
+    if (valid && !isNameComponent(component)) valid = false;
+  });
+  return components > 0 && valid;  // "[1]", "." name nothing
 }
 
 // ---- Brackets and ends ------------------------------------------------------

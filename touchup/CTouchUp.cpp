@@ -145,7 +145,9 @@ bool CTouchUp::CheckUserTouchUp(const TechHandlerPtr& ctpTechHandler, TextView s
   bool result = false;
   try {
     const auto& basics = SharedBasics();
-    const auto& mox = SharedMoxStruct();
+    // A copy: a touch-up that ends while the host answers releases the
+    // shared instance, which must stay alive until this check is done.
+    const CMoxStructPtr mox = SharedMoxStruct();
     if (basics->ExpertLevel()) {
       result = true;
     } else if (!mox->IsUserModeTouchupAllowed(ctpTechHandler, u"UM_TOUCHUP")) {
@@ -259,6 +261,11 @@ bool CTouchUp::LoadTouchUpConfig(TextView file, KeyedCollection<Variant>& config
                    static_cast<CLOG_TYPE>(2));
     return false;
   }
+  // Every setting is an element of its own; text beside them is a broken
+  // file, which refuses the touch-up rather than being read in part.
+  if (!root.SelectNodes(u"text()").empty())
+    throw Error(ErrorCode::InvalidArgument, u"the touch-up configuration " + Text(file) +
+                                                u" holds text outside its setting elements");
   for (const XmlNode& element : root.ChildElements()) config.Add(element.NodeTypedValue(), element.BaseName());
   return true;
 }

@@ -56,11 +56,12 @@ void LogTouchUp(Clog& log, TextView pointWord, TextView pointName) {
 void UpdateMasterPoint(const TechHandlerPtr& host, TextView path, TextView pointName, TextView position) {
   if (position.empty() || !host) return;
   if (!SharedBasics()->ExpertLevel()) return;
-  if (!SharedMoxStruct()->IsUserModeTouchupAllowed(host, u"UM_TOUCHUP")) return;
+  const CMoxStructPtr mox = SharedMoxStruct();  // kept alive across the host's calls
+  if (!mox->IsUserModeTouchupAllowed(host, u"UM_TOUCHUP")) return;
   bool exists = false;
   host->VariableExists(Text(path) + u"/M" + Text(pointName), exists);
   if (!exists) return;
-  SharedMoxStruct()->SetCoordinates(host, Variant(Text(path)), u"M", pointName, position);
+  mox->SetCoordinates(host, Variant(Text(path)), u"M", pointName, position);
 }
 
 void NotifyHostOfEnd(const TechHandlerPtr& host) noexcept {

@@ -52,6 +52,8 @@ class CListItem : public Object {
   Text Value() const { return value_; }
   // The item clause {VALUE[] "v", DISP[] "d"}; "" for an invisible item.
   Text GetFormated() const;
+  // Appends the item clause of GetFormated to out; nothing for an invisible item.
+  void AppendTo(Text& out) const;
   // Sets the value, the display text only when strDisp is not "", the key
   // only when strKey is not blank, and the visibility. Resets nothing else.
   void Init(TextView strValue, TextView strDisp = u"", TextView strKey = u"", bool bVisible = true);

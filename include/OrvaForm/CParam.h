@@ -59,16 +59,16 @@ class CParam : public Object {
 
   // Kept for the caller.
   void SKB(TextView value);
-  Text SKB() const;
+  const Text& SKB() const;
   // Identifies the parameter in its form; stored upper-cased.
   void Key(TextView value);
-  Text Key() const;
+  const Text& Key() const;
   // Kept for the caller.
   void Name(TextView value);
-  Text Name() const;
+  const Text& Name() const;
   // Text after the value; "" is ignored, so a unit once set stays.
   void Unit(TextView value);
-  Text Unit() const;
+  const Text& Unit() const;
   // Callback flags that the form collects from every parameter it changes.
   void CBF(std::int32_t value);
   std::int32_t CBF() const;
@@ -82,19 +82,19 @@ class CParam : public Object {
   void EnableASCII(bool value);
   // Short cut text; every write, "" included, takes the text.
   void ShortCut(TextView value);
-  Text ShortCut() const;
+  const Text& ShortCut() const;
   // Text before the value; "" is ignored, so a short name once set stays.
   void ShortName(TextView value);
-  Text ShortName() const;
+  const Text& ShortName() const;
   // Kept for the caller.
   void Slider(bool value);
   bool Slider() const;
   // Kept for the caller.
   void Var(TextView value);
-  Text Var() const;
+  const Text& Var() const;
   // The value field (none before an InitAs). Writing stores the field as
   // given and does not set its Parent.
-  std::shared_ptr<CField> Value() const;
+  const std::shared_ptr<CField>& Value() const;
   void Value(std::shared_ptr<CField> field);
   // True when the stored visibility and the field's Visible are both true;
   // false without a field or when asking the field fails.
@@ -113,6 +113,9 @@ class CParam : public Object {
   // An invisible parameter writes "" and leaves Index. Failures of the
   // field pass to the caller.
   Text GetFormated(std::int16_t& Index, std::int16_t nActUserMode = 100);
+  // GetFormated appended to out; on a failure of the field out may hold
+  // part of the entry.
+  void AppendFormated(Text& out, std::int16_t& Index, std::int16_t nActUserMode = 100);
   // The field's code value; "" when there is no field or it fails.
   Text GetValue() const;
   // Hands strValue to the field and returns the field's answer; "" when

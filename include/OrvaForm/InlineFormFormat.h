@@ -108,6 +108,14 @@ Text DefaultFocusLine(std::int32_t fieldNumber);
 // ",ASCII ", each TRUE or FALSE, then the "}" that closes "{VALUE ".
 Text FieldAttributes(TextView shortCut, bool enable, bool ascii);
 
+// The same pieces appended to out, for writers that build one text.
+void AppendQuoted(Text& out, TextView text);
+void AppendNumber(Text& out, std::int64_t value);
+void AppendFieldEntryStart(Text& out, std::int32_t fieldNumber);
+void AppendStaticFieldEntry(Text& out, std::int32_t fieldNumber, TextView text, bool enable);
+void AppendSeparatorFieldEntry(Text& out, std::int32_t fieldNumber, TextView separator);
+void AppendFieldAttributes(Text& out, TextView shortCut, bool enable, bool ascii);
+
 // The name part that a short name gives an entry of the program line in
 // CILF_STYLE_LIKE_ASSIGN_AGG: the text before its first "=" (all of it
 // without "="), trimmed; "" for a short name that begins with "=".

@@ -51,6 +51,21 @@ TEST(FormDescription, SecondWritingEntersNothingAgain) {
   EXPECT_EQ(form->Count(), 5);
 }
 
+TEST(FormDescription, StyleParametersAlreadyInTheListAreNotEnteredAgain) {
+  // "%PRE_STYLE" taken out of the list is entered again after "%V"; the
+  // "%FUNC_STYLE" still in the list stays as it is and is not entered twice.
+  auto form = MakeForm(CILF_STYLE_LIKE_FUNCT, {FreeParam(u"A", u"1")});
+  form->GetFormated();
+  CParamPtr pre = form->param(Variant(u"%PRE_STYLE"), true);
+  ASSERT_TRUE(form->Remove(pre));
+  const Text text = form->GetFormated();
+  EXPECT_EQ(form->Count(), 5);
+  EXPECT_EQ(U8(form->param(Variant(2), true)->Key()), "%PRE_STYLE");
+  EXPECT_EQ(U8(form->param(Variant(3), true)->Key()), "%FUNC_STYLE");
+  EXPECT_EQ(U8(form->GetValue()), "K=(1)");
+  EXPECT_EQ(form->GetFormated(), text);
+}
+
 TEST(FormDescription, SeparatorFieldsFollowOrdinaryParametersOnly) {
   auto form = MakeForm(CILF_STYLE_NORMAL, {FreeParam(u"A", u"1"), FreeParam(u"B", u"2")}, u";");
   EXPECT_EQ(U8(form->GetFormated(true)),
@@ -349,6 +364,10 @@ TEST(FormSetValue, ItemsJoinAndResolveLikeTheHostWritesThem) {
       {u"%P", "a", "b", "z"},
       {u"", "a", "b", "z"},
       {u"%P 7:1:2", "a", "b", "1:2"},
+      {u"%P 3:a, -x:y, 0:z, b", "a -x:y, 0:z,b", "b", "z"},  // joined directly, then with ","
+      {u"%P 3:q,-:b", "q,-:b", "b", "z"},                     // a lone "-" reads as 0
+      {u"%P 3:q,-7:b", "q", "b", "z"},
+      {u"%P 3:q,x5y:b", "q", "b", "z"},  // the first digits of the text before ":" count
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(U8(c.list));
@@ -358,6 +377,29 @@ TEST(FormSetValue, ItemsJoinAndResolveLikeTheHostWritesThem) {
     EXPECT_EQ(ValueOf(*form, u"A"), c.a);
     EXPECT_EQ(ValueOf(*form, u"B"), c.b);
     EXPECT_EQ(ValueOf(*form, u"C"), c.c);
+  }
+}
+
+TEST(FormSetValue, AValueOfManyJoinedItemsArrivesWhole) {
+  // Items without ":" join with ",", items without a number before their
+  // ":" join directly; thousands of them still make one value.
+  struct Case {
+    Text piece;
+    Text joint;
+  } cases[] = {{u"b", u","}, {u"q:r", u""}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(U8(c.piece));
+    auto form = MakeForm(CILF_STYLE_NORMAL, {FreeParam(u"A", u"a"), FreeParam(u"B", u"b")});
+    Text list = u"%P 3:a";
+    Text expected = u"a";
+    for (int i = 0; i < 3000; ++i) {
+      list += u"," + c.piece;
+      expected += c.joint + c.piece;
+    }
+    list += u", 5:end";
+    EXPECT_EQ(U8(form->SetValue(list)), "a");
+    EXPECT_TRUE(form->param(Variant(u"A"))->GetValue() == expected);
+    EXPECT_EQ(ValueOf(*form, u"B"), "end");
   }
 }
 

@@ -281,6 +281,25 @@ TEST(CUsrStatKeyBar, BarReceiverMayDropTheLastBarReferenceWhileItRelays) {
   EXPECT_EQ(key->IsKeyPressed(), KEY_STATE_PRESSED_P);
 }
 
+// The key is in two slots: when the bar goes during the first relay, the
+// key's second relay is still on its way and must not reach the gone bar.
+TEST(CUsrStatKeyBar, ABarThatGoesWhileRelayingAKeyInTwoSlotsRelaysNoMore) {
+  auto bar = OrvaForm::Create<CUsrStatKeyBar>();
+  auto key = NewKey();
+  auto spy = std::make_shared<BarSpy>();
+  bar->Create(u"B", key, key);
+  bar->Connect(spy);
+  spy->onEvent = [&] {
+    spy->onEvent = nullptr;
+    bar.reset();
+  };
+  key->FireEvent(EVNT_USKB_KEY_DOWN, true);
+  EXPECT_EQ(bar, nullptr);
+  EXPECT_EQ(spy->log, (Log{"KeyDown(0,true)", "ItemChanged(0)", "ItemChanged(1)", "ItemChanged(2)",
+                           "ItemChanged(3)"}));
+  EXPECT_EQ(key->IsKeyPressed(), KEY_STATE_PRESSED_P);
+}
+
 TEST(CUsrStatKeyBar, ABarAndTheKeysPointingAtItAreReleasedTogether) {
   // NextKey pointing from a key to a bar that holds other keys.
   std::weak_ptr<CUsrStatKeyBar> weakBar;

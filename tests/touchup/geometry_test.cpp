@@ -31,6 +31,12 @@ TEST(CellGeometryTest, CompositionTurnsAboutZThenYThenX) {
       {"B", {0, 0, 0, 0, 90, 0}, {0, 0, 10, 0, 0, 0}, {10, 0, 0, 0, 90, 0}},
       // Rz(90)·Rx(90) carries y to z; the other order would give -x
       {"order", {0, 0, 0, 90, 0, 90}, {0, 1, 0, 0, 0, 0}, {0, 0, 1, 90, 0, 90}},
+      // Ry(30)·Rx(90) carries y to (sin 30, 0, cos 30); Rx first would leave it on z
+      {"B then C", {0, 0, 0, 0, 30, 90}, {0, 1, 0, 0, 0, 0}, {0.5, 0, 0.8660254038, 0, 30, 90}},
+      // a general orientation is read back as the same A, B, C
+      {"identity", {5, -6, 7, 30, 20, 10}, {0, 0, 0, 0, 0, 0}, {5, -6, 7, 30, 20, 10}},
+      // B at -90: only A + C is defined, and C is taken as 0
+      {"B -90", {0, 0, 0, 20, -90, 30}, {0, 0, 0, 0, 0, 0}, {0, 0, 0, 50, -90, 0}},
       // angles add about the same axis, and wrap into (-180, 180]
       {"wrap", {0, 0, 0, 170, 0, 0}, {0, 0, 0, 20, 0, 0}, {0, 0, 0, -170, 0, 0}},
   };
@@ -136,12 +142,15 @@ TEST_F(CellPositionTest, ForwardInversionAndComposition) {
        u"{E6POS: X 100, Y 10, Z 0, A 90, B 0, C 0, S 2, E1 3}"},
       {u"{X 1}:{X 2}:{Y 3}", u"{X 3, Y 3, Z 0, A 0, B 0, C 0}"},
       {u"{X 7, A 33, B -21, C 147}:INV_POS({X 7, A 33, B -21, C 147})", u"{X 0, Y 0, Z 0, A 0, B 0, C 0}"},
+      // values too large to round to a millionth stay as they are
+      {u"INV_POS({X 1e303})", u"{FRAME: X -1E+303, Y 0, Z 0, A 0, B 0, C 0}"},
+      {u"INV_POS(INV_POS({X 1e303}))", u"{FRAME: X 1E+303, Y 0, Z 0, A 0, B 0, C 0}"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(ToUtf8(c.expression));
     EXPECT_EQ(Eval(c.expression), c.value);
   }
-  for (const char16_t* bad : {u"INV_POS(junk)", u"{X 1}:NOTHING", u"FORWARD (17,0)"}) {
+  for (const char16_t* bad : {u"INV_POS(junk)", u"{X 1}:NOTHING", u"FORWARD (17,0)", u"{X 1e308}:{X 1e308}"}) {
     SCOPED_TRACE(ToUtf8(bad));
     EXPECT_FALSE(cell.Evaluate(u"", bad).ok);
   }

@@ -299,6 +299,51 @@ TEST_F(TouchUpTest, ExceedLimitCollectsEveryExceededTolerance) {
   EXPECT_THROW(touchUp->ExceedLimit(host_, 0, 0, differences, 2, none), Error);
 }
 
+// A host that lets go of another touch-up while it answers a read, as a
+// host may when it tidies up its dialogs.
+class ReleasingHost : public VirtualHost {
+ public:
+  using VirtualHost::VirtualHost;
+  CTouchUpPtr other;
+  void ReadVariable(TextView expression, Text& value, TextView reserved, bool& valid) override {
+    if (TextView(expression).find(u"INV_POS") != TextView::npos) other.reset();
+    VirtualHost::ReadVariable(expression, value, reserved, valid);
+  }
+};
+
+TEST_F(TouchUpTest, AnotherTouchUpEndingDuringTheCheckDoesNotDisturbIt) {
+  auto host = std::make_shared<ReleasingHost>(cell_);
+  host->OpenProgramDirectory(Root());
+  host->other = Create<CTouchUp>();  // its end releases the shared position object
+  auto touchUp = MakeTouchUp(u"P2");
+  KeyedCollection<CMsgDataPtr> messages;
+  EXPECT_FALSE(touchUp->CheckUserTouchUp(host, kProgram, u"P2", messages));
+  ASSERT_EQ(messages.Count(), 1);  // the check ran to its end
+  EXPECT_EQ(messages.Item(1)->DBMessage(), u"CartesianDistanceOutOfTouchUpRange");
+}
+
+TEST_F(TouchUpTest, FaultyConfigurationRefusesWithoutMessage) {
+  const struct {
+    const char* name;
+    const char* config;
+  } cases[] = {
+      {"text beside the elements", "<Config>0.5<Epsilon>0.01</Epsilon></Config>"},
+      {"character data beside the elements", "<Config><![CDATA[x]]><Epsilon>0.01</Epsilon></Config>"},
+      {"an element twice", "<Config><Epsilon>0.01</Epsilon><EPSILON>0.02</EPSILON></Config>"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Restart();
+    Config(std::string(c.config));
+    auto touchUp = MakeTouchUp(u"P1");
+    KeyedCollection<CMsgDataPtr> messages;
+    EXPECT_THROW(touchUp->ExceedLimit(host_, 0, 0, Create<CMoxStruct>(), 0, messages), Error);
+    EXPECT_FALSE(touchUp->Fire(kAppTitle, host_));
+    Run();
+    EXPECT_TRUE(ShownKeys().empty());
+  }
+}
+
 TEST_F(TouchUpTest, WithdrawnDialogCountsAsNo) {
   auto touchUp = MakeTouchUp(u"P1");
   ASSERT_TRUE(touchUp->Fire(kAppTitle, host_));
