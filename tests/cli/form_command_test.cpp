@@ -103,6 +103,12 @@ TEST(FormCommand, UnusableOptionsGiveStatusTwo) {
   EXPECT_EQ(RunTool({"form", "examples/forms"}).status, 2);
 }
 
+TEST(FormCommand, AnEndlessFileIsRefusedNotReadToTheEnd) {
+  auto run = RunTool({"form", "/dev/zero"});
+  EXPECT_EQ(run.status, 2);
+  EXPECT_EQ(run.err, "/dev/zero: is larger than 64 MB: not a form file\n");
+}
+
 TEST(FormCommand, ValueListsAndLinesMustBeUtf8) {
   for (const char* option : {"--set", "--read"}) {
     SCOPED_TRACE(option);

@@ -344,9 +344,18 @@ FormDefinition ReadFormFile(const std::filesystem::path& path) {
     const bool exists = std::filesystem::exists(path, ec);
     throw FormFileError({path.string(), 0}, exists ? "cannot be read (permission denied?)" : "cannot be read: no such file");
   }
-  std::ostringstream text;
-  text << in.rdbuf();
-  return ParseFormText(text.str(), path.string());
+  // Read in pieces up to a bound: a device or a wrong file given by mistake
+  // (/dev/zero, a disk image) must end in a message, not in exhausted memory.
+  std::string text;
+  char buffer[64 * 1024];
+  while (in.read(buffer, sizeof buffer) || in.gcount() > 0) {
+    if (text.size() + static_cast<std::size_t>(in.gcount()) > kMaxFormFileBytes) {
+      throw FormFileError({path.string(), 0}, "is larger than " + std::to_string(kMaxFormFileBytes >> 20) +
+                                                   " MB: not a form file");
+    }
+    text.append(buffer, static_cast<std::size_t>(in.gcount()));
+  }
+  return ParseFormText(text, path.string());
 }
 
 BuiltForm BuildForm(const FormDefinition& d, Session& session) {

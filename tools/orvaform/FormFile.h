@@ -25,6 +25,7 @@
 // in double quotes to keep blanks (separator ", "). A field clause is read
 // in the library's own clause syntax and may go on over further lines until
 // its braces close. A fold line is taken as written after "line ".
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -87,6 +88,10 @@ struct FormDefinition {
   std::vector<ParamDefinition> params;
   std::vector<FoldDefinition> folds;
 };
+
+// The largest form file the tool reads; a form of many parameters with long
+// texts stays far below it.
+inline constexpr std::size_t kMaxFormFileBytes = std::size_t{64} << 20;
 
 // Reads a form file. Throws FormFileError naming the file and line.
 FormDefinition ReadFormFile(const std::filesystem::path& path);
