@@ -103,6 +103,19 @@ TEST(FormCommand, UnusableOptionsGiveStatusTwo) {
   EXPECT_EQ(RunTool({"form", "examples/forms"}).status, 2);
 }
 
+TEST(FormCommand, AValueListWithoutItsLeadingTokenIsRefused) {
+  // The form drops a list's first token unseen: "4:OPEN" alone would change
+  // nothing and still report success.
+  for (const char* list : {"4:OPEN", "%P4:OPEN", ""}) {
+    SCOPED_TRACE(list);
+    auto run = RunTool({"form", "examples/forms/gripper.form", "--set", list});
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.out, "");
+    EXPECT_NE(run.err.find("--set: a value list begins with \"%P \""), std::string::npos) << run.err;
+  }
+  EXPECT_EQ(RunTool({"preview", "examples/forms/gripper.form", "-o", "/dev/null", "--set", "7:55"}).status, 2);
+}
+
 TEST(FormCommand, AnEndlessFileIsRefusedNotReadToTheEnd) {
   auto run = RunTool({"form", "/dev/zero"});
   EXPECT_EQ(run.status, 2);

@@ -36,6 +36,20 @@ inline CLI::Validator Utf8Text() {
       "UTF-8");
 }
 
+// Accepts a value list only when it begins with the token "%P", as the
+// editor's lists do; the form drops the first token unseen, so "4:OPEN"
+// alone would change nothing and say nothing.
+inline CLI::Validator ValueListText() {
+  return CLI::Validator(
+      [](std::string& value) -> std::string {
+        const auto start = value.find_first_not_of(" \t");
+        const bool ok = start != std::string::npos && value.compare(start, 2, "%P") == 0 &&
+                        (value.size() == start + 2 || value[start + 2] == ' ' || value[start + 2] == '\t');
+        return ok ? std::string{} : "a value list begins with \"%P \" (\"%P 4:OPEN, 7:55\"), not \"" + value + "\"";
+      },
+      "VALUE LIST");
+}
+
 void AddToolsCommand(CLI::App& app, int& status);
 void AddFormCommand(CLI::App& app, int& status);
 void AddPreviewCommand(CLI::App& app, int& status);

@@ -55,7 +55,8 @@ void AddPreviewCommand(CLI::App& app, int& status) {
   cmd->add_option("file", options->file, "the form file")->required();
   cmd->add_option("-o,--output", *out, "the HTML page to write")->required();
   cmd->add_option("--set", options->values, "a value list \"%P n:value, ...\" applied first (repeatable)")
-      ->check(Utf8Text());
+      ->check(Utf8Text())
+      ->check(ValueListText());
   cmd->add_option("--read", options->readLine, "a program line to read back into the form first")
       ->check(Utf8Text());
   cmd->add_option("--user-mode", options->userMode, "the operator's user mode (default 100)");
