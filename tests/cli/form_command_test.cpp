@@ -69,6 +69,9 @@ TEST(FormCommand, MessagesNameTheirFileAndLine) {
       {"no_such.form", {}, 2, "no_such.form: cannot be read: no such file\n"},
       // The line, not an offset inside some value, and the word as written.
       {"latin1.form", {}, 2, "latin1.form:4: not valid UTF-8"},
+      // Saved as UTF-16, with and without a byte-order mark: no raw bytes in the message.
+      {"utf16.form", {}, 2, "utf16.form:1: is UTF-16 text: save the form file as UTF-8\n"},
+      {"utf16be.form", {}, 2, "utf16be.form:1: contains a NUL character: a form file is UTF-8 text\n"},
       {"keyword_first.form", {}, 2, "keyword_first.form:2: the file must begin with \"form KEY\", not \"keyword\"\n"},
   };
   for (const auto& c : cases) {

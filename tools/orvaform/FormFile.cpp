@@ -80,6 +80,12 @@ Text ToText(std::string_view utf8, const SourcePlace& place) {
   }
 }
 
+// A word of the file as it may appear in a message: checked to be UTF-8.
+std::string ToUtf8Shown(std::string_view word, const SourcePlace& place) {
+  (void)ToText(word, place);
+  return std::string(word);
+}
+
 // A setting's value: trimmed, and without enclosing double quotes.
 Text Value(std::string_view rest, const SourcePlace& place) {
   rest = TrimAscii(rest);
@@ -146,7 +152,7 @@ class FormParser {
 
     if (word == "FORM") return FormLine(rest, place);
     if (!seenForm_) {
-      throw FormFileError(place, "the file must begin with \"form KEY\", not \"" + std::string(line.substr(0, cut)) + "\"");
+      throw FormFileError(place, "the file must begin with \"form KEY\", not \"" + ToUtf8Shown(line.substr(0, cut), place) + "\"");
     }
     if (word == "PARAM") return BeginParam(rest, place);
     if (word == "FOLD") return BeginFold(rest, place);
@@ -156,7 +162,7 @@ class FormParser {
       form_.folds.back().lines.push_back({place, ToText(rest, place)});
       return;
     }
-    throw FormFileError(place, "unknown setting \"" + std::string(line.substr(0, cut)) + "\"" + WhereAllowed());
+    throw FormFileError(place, "unknown setting \"" + ToUtf8Shown(line.substr(0, cut), place) + "\"" + WhereAllowed());
   }
 
   std::string WhereAllowed() const {
@@ -331,8 +337,22 @@ std::string StyleName(std::int32_t style) {
   return std::to_string(style);
 }
 
+// A file saved as UTF-16 (or binary data) would otherwise be reported with
+// its raw bytes in the message; name the problem instead.
+void RefuseNonText(std::string_view text, const std::string& file) {
+  if (text.substr(0, 2) == "\xFF\xFE" || text.substr(0, 2) == "\xFE\xFF") {
+    throw FormFileError({file, 1}, "is UTF-16 text: save the form file as UTF-8");
+  }
+  const auto nul = text.find('\0');
+  if (nul != std::string_view::npos) {
+    const int line = 1 + static_cast<int>(std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(nul), '\n'));
+    throw FormFileError({file, line}, "contains a NUL character: a form file is UTF-8 text");
+  }
+}
+
 FormDefinition ParseFormText(std::string_view utf8, const std::string& file) {
   if (utf8.size() >= 3 && utf8.substr(0, 3) == "\xEF\xBB\xBF") utf8.remove_prefix(3);  // a byte-order mark
+  RefuseNonText(utf8, file);
   return FormParser(utf8, file).Run();
 }
 

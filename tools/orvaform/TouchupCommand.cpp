@@ -307,8 +307,8 @@ void AddTouchupCommand(CLI::App& app, int& status) {
       ->required()
       ->check(Utf8Text());
   cmd->add_option("--program", o->program, "the program below the directory (found from the point by default)");
-  cmd->add_option("--axes", o->axes, "the robot's axis position A1..A6 in degrees")->delimiter(',')->expected(1, 6);
-  cmd->add_option("--external", o->external, "external axes E1..E6")->delimiter(',')->expected(1, 6);
+  cmd->add_option("--axes", o->axes, "the robot's axis position A1,...,A6 in degrees")->delimiter(',')->expected(1, 6);
+  cmd->add_option("--external", o->external, "external axes E1,...,E6 in degrees")->delimiter(',')->expected(1, 6);
   cmd->add_option("--tool", o->tool, "the motion's tool (a frame variable or aggregate; default: $TOOL)")
       ->check(Utf8Text());
   cmd->add_option("--base", o->base, "the motion's base (default: $BASE)")->check(Utf8Text());
