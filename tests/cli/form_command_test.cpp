@@ -72,6 +72,9 @@ TEST(FormCommand, MessagesNameTheirFileAndLine) {
       // Saved as UTF-16, with and without a byte-order mark: no raw bytes in the message.
       {"utf16.form", {}, 2, "utf16.form:1: is UTF-16 text: save the form file as UTF-8\n"},
       {"utf16be.form", {}, 2, "utf16be.form:1: contains a NUL character: a form file is UTF-8 text\n"},
+      // A comment behind a key would silently become part of the key.
+      {"comment_after_key.form", {}, 2,
+       "comment_after_key.form:4: the key of \"param\" is one word, not \"FORCE    # the gripping force\""},
       {"keyword_first.form", {}, 2, "keyword_first.form:2: the file must begin with \"form KEY\", not \"keyword\"\n"},
   };
   for (const auto& c : cases) {

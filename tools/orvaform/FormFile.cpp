@@ -173,11 +173,22 @@ class FormParser {
     }
   }
 
+  // The key of a form, parameter or fold: one word. A blank in it is most
+  // likely a comment put behind the key, which would become part of it.
+  static Text Key(std::string_view rest, const SourcePlace& place, const char* setting) {
+    Text key = Value(rest, place);
+    if (key.empty()) throw FormFileError(place, std::string("\"") + setting + "\" needs a key");
+    if (key.find_first_of(u" \t") != Text::npos) {
+      throw FormFileError(place, std::string("the key of \"") + setting + "\" is one word, not \"" + OrvaForm::ToUtf8(key) +
+                                     "\" (comments go on lines of their own)");
+    }
+    return key;
+  }
+
   void FormLine(std::string_view rest, const SourcePlace& place) {
     if (seenForm_) throw FormFileError(place, "a second \"form\" line: one file defines one form");
     seenForm_ = true;
-    form_.key = Value(rest, place);
-    if (form_.key.empty()) throw FormFileError(place, "\"form\" needs the form's key");
+    form_.key = Key(rest, place, "form");
   }
 
   // Settings of the form itself; they belong before the first param or fold.
@@ -207,8 +218,7 @@ class FormParser {
   void BeginParam(std::string_view rest, const SourcePlace& place) {
     ParamDefinition p;
     p.place = place;
-    p.key = Value(rest, place);
-    if (p.key.empty()) throw FormFileError(place, "\"param\" needs the parameter's key");
+    p.key = Key(rest, place, "param");
     form_.params.push_back(std::move(p));
     block_ = Block::Param;
   }
@@ -216,8 +226,7 @@ class FormParser {
   void BeginFold(std::string_view rest, const SourcePlace& place) {
     FoldDefinition f;
     f.place = place;
-    f.key = Value(rest, place);
-    if (f.key.empty()) throw FormFileError(place, "\"fold\" needs the fold's key");
+    f.key = Key(rest, place, "fold");
     form_.folds.push_back(std::move(f));
     block_ = Block::Fold;
   }
