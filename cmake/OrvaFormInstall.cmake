@@ -30,5 +30,8 @@ write_basic_package_version_file(${CMAKE_CURRENT_BINARY_DIR}/OrvaFormConfigVersi
 install(FILES ${CMAKE_CURRENT_BINARY_DIR}/OrvaFormConfig.cmake ${CMAKE_CURRENT_BINARY_DIR}/OrvaFormConfigVersion.cmake
   DESTINATION ${CMAKE_INSTALL_LIBDIR}/cmake/OrvaForm)
 
+# The prefix is found from the file's own place, so the package works from
+# whatever prefix "cmake --install --prefix" puts it in.
+file(RELATIVE_PATH ORVAFORM_PC_TO_PREFIX "/prefix/${CMAKE_INSTALL_LIBDIR}/pkgconfig" "/prefix")
 configure_file(cmake/orvaform.pc.in ${CMAKE_CURRENT_BINARY_DIR}/orvaform.pc @ONLY)
 install(FILES ${CMAKE_CURRENT_BINARY_DIR}/orvaform.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
