@@ -84,19 +84,10 @@ bool CTouchUp::Fire(TextView szAppTitle, const TechHandlerPtr& TechHandler) {
   appTitle_ = Text(szAppTitle);
   KeyedCollection<CMsgDataPtr> messages;
   if (CheckUserTouchUp(host_, path_, pointName_, messages)) {
-    if (host_) {
-      bool open = false;
-      host_->IsInlineFormOpen(open);
-      if (open) ilfIsOpen_ = true;
-    }
-    auto dialog = detail::ConfirmationDialog(appTitle_, pointName_, tool_, base_, ipoMode_);
-    if (!sink_) {
-      std::weak_ptr<CTouchUp> self = std::static_pointer_cast<CTouchUp>(shared_from_this());
-      sink_ = std::make_shared<detail::TouchUpDialogSink>([self] {
-        if (auto touchUp = self.lock()) touchUp->OnDialogAnswer();
-      });
-    }
-    dialog_ = detail::StartDialog(dialog, sink_);
+    std::weak_ptr<CTouchUp> self = std::static_pointer_cast<CTouchUp>(shared_from_this());
+    dialog_ = detail::StartConfirmation(
+        host_, ilfIsOpen_, sink_, [self] { if (auto touchUp = self.lock()) touchUp->OnDialogAnswer(); },
+        appTitle_, pointName_, tool_, base_, ipoMode_);
     return dialog_ != nullptr;
   }
   for (const auto& [key, message] : messages) detail::SendMessage(message);

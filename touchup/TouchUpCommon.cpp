@@ -27,6 +27,21 @@ std::shared_ptr<CAsyncAddDialogCmd> StartDialog(const CDlgDataPtr& dialog,
   return command;
 }
 
+std::shared_ptr<CAsyncAddDialogCmd> StartConfirmation(const TechHandlerPtr& host, bool& inlineFormOpen,
+                                                      std::shared_ptr<TouchUpDialogSink>& sink,
+                                                      std::function<void()> onAnswer, TextView appTitle,
+                                                      TextView pointName, TextView tool, TextView base,
+                                                      TextView ipoMode) {
+  if (host) {
+    bool open = false;
+    host->IsInlineFormOpen(open);
+    if (open) inlineFormOpen = true;
+  }
+  auto dialog = ConfirmationDialog(appTitle, pointName, tool, base, ipoMode);
+  if (!sink) sink = std::make_shared<TouchUpDialogSink>(std::move(onAnswer));
+  return StartDialog(dialog, sink);
+}
+
 void SendMessage(const CMsgDataPtr& message) { frmPlexa::Instance()->StartAsyncAddMessage(message); }
 
 Text PointWord(std::int16_t pointCount, std::int16_t pointParam) {

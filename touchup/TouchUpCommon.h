@@ -40,6 +40,15 @@ CDlgDataPtr ConfirmationDialog(TextView appTitle, TextView pointName, TextView t
 // the channel did not start it.
 std::shared_ptr<CAsyncAddDialogCmd> StartDialog(const CDlgDataPtr& dialog,
                                                 const std::shared_ptr<TouchUpDialogSink>& sink);
+// The step after a passed check: notes in inlineFormOpen whether the host
+// has an inline form open, makes the answer sink from onAnswer the first
+// time, and starts the confirmation dialog; none when the channel did not
+// start it.
+std::shared_ptr<CAsyncAddDialogCmd> StartConfirmation(const TechHandlerPtr& host, bool& inlineFormOpen,
+                                                      std::shared_ptr<TouchUpDialogSink>& sink,
+                                                      std::function<void()> onAnswer, TextView appTitle,
+                                                      TextView pointName, TextView tool, TextView base,
+                                                      TextView ipoMode);
 // Sends a message record through the channel; the command is not kept.
 void SendMessage(const CMsgDataPtr& message);
 // "Point", or "TargetPoint" / "HelpPoint" for a motion with more points.
