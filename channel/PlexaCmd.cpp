@@ -15,6 +15,15 @@ void KeepAfterFirstEquals(Text& value) {
   if (pos != Text::npos) value.erase(0, pos + 1);
 }
 
+// Keeps a failed job's error record and raises ErrorEvent with it; the
+// receivers get a reference of their own that they may change.
+template <class Events>
+void StoreAndRaiseError(CMsgDataPtr& stored, EventSource<Events>& events, const CMsgDataPtr& objError) {
+  stored = objError;
+  CMsgDataPtr record = objError;
+  events.Raise(&Events::ErrorEvent, record);
+}
+
 }  // namespace
 
 // ---- IPlexaCmd ------------------------------------------------------------
@@ -65,11 +74,7 @@ bool CSetVarCmd::GetResult() {
 
 bool CSetVarCmd::Abort() { return CancelRunningJob(); }
 
-void CSetVarCmd::ErrorMessage(const CMsgDataPtr& objError) {
-  errorMessage_ = objError;
-  CMsgDataPtr record = objError;
-  events_.Raise(&CSetVarCmdEvents::ErrorEvent, record);
-}
+void CSetVarCmd::ErrorMessage(const CMsgDataPtr& objError) { StoreAndRaiseError(errorMessage_, events_, objError); }
 
 // ---- CShowVarCmd ----------------------------------------------------------
 
@@ -100,11 +105,7 @@ bool CShowVarCmd::GetResult() {
 
 bool CShowVarCmd::Abort() { return CancelRunningJob(); }
 
-void CShowVarCmd::ErrorMessage(const CMsgDataPtr& objError) {
-  errorMessage_ = objError;
-  CMsgDataPtr record = objError;
-  events_.Raise(&CShowVarCmdEvents::ErrorEvent, record);
-}
+void CShowVarCmd::ErrorMessage(const CMsgDataPtr& objError) { StoreAndRaiseError(errorMessage_, events_, objError); }
 
 // ---- CSetInfoCmd ----------------------------------------------------------
 
@@ -134,11 +135,7 @@ bool CSetInfoCmd::GetResult() {
 
 bool CSetInfoCmd::Abort() { return CancelRunningJob(); }
 
-void CSetInfoCmd::ErrorMessage(const CMsgDataPtr& objError) {
-  errorMessage_ = objError;
-  CMsgDataPtr record = objError;
-  events_.Raise(&CSetInfoCmdEvents::ErrorEvent, record);
-}
+void CSetInfoCmd::ErrorMessage(const CMsgDataPtr& objError) { StoreAndRaiseError(errorMessage_, events_, objError); }
 
 // ---- CLogAddItemCmd -------------------------------------------------------
 
