@@ -1,7 +1,10 @@
 #pragma once
 // Runs the built orvaform tool and collects what it wrote and its exit
 // status.
-#if !defined(_WIN32)
+#if defined(_WIN32)
+#define WIN32_LEAN_AND_MEAN
+#include <windows.h>
+#else
 #include <sys/wait.h>
 #include <unistd.h>
 #endif
@@ -49,6 +52,14 @@ inline std::string ShellQuote(const std::string& arg) {
   return out + "\"";
 }
 
+// The command line as Windows carries it: text, converted from UTF-8.
+inline std::wstring Wide(const std::string& utf8) {
+  const int n = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
+  std::wstring out(static_cast<std::size_t>(n), L'\0');
+  MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), out.data(), n);
+  return out;
+}
+
 inline std::string NativePath(const std::string& path) {
   return std::filesystem::path(path).make_preferred().string();
 }
@@ -63,6 +74,18 @@ inline std::string ShellQuote(const std::string& arg) {
   return out + "'";
 }
 #endif
+
+// Why an argument cannot reach the tool as the bytes it is, "" when it can:
+// a Windows command line is text, so bytes that are not UTF-8 cannot travel.
+inline std::string CannotPass(const std::string& arg) {
+#if defined(_WIN32)
+  if (MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, arg.data(), static_cast<int>(arg.size()), nullptr, 0) == 0 &&
+      !arg.empty())
+    return "a Windows command line carries text; bytes that are not UTF-8 cannot reach the tool";
+#endif
+  (void)arg;
+  return {};
+}
 
 // A fresh directory below the system's temporary directory.
 inline std::filesystem::path TempDir() { return OrvaForm::testing::MakeTempDirectory("orvaform-cli"); }
@@ -79,7 +102,7 @@ inline ToolRun RunProgram(const std::string& program, const std::vector<std::str
              ShellQuote(NativePath((dir / "err").string()));
   const auto cwd = std::filesystem::current_path();
   std::filesystem::current_path(ORVAFORM_SOURCE_DIR);
-  run.status = std::system(("\"" + command + "\"").c_str());
+  run.status = _wsystem(Wide("\"" + command + "\"").c_str());
   std::filesystem::current_path(cwd);
 #else
   std::string command = "cd " + ShellQuote(ORVAFORM_SOURCE_DIR) + " && " + ShellQuote(program);
