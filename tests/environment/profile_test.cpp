@@ -82,6 +82,7 @@ TEST(ProfileTest, WindowsStylePathsFindTheFileWithoutRegardToCase) {
 }
 
 TEST(ProfileTest, MalformedFilesNameTheFileAndLineAndStayUnchanged) {
+  if (const auto why = testing::FileStoresAreNotTheBackEnd(); !why.empty()) GTEST_SKIP() << why;
   const struct {
     std::string bytes;
     std::string where;
