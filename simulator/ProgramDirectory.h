@@ -89,7 +89,7 @@ class ProgramDirectory {
 
   // The file a name denotes: a declaration place ("/R1/PROG.DAT"), a module
   // ("/R1/PROG", its data file), a path below the root ("R1/Program/x.dat")
-  // or a Windows path ending in such a file ("C:\KRC\R1\Program\PROG.SRC",
+  // or a Windows path ending in such a file ("C:\ORC\R1\Program\PROG.SRC",
   // the data file of the module). Null when the directory has none; throws
   // Error(InvalidArgument) for a name that climbs out with "..".
   const ProgramFile* FindFile(TextView name) const;

@@ -38,7 +38,7 @@ TEST(ProgramDirectoryTest, ReadsFilesAsEditorsWriteThem) {
       {u"/R1/PROG", u"LOOPS", u"INT", u"", false, u"/R1/PROG.DAT"},      // blank after the comma
       {u"/R1/PROG", u"STEPS", u"INT", u"3", false, u"/R1/PROG.DAT"},
       {u"/R1/PROG", u"NAME[]", u"CHAR", u"\"first;not a comment\"", false, u"/R1/PROG.DAT"},
-      {u"/R1/PROG", u"FP1", u"FDAT", u"{TOOL_NO 1,BASE_NO 0,IPO_FRAME #BASE}", false, u"/R1/PROG.DAT"},
+      {u"/R1/PROG", u"FP1", u"FDAT", u"{TOOL_NO 1,BASE_NO 0,IPO_FRAME #ARM_TOOL}", false, u"/R1/PROG.DAT"},
       {u"", u"SPEED", u"REAL", u"1.5", true, u"/R1/PROG.DAT"},           // GLOBAL in a public list
       {u"/R1/OTHER", u"COUNT", u"INT", u"7", false, u"/R1/OTHER.DAT"},
       {u"/R1/PROG.SRC", u"I", u"INT", u"", false, u"/R1/PROG.SRC"},
@@ -66,8 +66,8 @@ TEST(ProgramDirectoryTest, ReadsFilesAsEditorsWriteThem) {
 TEST(ProgramDirectoryTest, FindFileTakesPlacesPathsAndProgramFiles) {
   ProgramCopy copy;
   const auto dir = ProgramDirectory::Open(copy.Root());
-  for (const char16_t* name : {u"/R1/PROG.DAT", u"/r1/prog", u"R1/Program/prog.dat", u"C:\\KRC\\R1\\Program\\PROG.SRC",
-                               u"KRC:\\R1\\PROG.DAT"}) {
+  for (const char16_t* name : {u"/R1/PROG.DAT", u"/r1/prog", u"R1/Program/prog.dat", u"C:\\ORC\\R1\\Program\\PROG.SRC",
+                               u"ORC:\\R1\\PROG.DAT"}) {
     SCOPED_TRACE(ToUtf8(name));
     const ProgramFile* f = dir.FindFile(name);
     ASSERT_NE(f, nullptr);

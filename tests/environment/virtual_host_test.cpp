@@ -57,7 +57,7 @@ TEST_F(VirtualHostTest, ReadsNamesFunctionsAndModulePaths) {
       {u"TOOL_NO", true, u"1"},
       {u"COUNT", true, u"0"},                        // the data path's module
       {u"/R1/OTHER/COUNT", true, u"7"},
-      {u"C:\\KRC\\R1\\Program\\other.src/COUNT", true, u"7"},
+      {u"C:\\ORC\\R1\\Program\\other.src/COUNT", true, u"7"},
       {u"/R1/PROG/XP1", true, u"{X 10.5,Y 20,Z 30,A 0,B 0,C 0,S 6,T 27,E1 0,E2 0}"},
       {u"EXTAX_TOL[1]", true, u"0.1"},
       {u"/COUNT", false, u"(unset)"},                 // no global COUNT
@@ -87,7 +87,7 @@ TEST_F(VirtualHostTest, EnvironmentQueriesAnswerFromTheProgramDirectory) {
   EXPECT_FALSE(basics.IsPublic(host, u"SPEED"));                 // global, but of PROG.DAT
   EXPECT_EQ(basics.DeclarationPlace(host, u"SPEED"), u"/R1/PROG.DAT");
 
-  const Text program = u"C:\\KRC\\R1\\Program\\prog.src";
+  const Text program = u"C:\\ORC\\R1\\Program\\prog.src";
   const Text module = SharedTools()->GetVexoName(program);      // "/R1/PROG.SRC"
   EXPECT_TRUE(basics.IsLocalDeclared(host, module, u"XP1"));
   EXPECT_FALSE(basics.IsLocalDeclared(host, module, u"TOOL_NO"));
@@ -122,7 +122,7 @@ TEST_F(VirtualHostTest, WrittenDataFileVariablesKeepTheirValueInTheFile) {
 
   // Variables of the cell alone and of source files leave the files alone.
   const auto before = copy_.Snapshot();
-  EXPECT_TRUE(Write(u"$OV_PRO", u"50"));
+  EXPECT_TRUE(Write(u"$SPEED_SCALE", u"50"));
   EXPECT_TRUE(Write(u"/R1/PROG.SRC/I", u"3"));
   EXPECT_EQ(copy_.Snapshot(), before);
 }
@@ -145,7 +145,7 @@ TEST_F(VirtualHostTest, RefusedWritesAnswerFalseAndTouchNothing) {
 TEST_F(VirtualHostTest, InsertDeclarationAddsToTheDataFileAndTheCell) {
   EXPECT_FALSE(Exists(u"/R1/PROG.SRC/MXP1"));
   std::string expected = copy_.Read("R1/Program/prog.dat");
-  ASSERT_TRUE(Insert(u"C:\\KRC\\R1\\Program\\prog.src", u"DECL E6POS MXP1={X 10, Y 20}"));
+  ASSERT_TRUE(Insert(u"C:\\ORC\\R1\\Program\\prog.src", u"DECL E6POS MXP1={X 10, Y 20}"));
   expected.insert(expected.rfind("ENDDAT"), "DECL E6POS MXP1={X 10, Y 20}\r\n");
   EXPECT_EQ(copy_.Read("R1/Program/prog.dat"), expected);
   EXPECT_TRUE(Exists(u"/R1/PROG.SRC/MXP1"));
@@ -221,7 +221,7 @@ TEST_F(VirtualHostTest, FlagsNotificationsTouchUpAndFailures) {
 
   Text newPosition, oldPosition;
   bool touched = false;
-  host_->TouchUpPoint(u"/R1/PROG/XP1", newPosition, oldPosition, u"$TOOL", u"$BASE", u"#BASE", touched);
+  host_->TouchUpPoint(u"/R1/PROG/XP1", newPosition, oldPosition, u"$TOOL", u"$BASE", u"#ARM_TOOL", touched);
   EXPECT_TRUE(touched);
   EXPECT_EQ(oldPosition, u"{X 10.5,Y 20,Z 30,A 0,B 0,C 0,S 6,T 27,E1 0,E2 0}");
   EXPECT_EQ(newPosition, cell_->Value(u"", u"$POS_ACT"));
@@ -238,7 +238,7 @@ TEST_F(VirtualHostTest, FlagsNotificationsTouchUpAndFailures) {
   } catch (const Error& e) {
     EXPECT_EQ(e.Code(), ErrorCode::HostFailure);
   }
-  EXPECT_THROW(host_->WriteVariable(u"$OV_PRO", u"1", flag), Error);
+  EXPECT_THROW(host_->WriteVariable(u"$SPEED_SCALE", u"1", flag), Error);
   EXPECT_THROW(host_->VariableExists(u"X", flag), Error);
   EXPECT_THROW(host_->IsInlineFormOpen(flag), Error);
   EXPECT_EQ(CBasics().DeclarationPlace(host_, u"TOOL_NO"), u"");   // caught by the query
