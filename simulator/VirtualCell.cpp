@@ -487,8 +487,8 @@ void VirtualCell::AddBuiltinFunctions() {
   });
   AddFunction(u"VARSTATE", [this](TextView module, TextView args) {
     const Variable* v = Resolve(module, QuotedArgument(args));
-    if (!v) return Text(u"#UNKNOWN");
-    return Text(v->get || v->decl.initialized ? u"#INITIALIZED" : u"#DECLARED");
+    if (!v) return Text(u"#NOT_DECLARED");
+    return Text(v->get || v->decl.initialized ? u"#HAS_VALUE" : u"#NO_VALUE");
   });
 }
 

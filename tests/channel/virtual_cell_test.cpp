@@ -72,7 +72,7 @@ TEST_F(VirtualCellTest, EvaluatesVariablesUnderModulePathsAndFunctions) {
       {u"", u"/R1/PROG.SRC/VARTYPE(\"XP1\") ", true, u"E6POS"},
       {u"/R1/PROG", u"GET_DECL_PLACE(\"XP1\")", true, u"\"/R1/PROG.DAT\""},
       {u"", u"GET_DECL_PLACE(\"$EX_AX_NUM\")", true, u"\"/R1/$CONFIG.DAT\""},
-      {u"", u"VARSTATE(\"NOPE\")", true, u"#UNKNOWN"},
+      {u"", u"VARSTATE(\"NOPE\")", true, u"#NOT_DECLARED"},
       {u"", u"$AXIS_VALUES", true, u"{E6AXIS: A1 0, A2 -90, A3 90, A4 0, A5 0, A6 0, E1 0, E2 0, E3 0, E4 0, E5 0, E6 0}"},
       {u"", u"NOPE", false, u""},
       {u"/R1/OTHER", u"XP1", false, u""},          // module variables stay in their module
@@ -174,7 +174,7 @@ TEST_F(VirtualCellTest, DeclarationLinesOfDataFiles) {
   EXPECT_FALSE(cell.IsDeclared(u"", u"XP1"));
   EXPECT_EQ(cell.Value(u"/R1/OTHER", u"SHARED"), u"3");
   EXPECT_EQ(cell.TypeOf(u"", u"TOL"), u"REAL");
-  EXPECT_EQ(cell.Evaluate(u"", u"VARSTATE(\"TOL\")").value, u"#DECLARED");
+  EXPECT_EQ(cell.Evaluate(u"", u"VARSTATE(\"TOL\")").value, u"#NO_VALUE");
   EXPECT_EQ(cell.DeclarationPlace(u"/R1/PROG", u"XP1"), u"/R1/PROG.DAT");
   EXPECT_EQ(cell.DeclarationLine(u"/R1/PROG", u"XP1"), u"DECL E6POS XP1={E6POS: X 1, Y 2}");
   const Text listing = cell.DescribeVariables();

@@ -81,9 +81,9 @@ TEST_F(BasicsTest, IsLocalDeclaredSetsTheDataPathAndComparesExactly) {
 
 TEST_F(BasicsTest, VariableTypeAndStateAskUnderTheModuleName) {
   host_->answers[u"/R1/PROG.SRC/VARTYPE(\"XP1\") "] = u"E6POS";
-  host_->answers[u"/R1/PROG.SRC/VARSTATE(\"XP1\") "] = u"#INITIALIZED";
+  host_->answers[u"/R1/PROG.SRC/VARSTATE(\"XP1\") "] = u"#HAS_VALUE";
   EXPECT_EQ(basics_.GetVarType(host_, u"C:\\ORC\\R1\\Program\\prog.src", u"XP1"), u"E6POS");
-  EXPECT_EQ(basics_.GetVarState(host_, u"C:\\ORC\\R1\\Program\\prog.src", u"XP1"), u"#INITIALIZED");
+  EXPECT_EQ(basics_.GetVarState(host_, u"C:\\ORC\\R1\\Program\\prog.src", u"XP1"), u"#HAS_VALUE");
   EXPECT_EQ(basics_.GetVarType(host_, u"C:\\ORC\\other.src", u"XP1"), u"");
 }
 

@@ -54,7 +54,7 @@ TEST_F(VirtualHostTest, ReadsNamesFunctionsAndModulePaths) {
     const char16_t* value;
   } cases[] = {
       {u"$EX_AX_NUM", true, u"2"},
-      {u"TOOL_NO", true, u"1"},
+      {u"TOOL_INDEX", true, u"1"},
       {u"COUNT", true, u"0"},                        // the data path's module
       {u"/R1/OTHER/COUNT", true, u"7"},
       {u"C:\\ORC\\R1\\Program\\other.src/COUNT", true, u"7"},
@@ -62,14 +62,14 @@ TEST_F(VirtualHostTest, ReadsNamesFunctionsAndModulePaths) {
       {u"EXTAX_TOL[1]", true, u"0.1"},
       {u"/COUNT", false, u"(unset)"},                 // no global COUNT
       {u"NOBODY", false, u"(unset)"},
-      {u"GET_DECL_PLACE(\"TOOL_NO\") ", true, u"\"/R1/$CONFIG.DAT\""},
+      {u"GET_DECL_PLACE(\"TOOL_INDEX\") ", true, u"\"/R1/$CONFIG.DAT\""},
       {u"GET_DECL_PLACE(\"CELL_READY\") ", true, u"\"/R1/$GLOBAL.DAT\""},
       {u"GET_DECL_PLACE(\"XP1\") ", true, u"\"/R1/PROG.SRC\""},   // reported as the data path
       {u"GET_DECL_PLACE(\"/R1/OTHER/COUNT\") ", true, u"\"/R1/OTHER.DAT\""},
       {u"GET_DECL_PLACE(\"NOBODY\") ", false, u"(unset)"},
       {u"/R1/PROG.SRC/VARTYPE(\"XP1\") ", true, u"E6POS"},
-      {u"/R1/PROG.SRC/VARSTATE(\"LOOPS\") ", true, u"#DECLARED"},
-      {u"/R1/PROG.SRC/VARSTATE(\"LIMIT\") ", true, u"#INITIALIZED"},
+      {u"/R1/PROG.SRC/VARSTATE(\"LOOPS\") ", true, u"#NO_VALUE"},
+      {u"/R1/PROG.SRC/VARSTATE(\"LIMIT\") ", true, u"#HAS_VALUE"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(ToUtf8(c.expression));
@@ -82,7 +82,7 @@ TEST_F(VirtualHostTest, ReadsNamesFunctionsAndModulePaths) {
 TEST_F(VirtualHostTest, EnvironmentQueriesAnswerFromTheProgramDirectory) {
   const CBasics basics;
   const TechHandlerPtr host = host_;
-  EXPECT_TRUE(basics.IsPublic(host, u"TOOL_NO"));
+  EXPECT_TRUE(basics.IsPublic(host, u"TOOL_INDEX"));
   EXPECT_TRUE(basics.IsPublic(host, u"CELL_READY"));
   EXPECT_FALSE(basics.IsPublic(host, u"SPEED"));                 // global, but of PROG.DAT
   EXPECT_EQ(basics.DeclarationPlace(host, u"SPEED"), u"/R1/PROG.DAT");
@@ -90,13 +90,13 @@ TEST_F(VirtualHostTest, EnvironmentQueriesAnswerFromTheProgramDirectory) {
   const Text program = u"C:\\ORC\\R1\\Program\\prog.src";
   const Text module = SharedTools()->GetVexoName(program);      // "/R1/PROG.SRC"
   EXPECT_TRUE(basics.IsLocalDeclared(host, module, u"XP1"));
-  EXPECT_FALSE(basics.IsLocalDeclared(host, module, u"TOOL_NO"));
+  EXPECT_FALSE(basics.IsLocalDeclared(host, module, u"TOOL_INDEX"));
   EXPECT_TRUE(basics.IsRuntimeValue(host, u"I"));                // declared in the source
   EXPECT_FALSE(basics.IsLocalDeclared(host, u"/R1/OTHER.SRC", u"XP1"));
-  EXPECT_FALSE(basics.IsRuntimeValue(host, u"TOOL_NO"));
+  EXPECT_FALSE(basics.IsRuntimeValue(host, u"TOOL_INDEX"));
 
   EXPECT_EQ(basics.GetVarType(host, program, u"XP2"), u"E6POS");
-  EXPECT_EQ(basics.GetVarState(host, program, u"PENDING"), u"#DECLARED");
+  EXPECT_EQ(basics.GetVarState(host, program, u"PENDING"), u"#NO_VALUE");
   EXPECT_EQ(basics.GetExtAxNum(host), 2);
   EXPECT_EQ(basics.GetIntegerVar(host, u"/R1/OTHER/COUNT"), 7);
   const auto axes = basics.GetActiveExtAxes(host);
@@ -153,7 +153,7 @@ TEST_F(VirtualHostTest, InsertDeclarationAddsToTheDataFileAndTheCell) {
 
   // Declared already: no second line.
   EXPECT_FALSE(Insert(u"/R1/PROG.DAT", u"DECL E6POS MXP1={X 1}"));
-  EXPECT_FALSE(Insert(u"/R1/PROG.DAT", u"DECL INT TOOL_NO=3"));  // a global of that name
+  EXPECT_FALSE(Insert(u"/R1/PROG.DAT", u"DECL INT TOOL_INDEX=3"));  // a global of that name
   EXPECT_EQ(copy_.Read("R1/Program/prog.dat"), expected);
 }
 
@@ -241,7 +241,7 @@ TEST_F(VirtualHostTest, FlagsNotificationsTouchUpAndFailures) {
   EXPECT_THROW(host_->WriteVariable(u"$SPEED_SCALE", u"1", flag), Error);
   EXPECT_THROW(host_->VariableExists(u"X", flag), Error);
   EXPECT_THROW(host_->IsInlineFormOpen(flag), Error);
-  EXPECT_EQ(CBasics().DeclarationPlace(host_, u"TOOL_NO"), u"");   // caught by the query
+  EXPECT_EQ(CBasics().DeclarationPlace(host_, u"TOOL_INDEX"), u"");   // caught by the query
   EXPECT_THROW(CBasics().GetExtAxNum(host_), Error);              // passed on
 }
 
