@@ -26,6 +26,7 @@ cmake --install build/default --prefix "$example/prefix" >/dev/null
 cmake -S examples/gripper -B "$example/build" -G Ninja -DCMAKE_PREFIX_PATH="$example/prefix" >/dev/null
 cmake --build "$example/build"
 "$example/build/gripper" >/dev/null
+"$example/build/gripper_by_hand" >/dev/null
 echo "example gripper: built against the installed package and ran"
 rm -rf "$example"
 run_suite asan

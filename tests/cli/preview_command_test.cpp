@@ -70,7 +70,7 @@ TEST_F(PreviewCommand, BadInputWritesNoPage) {
   const auto page = (dir_ / "bad.html").string();
   auto run = RunTool({"preview", TestData("bad_setting.form"), "-o", page});
   EXPECT_EQ(run.status, 2);
-  EXPECT_NE(run.err.find("bad_setting.form:5: "), std::string::npos);
+  EXPECT_NE(run.err.find("bad_setting.form:5:3: error OF003: "), std::string::npos);
   EXPECT_FALSE(fs::exists(page));
   run = RunTool({"preview", "examples/forms/gripper.form", "-o", (dir_ / "no" / "dir.html").string()});
   EXPECT_EQ(run.status, 2);

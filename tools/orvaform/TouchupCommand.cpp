@@ -219,7 +219,7 @@ int RunTouchup(const TouchupOptions& o) {
   const bool shown = touchUp->Fire(u"OrvaTPBASIS", session.Host());
   session.Pump();
 
-  const SourcePlace place{"touchup", 0};
+  const SourcePlace place{"touchup", 0, 0};
   auto messages = session.MessagesSince(mark, place);
   const auto changes = Changes(before, Snapshot(o.programs));
   std::vector<OrvaForm::LogEntry> log(cell.Logbook().begin() + static_cast<std::ptrdiff_t>(logMark),
