@@ -1,21 +1,21 @@
 // Counting replacements of the global operator new and delete for the
-// benchmark program. The counts are relaxed atomics: the benchmarks run on
-// one thread, and the library's own threads only need counts that add up.
+// benchmark program. Each thread counts its own allocations (a benchmark
+// reads those of the thread it runs on), so that counting costs no more
+// than two additions.
 
 #include "bench/bench_allocations.h"
 
-#include <atomic>
 #include <cstdlib>
 #include <new>
 
 namespace {
 
-std::atomic<std::uint64_t> allocatedBytes{0};
-std::atomic<std::uint64_t> allocationCount{0};
+thread_local std::uint64_t allocatedBytes = 0;
+thread_local std::uint64_t allocationCount = 0;
 
 void* Allocate(std::size_t size, std::size_t alignment) {
-  allocatedBytes.fetch_add(size, std::memory_order_relaxed);
-  allocationCount.fetch_add(1, std::memory_order_relaxed);
+  allocatedBytes += size;
+  ++allocationCount;
   if (size == 0) size = 1;
   void* p = nullptr;
   if (alignment <= alignof(std::max_align_t)) {
@@ -38,7 +38,7 @@ void* AllocateOrThrow(std::size_t size, std::size_t alignment) {
 namespace OrvaForm::bench {
 
 AllocationCount AllocationsSoFar() {
-  return {allocatedBytes.load(std::memory_order_relaxed), allocationCount.load(std::memory_order_relaxed)};
+  return {allocatedBytes, allocationCount};
 }
 
 }  // namespace OrvaForm::bench
