@@ -58,6 +58,33 @@ TEST(ReaderReference, GeneratedTextsReadAsBefore) {
   }
 }
 
+// Decimal numbers around the limits of exact reading: up to 25 digits,
+// up to 24 decimals, signs, blanks and exponents now and then.
+TEST(ReaderReference, NumbersReadAsBefore) {
+  std::mt19937 random(90);
+  std::uniform_int_distribution<int> digitCount(0, 25), digit(0, 9), what(0, 9);
+  for (int k = 0; k < 20000 && !HasFailure(); ++k) {
+    Text number = what(random) < 3 ? u"-" : u"";
+    const int digits = digitCount(random);
+    std::uniform_int_distribution<int> point(-1, digits);
+    const int pointAt = point(random);
+    for (int d = 0; d < digits; ++d) {
+      if (d == pointAt) number += u'.';
+      number += static_cast<char16_t>(u'0' + digit(random));
+    }
+    switch (what(random)) {
+      case 0: number += u"E-7"; break;
+      case 1: number.insert(number.size() / 2, u" "); break;
+      case 2: number += u"x1"; break;
+      default: break;
+    }
+    ExpectSame(number);
+  }
+  for (const char16_t* edge : {u"9007199254740991", u"9007199254740992", u"9007199254740993", u"0.9007199254740993",
+                               u"1.0000000000000000000000", u"-0.0", u"-.5", u"5.", u"1.2.3", u"+1.5", u"- 5"})
+    ExpectSame(edge);
+}
+
 TEST(ReaderReference, LongTextsReadAsBefore) {
   std::mt19937 random(77);
   for (std::size_t length : {600u, 5000u}) {
