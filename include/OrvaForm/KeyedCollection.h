@@ -149,13 +149,19 @@ class KeyedCollection {
     if constexpr (kKeepsStorage) {
       if (!spareItems_.empty()) {
         Entry& e = spareItems_.front();
-        e.key.assign(key);
-        e.value = std::forward<V>(value);
+        Refill(e.key, key);
+        if constexpr (std::is_convertible_v<V&&, TextView>) Refill(e.value, TextView(value));
+        else e.value = std::forward<V>(value);
         items_.splice(where, spareItems_, spareItems_.begin());
         return std::prev(where);
       }
     }
     return items_.insert(where, Entry{Text(key), T(std::forward<V>(value))});
+  }
+  // Replaces a spare text's characters within the storage it has.
+  static void Refill(Text& text, TextView with) {
+    text.clear();
+    text.append(with);
   }
   void DropItem(iterator it) {
     if constexpr (kKeepsStorage) spareItems_.splice(spareItems_.begin(), items_, it);
@@ -175,11 +181,10 @@ class KeyedCollection {
     }
     return index_.emplace(TextView(it->key), it).second;
   }
-  // Moves the items and the index entries to the spares, the values
-  // emptied; what cannot be kept (no memory for the list of spares) is
-  // released.
+  // Moves the items and the index entries to the spares, where their old
+  // texts stay unseen until they are filled again; what cannot be kept (no
+  // memory for the list of spares) is released.
   void KeepStorage() noexcept {
-    for (Entry& e : items_) e.value.clear();
     spareItems_.splice(spareItems_.begin(), items_);
     try {
       spareIndex_.reserve(spareIndex_.size() + index_.size());
