@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Everything a change must pass: the test suite, the same suite under the
-# sanitizers, and a short run of every fuzz target.
+# sanitizers, the thread tests under ThreadSanitizer, and a short run of
+# every fuzz target.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -30,6 +31,8 @@ cmake --build "$example/build"
 echo "example gripper: built against the installed package and ran"
 rm -rf "$example"
 run_suite asan
+# Only the tests that use threads, and only what they need, under ThreadSanitizer.
+run_suite tsan
 bash scripts/fuzz.sh "${ORVAFORM_FUZZ_SECONDS:-20}"
 
 # One closing line over both suites.
