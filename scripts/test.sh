@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Everything a change must pass: the test suite, the same suite under the
-# sanitizers, the Windows build with its tests under Wine, and a short run of
-# every fuzz target.
+# sanitizers, the thread tests under ThreadSanitizer, the Windows build with
+# its tests under Wine, and a short run of every fuzz target.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -28,6 +28,7 @@ cmake --install build/default --prefix "$example/prefix" >/dev/null
 cmake -S examples/gripper -B "$example/build" -G Ninja -DCMAKE_PREFIX_PATH="$example/prefix" >/dev/null
 cmake --build "$example/build"
 "$example/build/gripper" >/dev/null
+"$example/build/gripper_by_hand" >/dev/null
 echo "example gripper: built against the installed package and ran"
 rm -rf "$example"
 
@@ -40,6 +41,8 @@ run_windows() {
 run_windows >"$log/windows.out" 2>&1 &
 windows_pid=$!
 run_suite asan
+# Only the tests that use threads, and only what they need, under ThreadSanitizer.
+run_suite tsan
 windows_status=0
 wait "$windows_pid" || windows_status=$?
 cat "$log/windows.out"

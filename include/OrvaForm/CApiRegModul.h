@@ -7,7 +7,10 @@
 // Elsewhere the registry is a REGEDIT4 file named by the environment
 // variable ORVAFORM_REGISTRY (without it, or when the file is missing, no
 // key can be opened), and profile files are read by the library itself with
-// the same rules; "\" in file names separates path components.
+// the same rules; "\" in file names separates path components. As on
+// Windows, a line of such a file that cannot be read is passed over and the
+// rest of the file answers, and a key path that begins with "\" opens no
+// key. Each file is parsed once per change on disk.
 //
 //   auto reg = SharedApiRegModul();
 //   std::int32_t root = kHKeyLocalMachine;
@@ -52,8 +55,7 @@ class CApiRegModul : public Object {
   // trailing blanks when missing). At most nRetLen - 1 characters and a
   // terminating NUL go into the buffer strRetVal, which is first made
   // nRetLen characters long when it is shorter; returns the count copied.
-  // A missing file gives the default. A malformed file throws
-  // Error(ParseError) naming the file and line.
+  // A missing file gives the default.
   std::int32_t GetProfileString(TextView strAppName, TextView strKeyName, TextView strDefault, Text& strRetVal,
                                 std::int32_t nRetLen, TextView strFileName) const;
 #if defined(_WIN32)

@@ -40,7 +40,8 @@ TEST_F(PreviewCommand, DrawsEveryFieldOfTheForm) {
   EXPECT_NE(html.find(R"(class="field value disabled" value="40")"), std::string::npos);
   EXPECT_NE(html.find(R"(class="field static disabled">F=</span>)"), std::string::npos);
   EXPECT_NE(html.find(R"(data-type="FLOAT" class="field value" value="0.5")"), std::string::npos);
-  EXPECT_FALSE(fs::exists(page + ".tmp"));
+  for (const auto& entry : fs::directory_iterator(dir_))  // the page alone, no temporary file beside it
+    EXPECT_EQ(entry.path().filename(), "gripper.html");
 }
 
 TEST_F(PreviewCommand, ValueListsReachThePage) {
@@ -70,7 +71,7 @@ TEST_F(PreviewCommand, BadInputWritesNoPage) {
   const auto page = (dir_ / "bad.html").string();
   auto run = RunTool({"preview", TestData("bad_setting.form"), "-o", page});
   EXPECT_EQ(run.status, 2);
-  EXPECT_NE(run.err.find("bad_setting.form:5: "), std::string::npos);
+  EXPECT_NE(run.err.find("bad_setting.form:5:3: error OF003: "), std::string::npos);
   EXPECT_FALSE(fs::exists(page));
   run = RunTool({"preview", "examples/forms/gripper.form", "-o", (dir_ / "no" / "dir.html").string()});
   EXPECT_EQ(run.status, 2);

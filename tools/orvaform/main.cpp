@@ -66,8 +66,10 @@ int main(int argc, char** argv) {
   int status = orvaform_cli::kExitClean;
   orvaform_cli::AddToolsCommand(app, status);
   orvaform_cli::AddFormCommand(app, status);
+  orvaform_cli::AddCheckCommand(app, status);
   orvaform_cli::AddPreviewCommand(app, status);
   orvaform_cli::AddTouchupCommand(app, status);
+  orvaform_cli::AddSettingsCheckCommands(app, status);
   try {
     app.parse(argc, argv);
   } catch (const CLI::CallForHelp& e) {
