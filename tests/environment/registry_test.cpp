@@ -232,6 +232,7 @@ TEST(RegistryFileFormat, AFileWithoutTheHeaderAnswersNothingAndIsNotWritten) {
 }
 
 TEST(RegistryFileFormat, SetDWordKeepsTheLinesItCannotRead) {
+  if (const auto why = testing::FileStoresAreNotTheBackEnd(); !why.empty()) GTEST_SKIP() << why;
   ScratchDir dir;
   const auto path = dir / "mixed.reg";
   const std::string bytes = "REGEDIT4\r\n[HKLM\\A]\r\n\"bad\"=dword:xyz\r\n\"n\"=dword:00000001\r\nplain words\r\n";
@@ -257,6 +258,7 @@ TEST(RegistryFileFormat, ANewSectionGoesBeforeAValueLeftOpenAtTheEnd) {
 }
 
 TEST(RegistryCache, AnswersFollowTheFileOnDisk) {
+  if (const auto why = testing::FileStoresAreNotTheBackEnd(); !why.empty()) GTEST_SKIP() << why;
   ScratchDir dir;
   const auto path = dir / "fresh.reg";
   ScopedSetting setting(kRegistryFileSetting, path.string());
