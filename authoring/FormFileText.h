@@ -30,7 +30,8 @@ inline constexpr std::string_view kCodeStepMisses = "OF105";
 inline constexpr std::string_view kCodePosOutside = "OF106";
 inline constexpr std::string_view kCodeSameItemValue = "OF107";
 inline constexpr std::string_view kCodeFormatMismatch = "OF108";
-inline constexpr std::string_view kCodeClauseRefused = "OF109";
+inline constexpr std::string_view kCodeValueRefused = "OF109";
+inline constexpr std::string_view kCodeItemGap = "OF110";
 
 // Warnings about the form.
 inline constexpr std::string_view kCodeInvalidName = "OF201";

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "CliRunner.h"
+#include "support/BrokenForms.h"
 
 namespace {
 
@@ -136,6 +137,32 @@ TEST(FormCommand, ValueListsAndLinesMustBeUtf8) {
     EXPECT_EQ(run.out, "");
     EXPECT_NE(run.err.find(std::string(option) + ": not valid UTF-8"), std::string::npos) << run.err;
   }
+}
+
+TEST(CheckCommand, EveryBrokenFileGivesItsCodePlaceAndStatus) {
+  for (const auto& c : broken_forms::Cases()) {
+    SCOPED_TRACE(c.file);
+    const std::string file = broken_forms::DataDir() + "/" + c.file;
+    const std::string place = file + ":" + std::to_string(c.line) + ":" + std::to_string(c.column) + ": ";
+    const std::string expected = place + (c.status == 2 ? "error " : "warning ") + c.code + ": ";
+    auto check = RunTool({"check", file});
+    EXPECT_EQ(check.status, c.status);
+    EXPECT_NE(check.out.find(expected), std::string::npos) << check.out;
+    // form and preview run the same checks and end with the same status.
+    auto form = RunTool({"form", file});
+    EXPECT_EQ(form.status, c.status);
+    EXPECT_NE(form.err.find(expected), std::string::npos) << form.err;
+  }
+}
+
+TEST(CheckCommand, CleanFilesSayNothingAndTheWorstStatusCounts) {
+  auto clean = RunTool({"check", "examples/forms/gripper.form", "examples/forms/setval.form"});
+  EXPECT_EQ(clean.status, 0);
+  EXPECT_EQ(clean.out, "");
+  const std::string dir = broken_forms::DataDir();
+  auto mixed = RunTool({"check", dir + "/unknown_setting.form", dir + "/unknown_word.form"});
+  EXPECT_EQ(mixed.status, 2);
+  EXPECT_NE(mixed.out.find("unknown_word.form:10:25: warning OF101"), std::string::npos) << mixed.out;
 }
 
 }  // namespace
