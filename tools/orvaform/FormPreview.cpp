@@ -207,7 +207,13 @@ std::string FormatReal(const std::string& value, const std::string& format) {
   }
   if (!seen) return value;
   char buffer[128];
-  const int n = std::snprintf(buffer, sizeof buffer, spec.c_str(), OrvaForm::ParseNumber(text));
+  double number = 0;
+  try {
+    number = OrvaForm::ParseNumber(text);
+  } catch (const std::exception&) {
+    return value;
+  }
+  const int n = std::snprintf(buffer, sizeof buffer, spec.c_str(), number);
   if (n < 0 || static_cast<std::size_t>(n) >= sizeof buffer) return value;
   return before + std::string(buffer, static_cast<std::size_t>(n)) + after;
 }
