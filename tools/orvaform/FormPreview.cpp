@@ -177,7 +177,7 @@ std::string FormatReal(const std::string& value, const std::string& format) {
   const OrvaForm::Text text = OrvaForm::FromUtf8(value);
   if (!OrvaForm::IsNumeric(text)) return value;
   // literal, one "%[flags][width][.precision]letter", literal; "%%" is "%".
-  std::string before, after, spec;
+  std::string before, after, conversion;
   bool seen = false;
   for (std::size_t i = 0; i < format.size(); ++i) {
     std::string& literal = seen ? after : before;
@@ -201,7 +201,7 @@ std::string FormatReal(const std::string& value, const std::string& format) {
       while (j < format.size() && format[j] >= '0' && format[j] <= '9' && digits < 2) ++j, ++digits;
     }
     if (j >= format.size() || std::string_view("fFeEgG").find(format[j]) == std::string_view::npos) return value;
-    spec = format.substr(i, j - i + 1);
+    conversion = format.substr(i, j - i + 1);
     seen = true;
     i = j;
   }
@@ -213,7 +213,7 @@ std::string FormatReal(const std::string& value, const std::string& format) {
   } catch (const std::exception&) {
     return value;
   }
-  const int n = std::snprintf(buffer, sizeof buffer, spec.c_str(), number);
+  const int n = std::snprintf(buffer, sizeof buffer, conversion.c_str(), number);
   if (n < 0 || static_cast<std::size_t>(n) >= sizeof buffer) return value;
   return before + std::string(buffer, static_cast<std::size_t>(n)) + after;
 }
