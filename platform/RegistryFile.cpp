@@ -1,6 +1,7 @@
 #include "platform/RegistryFile.h"
 
 #include <cstdio>
+#include <utility>
 
 #include "OrvaForm/Error.h"
 #include "platform/TextLines.h"
@@ -325,6 +326,8 @@ const RegistryValue* RegistryFile::FindValue(std::uint32_t root, TextView key, T
 
 bool RegistryFile::SetDWord(std::uint32_t root, TextView key, TextView name, std::uint32_t value) {
   if (!KeyExists(root, key)) return false;
+  // A line of the file cannot hold these: written, the file would no longer read.
+  if (name.find_first_of(TextView(u"\0\r\n", 3)) != TextView::npos) return false;
   char hex[16];
   std::snprintf(hex, sizeof hex, "%08x", value);
   const std::string line = ToUtf8(name.empty() ? Text(u"@") : EscapeQuoted(name)) + "=dword:" + hex;
@@ -356,8 +359,15 @@ bool RegistryFile::SetDWord(std::uint32_t root, TextView key, TextView name, std
       updated = bytes_.substr(0, at) + prefix + line + (after.ending.empty() ? std::string() : ending) + bytes_.substr(at);
     }
   }
-  bytes_ = std::move(updated);
-  Rebuild("registry");
+  std::string old = std::exchange(bytes_, std::move(updated));
+  try {
+    Rebuild("registry");
+  } catch (const Error&) {
+    // What does not read back is not written: the file stays as it was.
+    bytes_ = std::move(old);
+    Rebuild("registry");
+    return false;
+  }
   return true;
 }
 
