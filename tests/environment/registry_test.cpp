@@ -20,6 +20,9 @@ constexpr char16_t kVersion[] = u"Software\\Orvatek\\Version";
 // Each test works on its own copy of the settings file.
 class RegistryTest : public ::testing::Test {
  protected:
+  void SetUp() override {
+    if (const auto why = testing::FileStoresAreNotTheBackEnd(); !why.empty()) GTEST_SKIP() << why;
+  }
   RegistryTest()
       : original_(ReadBytes(DataFile("settings.reg"))),
         file_((dir_ / "settings.reg").string()),
