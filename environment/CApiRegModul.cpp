@@ -14,6 +14,7 @@
 #if defined(_WIN32)
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
+#undef GetProfileString  // the member's own name, defined below
 #else
 #include "platform/RegistryFile.h"
 #endif

@@ -21,9 +21,12 @@ std::string ReadFileBytes(const std::filesystem::path& path);
 std::optional<std::string> TryReadFileBytes(const std::filesystem::path& path);
 
 // Replaces the file's content in one step: the bytes go to a temporary file
-// beside it, which then takes the file's place. On failure the file on disk
-// is left as it was, the temporary file is removed and Error(FileError) is
-// thrown.
+// beside it ("NAME.tmp-PID-N"), which is flushed to the disk and then takes
+// the file's place; the directory is flushed after the rename. A process
+// killed at any moment leaves the old or the new content, never a mix. On
+// failure the file on disk is left as it was, the temporary file is removed
+// and Error(FileError) is thrown. Temporary files of this file that a killed
+// writer left behind (their process is gone) are removed first.
 void WriteFileAtomically(const std::filesystem::path& path, std::string_view bytes);
 
 // The file a library path names on this machine. On Windows the path as

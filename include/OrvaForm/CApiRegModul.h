@@ -41,6 +41,13 @@ inline constexpr std::int32_t kHKeyCurrentConfig = static_cast<std::int32_t>(0x8
 // a Windows registry.
 inline constexpr char kRegistryFileSetting[] = "ORVAFORM_REGISTRY";
 
+// <windows.h> makes GetProfileString a macro naming GetProfileStringA or
+// GetProfileStringW. The class is declared without it, whatever was included
+// first, and on Windows answers to both expanded names as well, so a client's
+// call spelled GetProfileString works with or without the macro.
+#pragma push_macro("GetProfileString")
+#undef GetProfileString
+
 class CApiRegModul : public Object {
  public:
   // Reads key strKeyName of section strAppName from the profile file
@@ -51,6 +58,16 @@ class CApiRegModul : public Object {
   // A missing file gives the default.
   std::int32_t GetProfileString(TextView strAppName, TextView strKeyName, TextView strDefault, Text& strRetVal,
                                 std::int32_t nRetLen, TextView strFileName) const;
+#if defined(_WIN32)
+  std::int32_t GetProfileStringA(TextView strAppName, TextView strKeyName, TextView strDefault, Text& strRetVal,
+                                 std::int32_t nRetLen, TextView strFileName) const {
+    return GetProfileString(strAppName, strKeyName, strDefault, strRetVal, nRetLen, strFileName);
+  }
+  std::int32_t GetProfileStringW(TextView strAppName, TextView strKeyName, TextView strDefault, Text& strRetVal,
+                                 std::int32_t nRetLen, TextView strFileName) const {
+    return GetProfileString(strAppName, strKeyName, strDefault, strRetVal, nRetLen, strFileName);
+  }
+#endif
   // Appends the string value field of Key below root to Value. True when
   // the key opened, also when the value is missing (then nothing is added).
   bool GetString(std::int32_t& root, Text& Key, Text& field, Text& Value) const;
@@ -68,6 +85,8 @@ class CApiRegModul : public Object {
 
   Text TypeName() const override { return u"CApiRegModul"; }
 };
+
+#pragma pop_macro("GetProfileString")
 
 // The instance the library shares.
 const std::shared_ptr<CApiRegModul>& SharedApiRegModul();
