@@ -26,6 +26,9 @@ using Cache = platform::ParsedFileCache<CountedParse>;
 std::int64_t Later() { return Cache::SystemNanoseconds() + 2 * Cache::kTimeTick; }
 
 TEST(ParsedFileCache, ASettledFileIsParsedOncePerChange) {
+#if defined(_WIN32)
+  GTEST_SKIP() << "the cache serves the file back ends, which are not used on Windows";
+#endif
   ScratchDir dir;
   const auto path = dir / "a.txt";
   WriteBytes(path, "one");
@@ -47,6 +50,9 @@ TEST(ParsedFileCache, ASettledFileIsParsedOncePerChange) {
 }
 
 TEST(ParsedFileCache, AFileChangedWithinATickOfItsReadIsReadEachTime) {
+#if defined(_WIN32)
+  GTEST_SKIP() << "the cache serves the file back ends, which are not used on Windows";
+#endif
   ScratchDir dir;
   const auto path = dir / "a.txt";
   WriteBytes(path, "aaa");
@@ -59,6 +65,9 @@ TEST(ParsedFileCache, AFileChangedWithinATickOfItsReadIsReadEachTime) {
 }
 
 TEST(ParsedFileCache, ForgetAndCapacityDropParses) {
+#if defined(_WIN32)
+  GTEST_SKIP() << "the cache serves the file back ends, which are not used on Windows";
+#endif
   ScratchDir dir;
   Cache cache(2, &Later);
   CountedParse::parses = 0;
