@@ -54,5 +54,6 @@ void AddToolsCommand(CLI::App& app, int& status);
 void AddFormCommand(CLI::App& app, int& status);
 void AddPreviewCommand(CLI::App& app, int& status);
 void AddTouchupCommand(CLI::App& app, int& status);
+void AddPendantCommand(CLI::App& app, int& status);
 
 }  // namespace orvaform_cli
