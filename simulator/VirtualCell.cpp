@@ -421,16 +421,15 @@ void VirtualCell::Preload() {
   } system[] = {
       {u"$EX_AX_NUM", u"INT", u"2", true},
       {u"$ABS_ACCUR", u"BOOL", u"FALSE", true},
-      {u"$OV_PRO", u"INT", u"100", false},
-      {u"$MODE_OP", u"ENUM", u"#T1", true},
+      {u"$SPEED_SCALE", u"INT", u"100", false},
       {u"$DATAPATH[]", u"CHAR", u"\"\"", false},
-      {u"$IPO_MODE", u"ENUM", u"#BASE", false},
-      {u"$ET1_AX", u"ET_AX", u"{ET_AX: A1 #E1, A2 #E2, A3 #NONE}", true},
-      {u"$ET2_AX", u"ET_AX", u"{ET_AX: A1 #NONE, A2 #NONE, A3 #NONE}", true},
-      {u"$ET3_AX", u"ET_AX", u"{ET_AX: A1 #NONE, A2 #NONE, A3 #NONE}", true},
-      {u"$ET4_AX", u"ET_AX", u"{ET_AX: A1 #NONE, A2 #NONE, A3 #NONE}", true},
-      {u"$ET5_AX", u"ET_AX", u"{ET_AX: A1 #NONE, A2 #NONE, A3 #NONE}", true},
-      {u"$ET6_AX", u"ET_AX", u"{ET_AX: A1 #NONE, A2 #NONE, A3 #NONE}", true},
+      {u"$IPO_MODE", u"ENUM", u"#ARM_TOOL", false},
+      {u"$ET1_AX", u"EXTAX_MAP", u"{EXTAX_MAP: A1 #E1, A2 #E2, A3 #NONE}", true},
+      {u"$ET2_AX", u"EXTAX_MAP", u"{EXTAX_MAP: A1 #NONE, A2 #NONE, A3 #NONE}", true},
+      {u"$ET3_AX", u"EXTAX_MAP", u"{EXTAX_MAP: A1 #NONE, A2 #NONE, A3 #NONE}", true},
+      {u"$ET4_AX", u"EXTAX_MAP", u"{EXTAX_MAP: A1 #NONE, A2 #NONE, A3 #NONE}", true},
+      {u"$ET5_AX", u"EXTAX_MAP", u"{EXTAX_MAP: A1 #NONE, A2 #NONE, A3 #NONE}", true},
+      {u"$ET6_AX", u"EXTAX_MAP", u"{EXTAX_MAP: A1 #NONE, A2 #NONE, A3 #NONE}", true},
       {u"$TOOL", u"FRAME", u"{FRAME: X 0, Y 0, Z 0, A 0, B 0, C 0}", false},
       {u"$BASE", u"FRAME", u"{FRAME: X 0, Y 0, Z 0, A 0, B 0, C 0}", false},
       {u"CARTESIAN_TOL", u"REAL", u"50", false},
@@ -453,7 +452,7 @@ void VirtualCell::Preload() {
   }
 
   ComputedVariable axisAct;
-  axisAct.name = u"$AXIS_ACT";
+  axisAct.name = u"$AXIS_VALUES";
   axisAct.type = u"E6AXIS";
   axisAct.get = [this] {
     Text out = u"{E6AXIS: ";
@@ -465,7 +464,7 @@ void VirtualCell::Preload() {
     return out;
   };
   DefineComputed(std::move(axisAct));
-  AddAxisDependent(u"$AXIS_ACT");
+  AddAxisDependent(u"$AXIS_VALUES");
 
   ComputedVariable posAct;
   posAct.name = u"$POS_ACT";
@@ -488,8 +487,8 @@ void VirtualCell::AddBuiltinFunctions() {
   });
   AddFunction(u"VARSTATE", [this](TextView module, TextView args) {
     const Variable* v = Resolve(module, QuotedArgument(args));
-    if (!v) return Text(u"#UNKNOWN");
-    return Text(v->get || v->decl.initialized ? u"#INITIALIZED" : u"#DECLARED");
+    if (!v) return Text(u"#NOT_DECLARED");
+    return Text(v->get || v->decl.initialized ? u"#HAS_VALUE" : u"#NO_VALUE");
   });
 }
 

@@ -87,7 +87,7 @@ void VirtualCell::Kinematics(const KinematicModel& model) {
   NotifyAxisDependents();
 }
 
-bool VirtualCell::IsExternalTcp(TextView ipoMode) { return ToUpper(TrimBlanks(ipoMode)) == u"#TCP"; }
+bool VirtualCell::IsExternalTcp(TextView ipoMode) { return ToUpper(TrimBlanks(ipoMode)) == u"#FIXED_TOOL"; }
 
 CellFrame VirtualCell::FrameOf(TextView module, TextView text, TextView fallback) const {
   Text source = TrimBlanks(text);

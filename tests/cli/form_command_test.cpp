@@ -47,7 +47,7 @@ TEST(FormCommand, JsonCarriesEveryTextEscaped) {
   EXPECT_EQ(run.out.find('\r'), std::string::npos);
   EXPECT_NE(run.out.find(R"j("formDescription":"{INLINEFORM: \rFIELD[1] {VALUE {STATIC: VALUE[] \"GRIPPER\"})j"),
             std::string::npos);
-  EXPECT_NE(run.out.find(R"j("lines":["GRIPPER_CLOSE(40, 0.5)","WAIT SEC 0.5"])j"), std::string::npos);
+  EXPECT_NE(run.out.find(R"j("lines":["GRIPPER_CLOSE(40, 0.5)","DWELL 0.5"])j"), std::string::npos);
 }
 
 TEST(FormCommand, MessagesNameTheirFileAndLine) {

@@ -37,7 +37,7 @@ TEST_F(TouchupCommand, YesTouchesUpThePointAndReportsIt) {
   auto run = RunTool({"touchup", "--programs", programs_, "--point", "PICK", "--cartesian-tol", "0",
                       "--rotation-tol", "180"});
   ASSERT_EQ(run.status, 0) << run.out << run.err;
-  EXPECT_TRUE(Has(run.out, "  DlgYouAreSureTouchUpPoint (TPBASIS) [PICK|$TOOL|$BASE|#BASE]: ")) << run.out;
+  EXPECT_TRUE(Has(run.out, "  DlgYouAreSureTouchUpPoint (TPBASIS) [PICK|$TOOL|$BASE|#ARM_TOOL]: ")) << run.out;
   EXPECT_TRUE(Has(run.out, "  PointTouched (TPBASIS) [PICK]: ")) << run.out;
   EXPECT_TRUE(Has(run.out, "operator answer: 5 (Yes)\nresult: touched up\n"));
   EXPECT_TRUE(Has(run.out, "  TouchUp (TP_ORVA): "));

@@ -43,7 +43,7 @@ TEST(ProfileTest, ReadsAsThePrivateProfileFunctionsDo) {
       {u"  Version ", u" Office ", u"", 255, 4, u"true"},
       {u"Version", u"Serial", u"", 255, 16, u"  quoted value  "},  // quotes removed, blanks inside kept
       {u"Version", u"Comment", u"", 255, 16, u"a ;not a comment"},
-      {u"Robot", u"Type", u"", 255, 5, u"KR 16"},
+      {u"Robot", u"Type", u"", 255, 5, u"OR-12"},
       {u"Robot", u"Long", u"", 6, 5, u"abcde"},               // buffer of 6: 5 characters and the NUL
       {u"Robot", u"Long", u"", 1, 0, u""},
       {u"Robot", u"Missing", u"default  ", 255, 7, u"default"},   // trailing blanks of the default dropped

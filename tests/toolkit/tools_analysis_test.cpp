@@ -376,9 +376,9 @@ TEST(CToolsSplitting, SplitsAnElementOfItsOwnResult) {
     EXPECT_TRUE(Tools().DisambleAggregat(parts(2), parts));
     EXPECT_EQ(parts, expected);
   }
-  TextArray parts(0, {u"", u"PTP P1 {X 1, Y 2} C_DIS Vel=100 %"});
+  TextArray parts(0, {u"", u"PTP P1 {X 1, Y 2} C_DIS A=100 %"});
   EXPECT_TRUE(Tools().DisambleLine(parts(1), parts));
-  EXPECT_EQ(Parts(parts), (std::vector<Text>{u"PTP", u"P1", u"{X 1, Y 2}", u"C_DIS", u"Vel=100", u"%"}));
+  EXPECT_EQ(Parts(parts), (std::vector<Text>{u"PTP", u"P1", u"{X 1, Y 2}", u"C_DIS", u"A=100", u"%"}));
 }
 
 // Every reader takes any text without failing in an unplanned way.

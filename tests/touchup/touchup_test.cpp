@@ -14,7 +14,7 @@ class TouchUpTest : public TouchUpFixture {
   CTouchUpPtr MakeTouchUp(TextView point, TextView tool = kTool, std::int16_t param = 2, std::int16_t count = 1) {
     auto t = Create<CTouchUp>();
     t->m_AnswerObject(spy_);
-    t->Init(kProgram, point, tool, kBase, u"#BASE", param, count);
+    t->Init(kProgram, point, tool, kBase, u"#ARM_TOOL", param, count);
     t->Connect(events_);
     return t;
   }
@@ -41,7 +41,7 @@ TEST_F(TouchUpTest, YesTouchesThePointUpInItsDataFile) {
   EXPECT_EQ(dlg.number, 102);
   EXPECT_EQ(dlg.module, u"TPBASIS");
   EXPECT_EQ(dlg.cause, u"TPArcTech");
-  EXPECT_EQ(dlg.params, TextArray(0, {u"P1", kTool, kBase, u"#BASE"}));
+  EXPECT_EQ(dlg.params, TextArray(0, {u"P1", kTool, kBase, u"#ARM_TOOL"}));
   EXPECT_EQ(dlg.answers, TextArray(0, {u"", u"", u"", u"", u"", u"Yes", u"No"}));
   EXPECT_EQ(dlg.dbAnswers, BoolArray(0, {false, false, false, false, false, true, true}));
 

@@ -34,7 +34,7 @@ struct TouchupOptions {
   std::vector<double> external;
   std::string tool = "$TOOL";
   std::string base = "$BASE";
-  std::string ipoMode = "#BASE";
+  std::string ipoMode = "#ARM_TOOL";
   std::optional<double> cartesianTol;
   std::optional<double> rotationTol;
   std::string answer = "yes";
@@ -289,8 +289,8 @@ void AddTouchupCommand(CLI::App& app, int& status) {
   cmd->add_option("--base", o->base, "the motion's base (default: $BASE)")->check(Utf8Text());
   // $IPO_MODE is an enumeration of the controller: a typo would be written
   // into the cell and quietly taken as a base-held tool.
-  cmd->add_option("--ipo", o->ipoMode, "the interpolation mode (#BASE, #TCP)")
-      ->transform(CLI::IsMember({"#BASE", "#TCP"}, CLI::ignore_case));
+  cmd->add_option("--ipo", o->ipoMode, "the interpolation mode (#ARM_TOOL, #FIXED_TOOL)")
+      ->transform(CLI::IsMember({"#ARM_TOOL", "#FIXED_TOOL"}, CLI::ignore_case));
   cmd->add_option("--cartesian-tol", o->cartesianTol, "CARTESIAN_TOL: how far the point may move (0: any)");
   cmd->add_option("--rotation-tol", o->rotationTol, "ROTATION_ANGLE: how far it may turn in degrees");
   cmd->add_option("--answer", o->answer, "the operator's answer to the dialog: yes or no")
