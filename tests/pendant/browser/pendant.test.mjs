@@ -158,6 +158,7 @@ try {
   await page.focus('#lines');
   await page.keyboard.press('ArrowDown');
   await page.keyboard.press('t');
+  await shot('5-touchup-asked');
   const confirm = page.locator('#messages li.dialog', { hasText: 'PROBE1' });
   await confirm.waitFor();
   await confirm.locator('button.answer', { hasText: 'Yes' }).click();

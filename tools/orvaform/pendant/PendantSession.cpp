@@ -167,6 +167,7 @@ struct PendantSession::KeyState {
   std::string shown;  // the shown variable's value
   std::string shownError;
   std::shared_ptr<OrvaForm::CAsyncAddDialogCmd> dialog;
+  std::shared_ptr<OrvaForm::CAsyncAddDialogCmdEvents> dialogReceiver;  // events hold receivers weakly
   std::shared_ptr<OrvaForm::CAsyncAddMessageCmd> message;
 };
 
@@ -574,7 +575,8 @@ void PendantSession::OnKeyDown(std::size_t index) {
           }
           KeyState& state;
         };
-        state.dialog->Connect(std::make_shared<Answered>(state));
+        state.dialogReceiver = std::make_shared<Answered>(state);
+        state.dialog->Connect(state.dialogReceiver);
       }
       break;
     }
@@ -630,7 +632,9 @@ Json PendantSession::TouchUp(const Json& request) {
   run->touchUp = Create<OrvaForm::CTouchUp>();
   run->receiver = std::make_shared<TouchUpReceiver>();
   run->touchUp->m_AnswerObject(run->receiver);
-  run->touchUp->Init(path, FromUtf8(point), u"$TOOL", u"$BASE", u"#BASE", 2, 1);
+  // The motion runs in the cell's current tool, base and interpolation mode.
+  const auto ipoMode = session_->Cell().Evaluate(u"", u"$IPO_MODE");
+  run->touchUp->Init(path, FromUtf8(point), u"$TOOL", u"$BASE", ipoMode.ok ? ipoMode.value : Text(), 2, 1);
   touchUp_ = std::move(run);
   const bool shown = touchUp_->touchUp->Fire(u"OrvaTPBASIS", session_->Host());
   if (!shown) {

@@ -22,7 +22,10 @@ export class ProgramView {
   }
 
   show(program) {
-    if (program.program !== this.program) this.opened.clear();
+    if (program.program !== this.program) {
+      this.opened.clear();
+      this.selected = 1;
+    }
     this.program = program.program;
     this.entries = program.entries;
     this.selected = Math.min(Math.max(this.selected, 1), this.entries.length);
