@@ -56,5 +56,6 @@ void AddCheckCommand(CLI::App& app, int& status);
 void AddPreviewCommand(CLI::App& app, int& status);
 void AddTouchupCommand(CLI::App& app, int& status);
 void AddSettingsCheckCommands(CLI::App& app, int& status);
+void AddPendantCommand(CLI::App& app, int& status);
 
 }  // namespace orvaform_cli
