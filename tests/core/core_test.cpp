@@ -63,6 +63,33 @@ TEST(CaseMapping, SimpleOneToOneMapping) {
   EXPECT_EQ(NoCaseHash{}(u"\u00E4bc"), NoCaseHash{}(u"\u00C4BC"));
 }
 
+// Upper case must not depend on the Unicode version of the installed case
+// tables: the sharp s has no one-to-one capital, and letters that gained a
+// capital only in later Unicode versions keep themselves.
+TEST(CaseMapping, UpperCaseIsTheSameForEveryUnicodeLibraryVersion) {
+  const struct {
+    Text in;
+    Text upper;
+  } cases[] = {
+      {u"stra\u00DFe", u"STRA\u00DFE"},
+      {u"\u10D0\u10FF", u"\u10D0\u10FF"},  // Georgian letters (capitals since Unicode 11)
+      {u"\uA794\u0282\u1D8E", u"\uA794\u0282\u1D8E"},  // capitals added in Unicode 12
+      {u"\u019B\u0264", u"\u019B\u0264"},  // capitals added in Unicode 16
+      {u"\uA7C1\u2C5F", u"\uA7C1\u2C5F"},  // pairs that came in Unicode 14
+      {u"\u00E9\u00FF\u0101\u03B1\u0436", u"\u00C9\u0178\u0100\u0391\u0416"},  // long-standing pairs map
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(ToUtf8(c.in));
+    EXPECT_EQ(ToUpper(c.in), c.upper);
+    EXPECT_EQ(ToUpperChar(c.in[0]), c.upper[0]);
+    EXPECT_EQ(EqualsNoCase(c.in, c.upper), true);
+    EXPECT_EQ(NoCaseHash{}(c.in), NoCaseHash{}(c.upper));
+  }
+  EXPECT_FALSE(EqualsNoCase(u"\u00DF", u"\u1E9E"));
+  EXPECT_EQ(ToLower(u"\u1C90\uA7C4"), u"\u1C90\uA7C4");  // the late capitals keep themselves too
+  EXPECT_EQ(ToLower(u"\u1E9E\u00C9"), u"\u00DF\u00E9");
+}
+
 TEST(Variant, ConversionsToIntegersRoundHalvesToEven) {
   const struct {
     Variant value;

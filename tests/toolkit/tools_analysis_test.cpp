@@ -81,6 +81,7 @@ TEST(CToolsRecognisers, IsValidMOXName) {
       {u"A-B", false},
       {u"Gr\u00FC\u00DFe", false},
       {u"\u00B5m", false},  // the micro sign, whatever its upper case
+      {u"A\u00DF", false},  // the sharp s stays itself in upper case
       {u"A{", false},
       {u"A'B", false},
       {u"A.1B", false},

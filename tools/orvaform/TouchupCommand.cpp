@@ -9,7 +9,13 @@
 #include <fstream>
 #include <iostream>
 #include <map>
+#include <random>
 #include <sstream>
+
+#if defined(_WIN32)
+#define WIN32_LEAN_AND_MEAN
+#include <windows.h>
+#endif
 
 #include "Commands.h"
 #include "Json.h"
@@ -194,7 +200,7 @@ int RunTouchup(const TouchupOptions& o) {
   const bool shown = touchUp->Fire(u"OrvaTPBASIS", session.Host());
   session.Pump();
 
-  const SourcePlace place{"touchup", 0};
+  const SourcePlace place{"touchup", 0, 0};
   auto messages = session.MessagesSince(mark, place);
   const auto changes = Changes(before, Snapshot(o.programs));
   std::vector<OrvaForm::LogEntry> log(cell.Logbook().begin() + static_cast<std::ptrdiff_t>(logMark),
