@@ -132,6 +132,7 @@ TEST(FormCommand, AnEndlessFileIsRefusedNotReadToTheEnd) {
 }
 
 TEST(FormCommand, ValueListsAndLinesMustBeUtf8) {
+  if (const auto why = cli_test::CannotPass("\xff"); !why.empty()) GTEST_SKIP() << why;
   for (const char* option : {"--set", "--read"}) {
     SCOPED_TRACE(option);
     auto run = RunTool({"form", "examples/forms/gripper.form", option, "%P 7:\xff"});

@@ -1,7 +1,6 @@
 // orvaform preview FILE -o PAGE.html: the form as the teach pendant draws
 // it, rendered from the form description the form writes.
 #include <filesystem>
-#include <fstream>
 #include <iostream>
 
 #include "Commands.h"
@@ -9,6 +8,7 @@
 #include "FormRun.h"
 #include "OrvaForm/CParam.h"
 #include "OrvaForm/Error.h"
+#include "platform/FileAccess.h"
 
 namespace orvaform_cli {
 namespace {
@@ -28,21 +28,12 @@ std::string CannotWrite(const std::filesystem::path& out) {
   return out.string() + ": cannot be written";
 }
 
-// Writes the page next to its place first and then moves it there, so a
-// failed run never leaves half a page.
+// Writes the page through a flushed temporary file that then takes its
+// place, so a failed or killed run never leaves half a page.
 void WritePage(const std::filesystem::path& out, const std::string& page) {
-  std::filesystem::path temp = out;
-  temp += ".tmp";
-  {
-    std::ofstream file(temp, std::ios::binary | std::ios::trunc);
-    if (!file) throw PageWriteError(CannotWrite(out));
-    file << page;
-    if (!file.flush()) throw PageWriteError(CannotWrite(out));
-  }
-  std::error_code ec;
-  std::filesystem::rename(temp, out, ec);
-  if (ec) {
-    std::filesystem::remove(temp, ec);
+  try {
+    OrvaForm::platform::WriteFileAtomically(out, page);
+  } catch (const OrvaForm::Error&) {
     throw PageWriteError(CannotWrite(out));
   }
 }

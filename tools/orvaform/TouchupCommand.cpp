@@ -9,6 +9,7 @@
 #include <fstream>
 #include <iostream>
 #include <map>
+#include <random>
 #include <sstream>
 
 #include "Commands.h"
@@ -16,6 +17,7 @@
 #include "OrvaForm/Error.h"
 #include "OrvaForm/CTouchUp.h"
 #include "Session.h"
+#include "UserLevel.h"
 
 namespace orvaform_cli {
 namespace {
@@ -121,32 +123,6 @@ std::vector<FileChange> Changes(const std::map<std::string, std::string>& before
   }
   return out;
 }
-
-// A registry store with the operator's user level, named by the setting the
-// environment queries read, written to a temporary directory.
-class UserLevelRegistry {
- public:
-  explicit UserLevelRegistry(int level) {
-    std::string pattern = (fs::temp_directory_path() / "orvaform-touchup-XXXXXX").string();
-    if (!mkdtemp(pattern.data())) throw std::runtime_error("cannot make a temporary directory");
-    dir_ = pattern;
-    std::ofstream out(dir_ / "registry.reg", std::ios::binary);
-    char hex[16];
-    std::snprintf(hex, sizeof hex, "%08x", static_cast<unsigned>(level));
-    out << "REGEDIT4\r\n\r\n"
-        << "[HKEY_CURRENT_USER\\Software\\Orvatek\\ORVA TARO\\OCX Control's\\UserMode]\r\n"
-        << "\"ActUserMode\"=dword:" << hex << "\r\n";
-    out.close();
-    setenv("ORVAFORM_REGISTRY", (dir_ / "registry.reg").c_str(), 1);
-  }
-  ~UserLevelRegistry() {
-    std::error_code ec;
-    fs::remove_all(dir_, ec);
-  }
-
- private:
-  fs::path dir_;
-};
 
 struct AnswerRecorder : OrvaForm::ITouchUp {
   void AnswerObject(OrvaForm::CTouchUpAnswerPtr& objAnswer) override { answer = objAnswer; }
