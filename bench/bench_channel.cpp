@@ -8,6 +8,7 @@
 #include "OrvaForm/PlexaCmd.h"
 #include "OrvaForm/PlexaControl.h"
 #include "channel/frmPlexa.h"
+#include "bench/bench_allocations.h"
 
 using namespace OrvaForm;
 
@@ -95,6 +96,7 @@ static void BM_JobEvent(benchmark::State& state) {
   auto form = frmPlexa::Instance();
   for (int i = 0; i < pending + batch; ++i) form->StartShowVar(u"", u"$SPEED_SCALE", u"");
   std::int16_t oldest = 1;
+  OrvaForm::bench::AllocationMeter meter(state);
   for (auto _ : state) {
     const auto start = std::chrono::steady_clock::now();
     for (int i = 0; i < batch; ++i) {

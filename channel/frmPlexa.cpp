@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "OrvaForm/Error.h"
+#include "OrvaForm/ThreadCheck.h"
 #include "channel/ChannelPlatform.h"
 
 namespace OrvaForm {
@@ -38,6 +39,13 @@ TheForm& Holder() {
   return holder;
 }
 
+// The channel, its tables and the job event belong to the host's thread: the
+// one that first used the channel after it was (re)loaded.
+ThreadCheck& HostThread() {
+  static ThreadCheck check;
+  return check;
+}
+
 }  // namespace
 
 frmPlexa::frmPlexa(PlexaCmdKey, PlexaControlPtr control) : control_(std::move(control)) {}
@@ -45,6 +53,7 @@ frmPlexa::frmPlexa(PlexaCmdKey, PlexaControlPtr control) : control_(std::move(co
 frmPlexa::~frmPlexa() = default;
 
 std::shared_ptr<frmPlexa> frmPlexa::Instance() {
+  HostThread().Check("the channel");
   TheForm& holder = Holder();
   if (holder.form) return holder.form;
   auto form = std::make_shared<frmPlexa>(PlexaCmdKey(), channel::MakeControl());
@@ -59,7 +68,10 @@ std::shared_ptr<frmPlexa> frmPlexa::Loaded() noexcept { return Holder().form; }
 void frmPlexa::Unload() noexcept {
   std::shared_ptr<frmPlexa> form = std::move(Holder().form);
   Holder().form.reset();
-  if (!form) return;
+  if (!form) {
+    HostThread().Release();
+    return;
+  }
   // Commands that only the tables held end here and withdraw what they show;
   // they still reach the control through the form kept alive meanwhile.
   KeyedCollection<PlexaCmdPtr> jobs = std::move(form->jobs_);
@@ -70,6 +82,7 @@ void frmPlexa::Unload() noexcept {
   Guarded([&] { messages.Clear(); });
   form->control_->UnadviseJobEvents(form.get());
   Guarded([&] { form->control_->Disconnect(); });
+  HostThread().Release();
 }
 
 void ResetChannel() noexcept { frmPlexa::Unload(); }
@@ -189,6 +202,9 @@ void frmPlexa::RemoveJob(std::int16_t nJob, const PlexaCmdPtr& cmd) {
 }
 
 void frmPlexa::JobEvent(std::int16_t nJob, std::int32_t nCode) {
+  // A control that raises its event on its own thread instead of posting it
+  // to the pump ends here in a debug build.
+  HostThread().Check("the job event of the channel");
   // Keeps this form alive should a command's event handler unload the channel.
   auto self = shared_from_this();
   switch (nCode) {

@@ -1,6 +1,13 @@
 #include "OrvaForm/CApiRegModul.h"
 
+#include <algorithm>
+#include <chrono>
 #include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
 #include <string>
 
 #include "OrvaForm/Error.h"
@@ -10,6 +17,7 @@
 #if defined(_WIN32)
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
+#undef GetProfileString  // the member's own name, defined below
 #else
 #include "platform/RegistryFile.h"
 #endif
@@ -98,14 +106,85 @@ Text WithoutTrailingBlanks(TextView text) {
   return Text(text.substr(0, end));
 }
 
-// The registry file named by the setting; nullopt when there is none.
-std::optional<platform::RegistryFile> LoadRegistry(std::string& fileName) {
+// Parsed files by path, each parsed once per change on disk: every call
+// compares the file's stamp with the one it was parsed at, so answers are as
+// fresh as the file without reading it again.
+//
+// File systems keep times in ticks (a few milliseconds, two seconds on some),
+// so a file rewritten with the same size within the tick it was read in keeps
+// its stamp. A file whose times lie that close to the moment it was read is
+// read again on each call until a read comes late enough: from then on any
+// change gives it later times.
+template <class Parsed>
+class ParsedFileCache {
+ public:
+  explicit ParsedFileCache(std::size_t capacity) : capacity_(capacity) {}
+
+  // The file at path, parsed; null when it does not exist or cannot be read.
+  std::shared_ptr<const Parsed> Get(const std::filesystem::path& path) {
+    const std::int64_t readAt = NowNanoseconds();
+    const auto stamp = platform::StampOf(path);
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (!stamp) {
+      entries_.erase(path);
+      return nullptr;
+    }
+    auto it = entries_.find(path);
+    if (it != entries_.end() && it->second.stamp == *stamp && !it->second.unsettled) return it->second.parsed;
+    auto bytes = platform::TryReadFileBytes(path);
+    if (!bytes) return nullptr;
+    if (it == entries_.end() && entries_.size() >= capacity_) entries_.clear();
+    auto parsed = std::make_shared<const Parsed>(Parsed::Parse(std::move(*bytes)));
+    const bool unsettled = std::max(stamp->modified, stamp->changed) + kTimeTick > readAt;
+    entries_[path] = Entry{*stamp, unsettled, parsed};
+    return parsed;
+  }
+  // Forgets the file, after the library wrote it itself.
+  void Forget(const std::filesystem::path& path) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    entries_.erase(path);
+  }
+
+ private:
+  // The coarsest tick of the file systems in use, in nanoseconds.
+  static constexpr std::int64_t kTimeTick = 3'000'000'000;
+
+  static std::int64_t NowNanoseconds() {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::system_clock::now().time_since_epoch())
+        .count();
+  }
+
+  struct Entry {
+    platform::FileStamp stamp;
+    bool unsettled = true;
+    std::shared_ptr<const Parsed> parsed;
+  };
+  std::size_t capacity_;
+  std::mutex mutex_;
+  std::map<std::filesystem::path, Entry> entries_;
+};
+
+ParsedFileCache<platform::RegistryFile>& RegistryCache() {
+  static ParsedFileCache<platform::RegistryFile> cache(4);
+  return cache;
+}
+
+ParsedFileCache<platform::ProfileFile>& ProfileCache() {
+  static ParsedFileCache<platform::ProfileFile> cache(32);
+  return cache;
+}
+
+// The path of the registry file named by the setting; nullopt without one.
+std::optional<std::filesystem::path> RegistryPath() {
   const char* setting = std::getenv(kRegistryFileSetting);
   if (!setting || !*setting) return std::nullopt;
-  fileName = setting;
-  auto bytes = platform::TryReadFileBytes(platform::HostPath(FromUtf8(setting)));
-  if (!bytes) return std::nullopt;
-  return platform::RegistryFile::Parse(std::move(*bytes), fileName);
+  return platform::HostPath(FromUtf8(setting));
+}
+
+// The registry file named by the setting; null when there is none.
+std::shared_ptr<const platform::RegistryFile> LoadRegistry() {
+  const auto path = RegistryPath();
+  return path ? RegistryCache().Get(*path) : nullptr;
 }
 
 std::uint32_t Root(std::int32_t root) { return static_cast<std::uint32_t>(root); }
@@ -133,10 +212,8 @@ std::int32_t CApiRegModul::GetProfileString(TextView strAppName, TextView strKey
   return CopyToBuffer(FromCodePage(std::string_view(buffer.data(), n)), strRetVal, nRetLen);
 #else
   std::optional<Text> value;
-  const auto path = platform::HostPath(strFileName);
-  if (auto bytes = platform::TryReadFileBytes(path)) {
-    value = platform::ProfileFile::Parse(*bytes, platform::DisplayName(path)).Value(strAppName, strKeyName);
-  }
+  if (const auto file = ProfileCache().Get(platform::HostPath(strFileName)))
+    value = file->Value(strAppName, strKeyName);
   return CopyToBuffer(value ? *value : WithoutTrailingBlanks(strDefault), strRetVal, nRetLen);
 #endif
 }
@@ -150,8 +227,7 @@ bool CApiRegModul::GetString(std::int32_t& root, Text& Key, Text& field, Text& V
   if (QueryBytes(key.get(), field, type, bytes)) Value += StringFromBytes(std::move(bytes));
   return true;
 #else
-  std::string name;
-  auto registry = LoadRegistry(name);
+  const auto registry = LoadRegistry();
   if (!registry || !registry->KeyExists(Root(root), Key)) return false;
   if (const auto* value = registry->FindValue(Root(root), Key, field)) Value += StringOf(*value);
   return true;
@@ -177,8 +253,7 @@ bool CApiRegModul::GetValue(std::int32_t& root, Text& Key, Text& field, Variant&
   }
   return false;
 #else
-  std::string name;
-  auto registry = LoadRegistry(name);
+  const auto registry = LoadRegistry();
   if (!registry) return false;
   const auto* value = registry->FindValue(Root(root), Key, field);
   if (!value) return false;
@@ -186,7 +261,7 @@ bool CApiRegModul::GetValue(std::int32_t& root, Text& Key, Text& field, Variant&
     Value = Variant(value->text);
     return true;
   }
-  if (value->type == platform::RegType::kDWord) {
+  if (value->type == platform::RegType::kDWord && value->bytes.size() == 4) {
     Value = Variant(static_cast<std::int32_t>(value->dword));
     return true;
   }
@@ -206,8 +281,7 @@ bool CApiRegModul::GetDWord(std::int32_t& root, Text& Key, Text& field, std::int
   nValue = static_cast<std::int32_t>(buffer);
   return true;
 #else
-  std::string name;
-  auto registry = LoadRegistry(name);
+  const auto registry = LoadRegistry();
   if (!registry) return false;
   const auto* value = registry->FindValue(Root(root), Key, field);
   if (!value || value->bytes.size() > 4) return false;
@@ -227,13 +301,15 @@ bool CApiRegModul::SetDWord(std::int32_t& root, Text& Key, Text& field, Text& st
   return RegSetValueExA(key.get(), ToCodePage(field).c_str(), 0, REG_DWORD, reinterpret_cast<const BYTE*>(&bits),
                         sizeof bits) == ERROR_SUCCESS;
 #else
-  std::string name;
-  auto registry = LoadRegistry(name);
-  if (!registry || !registry->KeyExists(Root(root), Key)) return false;
+  const auto path = RegistryPath();
+  const auto loaded = path ? RegistryCache().Get(*path) : nullptr;
+  if (!loaded || !loaded->KeyExists(Root(root), Key)) return false;
   const std::int32_t number = Variant(strValue).ToInt32();
-  if (!registry->SetDWord(Root(root), Key, field, static_cast<std::uint32_t>(number))) return false;
+  platform::RegistryFile registry = *loaded;  // the shared parse stays as it is
+  if (!registry.SetDWord(Root(root), Key, field, static_cast<std::uint32_t>(number))) return false;
+  RegistryCache().Forget(*path);
   try {
-    platform::WriteFileAtomically(platform::HostPath(FromUtf8(name)), registry->Bytes());
+    platform::WriteFileAtomically(*path, registry.Bytes());
   } catch (const Error&) {
     return false;
   }

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Everything a change must pass: the test suite, the same suite under the
-# sanitizers, and a short run of every fuzz target.
+# sanitizers, the thread tests under ThreadSanitizer, and a short run of
+# every fuzz target.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -26,9 +27,12 @@ cmake --install build/default --prefix "$example/prefix" >/dev/null
 cmake -S examples/gripper -B "$example/build" -G Ninja -DCMAKE_PREFIX_PATH="$example/prefix" >/dev/null
 cmake --build "$example/build"
 "$example/build/gripper" >/dev/null
+"$example/build/gripper_by_hand" >/dev/null
 echo "example gripper: built against the installed package and ran"
 rm -rf "$example"
 run_suite asan
+# Only the tests that use threads, and only what they need, under ThreadSanitizer.
+run_suite tsan
 bash scripts/fuzz.sh "${ORVAFORM_FUZZ_SECONDS:-20}"
 
 # One closing line over both suites.

@@ -14,7 +14,9 @@
 // host's thread (RaiseJobEvent). Codes: 0 finished, 1 failed (an error record
 // is ready, GetJobError), 2 aborted, 50 a message was acknowledged, 70 a
 // dialog was answered, 100 a synchronous dialog is requested, 400 a
-// confirmation is requested; other codes are ignored.
+// confirmation is requested; other codes are ignored. A control that works
+// on a thread of its own posts from there (PostedMessageQueue::Post is safe
+// from any thread) and never raises the event on that thread.
 //
 // Plugging in a controller: before the first command, the host tells the
 // library how to make its control and which pump delivers the control's

@@ -62,20 +62,20 @@ TEST(FormCommand, MessagesNameTheirFileAndLine) {
        "Reserved character . not allowed in field description: PARAM FORCE={VALUE {NUMBER: DEFAULT ??? }}\n"},
       {"unknown_placeholder.form", {}, 1,
        "unknown_placeholder.form:8: ReferencedObjectUnknown (TPBASIS) [FOLD|CODE[?]=\"\"|PARAM|NOPE]: "},
-      {"bad_setting.form", {}, 2, "bad_setting.form:5: unknown setting \"colour\" in a param block\n"},
-      {"unclosed.form", {}, 2, "unclosed.form:3: the field clause is not closed"},
-      {"unknown_type.form", {}, 2, "unknown_type.form:3: the field clause names no field type"},
-      {"duplicate_param.form", {}, 2, "duplicate_param.form:4: the form refuses parameter A"},
-      {"no_such.form", {}, 2, "no_such.form: cannot be read: no such file\n"},
+      {"bad_setting.form", {}, 2, "bad_setting.form:5:3: error OF003: unknown setting \"colour\" in a param block\n"},
+      {"unclosed.form", {}, 2, "unclosed.form:3:9: error OF006: the field clause is not closed"},
+      {"unknown_type.form", {}, 2, "unknown_type.form:3:9: error OF007: the field clause names no field type"},
+      {"duplicate_param.form", {}, 2, "duplicate_param.form:4:7: error OF008: the form refuses parameter A"},
+      {"no_such.form", {}, 2, "no_such.form: error OF001: cannot be read: no such file\n"},
       // The line, not an offset inside some value, and the word as written.
-      {"latin1.form", {}, 2, "latin1.form:4: not valid UTF-8"},
+      {"latin1.form", {}, 2, "latin1.form:4: error OF002: not valid UTF-8"},
       // Saved as UTF-16, with and without a byte-order mark: no raw bytes in the message.
-      {"utf16.form", {}, 2, "utf16.form:1: is UTF-16 text: save the form file as UTF-8\n"},
-      {"utf16be.form", {}, 2, "utf16be.form:1: contains a NUL character: a form file is UTF-8 text\n"},
+      {"utf16.form", {}, 2, "utf16.form:1: error OF002: is UTF-16 text: save the form file as UTF-8\n"},
+      {"utf16be.form", {}, 2, "utf16be.form:1: error OF002: contains a NUL character: a form file is UTF-8 text\n"},
       // A comment behind a key would silently become part of the key.
       {"comment_after_key.form", {}, 2,
-       "comment_after_key.form:4: the key of \"param\" is one word, not \"FORCE    # the gripping force\""},
-      {"keyword_first.form", {}, 2, "keyword_first.form:2: the file must begin with \"form KEY\", not \"keyword\"\n"},
+       "comment_after_key.form:4:7: error OF004: the key of \"param\" is one word, not \"FORCE    # the gripping force\""},
+      {"keyword_first.form", {}, 2, "keyword_first.form:2:1: error OF005: the file must begin with \"form KEY\", not \"keyword\"\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.file);
@@ -125,10 +125,11 @@ TEST(FormCommand, AValueListWithoutItsLeadingTokenIsRefused) {
 TEST(FormCommand, AnEndlessFileIsRefusedNotReadToTheEnd) {
   auto run = RunTool({"form", "/dev/zero"});
   EXPECT_EQ(run.status, 2);
-  EXPECT_EQ(run.err, "/dev/zero: is larger than 64 MB: not a form file\n");
+  EXPECT_EQ(run.err, "/dev/zero: error OF001: is larger than 64 MB: not a form file\n");
 }
 
 TEST(FormCommand, ValueListsAndLinesMustBeUtf8) {
+  if (const auto why = cli_test::CannotPass("\xff"); !why.empty()) GTEST_SKIP() << why;
   for (const char* option : {"--set", "--read"}) {
     SCOPED_TRACE(option);
     auto run = RunTool({"form", "examples/forms/gripper.form", option, "%P 7:\xff"});

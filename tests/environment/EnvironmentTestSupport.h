@@ -9,6 +9,8 @@
 #include <random>
 #include <string>
 
+#include "support/Portable.h"
+
 namespace OrvaForm::testing {
 
 // A fresh directory below the system's temporary directory, removed with
@@ -49,19 +51,9 @@ class ScopedSetting {
  public:
   ScopedSetting(const char* name, const std::optional<std::string>& value) : name_(name) {
     if (const char* old = std::getenv(name)) old_ = old;
-    if (value) {
-      ::setenv(name, value->c_str(), 1);
-    } else {
-      ::unsetenv(name);
-    }
+    SetSetting(name, value);
   }
-  ~ScopedSetting() {
-    if (old_) {
-      ::setenv(name_, old_->c_str(), 1);
-    } else {
-      ::unsetenv(name_);
-    }
-  }
+  ~ScopedSetting() { SetSetting(name_, old_); }
   ScopedSetting(const ScopedSetting&) = delete;
   ScopedSetting& operator=(const ScopedSetting&) = delete;
 

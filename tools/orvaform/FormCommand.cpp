@@ -36,7 +36,7 @@ void WriteJson(const FormRun& run, int status) {
   json.Member("key", run.form->Key());
   json.Member("keyword", run.form->KeyWord());
   json.Member("style", static_cast<std::int64_t>(run.form->Style()));
-  json.Member("styleName", OrvaForm::FromUtf8(StyleName(run.form->Style())));
+  json.Member("styleName", OrvaForm::FromUtf8(OrvaForm::StyleName(run.form->Style())));
   json.Member("formDescription", run.description);
   json.Key("formDescriptionLines");
   json.StringArray(SplitCR(run.description));
@@ -112,13 +112,13 @@ void AddFormCommand(CLI::App& app, int& status) {
     try {
       Session session;
       FormRun run = RunForm(*options, session);
-      status = run.messages.empty() ? kExitClean : kExitMessages;
+      const bool clean = run.findings.empty() && run.messages.empty();
       if (*json) {
-        WriteJson(run, status);
+        WriteJson(run, clean ? kExitClean : kExitMessages);
       } else {
         WritePlain(run);
       }
-      for (const auto& m : run.messages) std::cerr << DescribeMessage(m) << '\n';
+      status = ReportProblems(run);
     } catch (const FormFileError& e) {
       std::cerr << e.what() << '\n';
       status = kExitUnusable;

@@ -4,14 +4,22 @@
 // as the program editor applies them, and the texts the form then writes.
 #include <cstdint>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
-#include "FormFile.h"
+#include "OrvaForm/CInlineForm.h"
+#include "OrvaForm/FormFile.h"
 #include "OrvaForm/Text.h"
 #include "Session.h"
 
 namespace orvaform_cli {
+
+// Input the tool cannot use; what() is "place: problem".
+class FormFileError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
 
 struct FormRunOptions {
   std::string file;
@@ -34,8 +42,10 @@ struct FoldCode {
 };
 
 struct FormRun {
-  FormDefinition definition;
+  OrvaForm::FormFileDefinition definition;
   std::shared_ptr<OrvaForm::CInlineForm> form;
+  // The checker's findings on the file.
+  std::vector<OrvaForm::FormDiagnostic> findings;
   std::vector<SetResult> sets;
   OrvaForm::Text description;
   OrvaForm::Text programLine;
@@ -48,6 +58,10 @@ struct FormRun {
 // Runs the form file. Throws FormFileError for an unusable file and for a
 // program line the form cannot read (placed at "--read").
 FormRun RunForm(const FormRunOptions& options, Session& session);
+
+// Writes the checker's findings and the operator messages of a run on
+// standard error, one a line; answers the exit status they give.
+int ReportProblems(const FormRun& run);
 
 // The lines of a CR-separated text ("a\rb" gives "a", "b"); a final CR
 // adds no empty line.

@@ -1,13 +1,13 @@
 // orvaform preview FILE -o PAGE.html: the form as the teach pendant draws
 // it, rendered from the form description the form writes.
 #include <filesystem>
-#include <fstream>
 #include <iostream>
 
 #include "Commands.h"
 #include "FormPreview.h"
 #include "FormRun.h"
 #include "OrvaForm/Error.h"
+#include "platform/FileAccess.h"
 
 namespace orvaform_cli {
 namespace {
@@ -27,21 +27,12 @@ std::string CannotWrite(const std::filesystem::path& out) {
   return out.string() + ": cannot be written";
 }
 
-// Writes the page next to its place first and then moves it there, so a
-// failed run never leaves half a page.
+// Writes the page through a flushed temporary file that then takes its
+// place, so a failed or killed run never leaves half a page.
 void WritePage(const std::filesystem::path& out, const std::string& page) {
-  std::filesystem::path temp = out;
-  temp += ".tmp";
-  {
-    std::ofstream file(temp, std::ios::binary | std::ios::trunc);
-    if (!file) throw PageWriteError(CannotWrite(out));
-    file << page;
-    if (!file.flush()) throw PageWriteError(CannotWrite(out));
-  }
-  std::error_code ec;
-  std::filesystem::rename(temp, out, ec);
-  if (ec) {
-    std::filesystem::remove(temp, ec);
+  try {
+    OrvaForm::platform::WriteFileAtomically(out, page);
+  } catch (const OrvaForm::Error&) {
     throw PageWriteError(CannotWrite(out));
   }
 }
@@ -68,10 +59,9 @@ void AddPreviewCommand(CLI::App& app, int& status) {
       PreviewForm preview = ReadFormDescription(run.description);
       std::string title = "Inline form " + OrvaForm::ToUtf8(run.form->Key());
       WritePage(*out, RenderPreviewPage(preview, title, run.programLine));
-      for (const auto& m : run.messages) std::cerr << DescribeMessage(m) << '\n';
       std::cout << *out << ": " << preview.fields.size() << " fields, default focus on field "
                 << preview.defaultFocus << '\n';
-      status = run.messages.empty() ? kExitClean : kExitMessages;
+      status = ReportProblems(run);
     } catch (const FormFileError& e) {
       std::cerr << e.what() << '\n';
       status = kExitUnusable;
