@@ -10,6 +10,7 @@
 #include <string>
 
 #include "OrvaForm/CApiRegModul.h"
+#include "bench/bench_allocations.h"
 
 using namespace OrvaForm;
 
@@ -89,6 +90,7 @@ Text QueryMiddleKey() {
 static void BM_RegistryQuery(benchmark::State& state) {
   RegistryStore store;
   if (QueryMiddleKey().empty()) state.SkipWithError("the generated key was not found");
+  OrvaForm::bench::AllocationMeter meter(state);
   for (auto _ : state) benchmark::DoNotOptimize(QueryMiddleKey());
   state.counters["store_bytes"] = static_cast<double>(store.Size());
 }
@@ -98,6 +100,7 @@ BENCHMARK(BM_RegistryQuery)->Unit(benchmark::kMicrosecond);
 // not timed).
 static void BM_RegistryQueryAfterChange(benchmark::State& state) {
   RegistryStore store;
+  OrvaForm::bench::AllocationMeter meter(state);
   for (auto _ : state) {
     state.PauseTiming();
     store.Write();
@@ -119,6 +122,7 @@ static void BM_ProfileQuery(benchmark::State& state) {
   }
   const Text file = FromUtf8(path.string());
   Text buffer;
+  OrvaForm::bench::AllocationMeter meter(state);
   for (auto _ : state)
     benchmark::DoNotOptimize(SharedApiRegModul()->GetProfileString(u"Section39", u"Key9", u"", buffer, 255, file));
   std::error_code ec;

@@ -1,6 +1,7 @@
 #include "platform/RegistryFile.h"
 
 #include <cstdio>
+#include <utility>
 
 #include "OrvaForm/Error.h"
 #include "platform/TextLines.h"
@@ -373,6 +374,8 @@ const RegistryValue* RegistryFile::FindValue(std::uint32_t root, TextView key, T
 
 bool RegistryFile::SetDWord(std::uint32_t root, TextView key, TextView name, std::uint32_t value) {
   if (!KeyExists(root, key)) return false;
+  // A line of the file cannot hold these: written, the file would no longer read.
+  if (name.find_first_of(TextView(u"\0\r\n", 3)) != TextView::npos) return false;
   char hex[16];
   std::snprintf(hex, sizeof hex, "%08x", value);
   const std::string line = ToUtf8(name.empty() ? Text(u"@") : EscapeQuoted(name)) + "=dword:" + hex;
@@ -411,8 +414,16 @@ bool RegistryFile::SetDWord(std::uint32_t root, TextView key, TextView name, std
       updated = bytes_.substr(0, at) + prefix + line + (after.ending.empty() ? std::string() : ending) + bytes_.substr(at);
     }
   }
-  bytes_ = std::move(updated);
+  // What does not read back is not written: a change that would leave a
+  // line the reader passes over keeps the file as it was.
+  const std::size_t passedOverBefore = passedOver_.size();
+  std::string old = std::exchange(bytes_, std::move(updated));
   Rebuild();
+  if (passedOver_.size() > passedOverBefore) {
+    bytes_ = std::move(old);
+    Rebuild();
+    return false;
+  }
   return true;
 }
 

@@ -76,7 +76,8 @@ class RegistryFile {
   const RegistryValue* FindValue(std::uint32_t root, TextView key, TextView name) const;
   // The file's bytes with the value set to a 32-bit value: its line
   // replaced, or a line added at the end of the key's last section, every
-  // other byte kept. False (nothing changed) when the key does not exist.
+  // other byte kept. False (nothing changed) when the key does not exist, or
+  // when the name holds a NUL or a line break, which a line cannot carry.
   bool SetDWord(std::uint32_t root, TextView key, TextView name, std::uint32_t value);
   // The file's bytes as they are now.
   const std::string& Bytes() const { return bytes_; }

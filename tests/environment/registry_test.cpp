@@ -20,6 +20,9 @@ constexpr char16_t kVersion[] = u"Software\\Orvatek\\Version";
 // Each test works on its own copy of the settings file.
 class RegistryTest : public ::testing::Test {
  protected:
+  void SetUp() override {
+    if (const auto why = testing::FileStoresAreNotTheBackEnd(); !why.empty()) GTEST_SKIP() << why;
+  }
   RegistryTest()
       : original_(ReadBytes(DataFile("settings.reg"))),
         file_((dir_ / "settings.reg").string()),
@@ -128,6 +131,19 @@ TEST_F(RegistryTest, SetDWordReplacesOnlyTheValuesLine) {
   std::int32_t value = 0;
   EXPECT_TRUE(GetDWord(kHKeyLocalMachine, kVersion, u"Build", value));
   EXPECT_EQ(value, 255);
+}
+
+// Found by fuzzing the writer: a name with a NUL byte was written into the
+// file, which then no longer read at all.
+TEST_F(RegistryTest, SetDWordRefusesANameALineCannotHoldAndKeepsTheFile) {
+  for (const Text& name : {Text(u"B\0uild", 6), Text(u"Bu\nild"), Text(u"Bu\rild")}) {
+    SCOPED_TRACE(ToUtf8(name));
+    EXPECT_FALSE(SetDWord(kHKeyLocalMachine, kVersion, name, u"7"));
+    EXPECT_EQ(ReadBytes(file_), original_);
+  }
+  std::int32_t value = 0;
+  EXPECT_TRUE(GetDWord(kHKeyLocalMachine, kVersion, u"Build", value));
+  EXPECT_EQ(value, 20);
 }
 
 TEST_F(RegistryTest, SetDWordAddsAMissingValueToItsKeyAndKeepsTheRest) {
