@@ -211,7 +211,7 @@ void RegistryFile::Rebuild() {
     return;
   }
   Section section = Section::None;
-  std::optional<Text> current;
+  Key* current = nullptr;  // the key of the last header read
   for (std::size_t i = 1; i < lines.size(); ++i) {
     try {
       ReadLine(lines, i, section, current);
@@ -221,16 +221,15 @@ void RegistryFile::Rebuild() {
   }
 }
 
-void RegistryFile::ReadLine(const std::vector<TextLine>& lines, std::size_t& i, Section& section,
-                            std::optional<Text>& current) {
+void RegistryFile::ReadLine(const std::vector<TextLine>& lines, std::size_t& i, Section& section, Key*& current) {
   if (lines[i].content.find('\0') != std::string_view::npos) throw UnreadableLine{lines[i].number, "NUL byte in the line"};
   const Text text = FromUtf8(lines[i].content);
   RegistryLineParser p(text, lines[i].number);
   if (p.AtEnd() || p.Peek() == u';') return;
   if (p.Peek() == u'[') {
-    // Whatever happens to the header, the values below it belong to it.
+    // Until the header is read, the values below it belong to no key.
     section = Section::Unreadable;
-    current.reset();
+    current = nullptr;
     ReadKeyHeader(p, i, section, current);
     return;
   }
@@ -249,7 +248,7 @@ void RegistryFile::ReadLine(const std::vector<TextLine>& lines, std::size_t& i, 
   }
   value.lastLine = i;
   if (section == Section::Removed) return;  // values of a removed key are dropped, as on import
-  Key& key = keys_[*current];
+  Key& key = *current;
   key.lastValueLine = i;
   auto existing = std::find_if(key.values.begin(), key.values.end(),
                                [&](const Value& v) { return EqualsNoCase(v.name, value.name); });
@@ -262,7 +261,7 @@ void RegistryFile::ReadLine(const std::vector<TextLine>& lines, std::size_t& i, 
   }
 }
 
-void RegistryFile::ReadKeyHeader(RegistryLineParser& p, std::size_t i, Section& section, std::optional<Text>& current) {
+void RegistryFile::ReadKeyHeader(RegistryLineParser& p, std::size_t i, Section& section, Key*& current) {
   Text inner = TrimBlanks(p.Rest());
   while (!inner.empty() && IsSpace(inner.back())) inner.pop_back();
   if (inner.size() < 2 || inner.back() != u']') p.Fail("key header without \"]\"");
@@ -283,8 +282,8 @@ void RegistryFile::ReadKeyHeader(RegistryLineParser& p, std::size_t i, Section& 
     section = Section::Removed;
     return;
   }
-  keys_[*id].lastValueLine = i;
-  current = *id;
+  current = &keys_[*id];
+  current->lastValueLine = i;
   section = Section::Key;
 }
 

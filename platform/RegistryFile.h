@@ -104,8 +104,8 @@ class RegistryFile {
   void Rebuild();
   // Each reads line i, and i moves on over the lines a value continues in;
   // they throw for a line that cannot be read.
-  void ReadLine(const std::vector<TextLine>& lines, std::size_t& i, Section& section, std::optional<Text>& current);
-  void ReadKeyHeader(RegistryLineParser& p, std::size_t i, Section& section, std::optional<Text>& current);
+  void ReadLine(const std::vector<TextLine>& lines, std::size_t& i, Section& section, Key*& current);
+  void ReadKeyHeader(RegistryLineParser& p, std::size_t i, Section& section, Key*& current);
   // True for a removal ("name"=-).
   static bool ReadValue(RegistryLineParser& p, const std::vector<TextLine>& lines, std::size_t& i, Value& value);
 

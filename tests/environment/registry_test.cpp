@@ -231,6 +231,9 @@ TEST(RegistryFileFormat, UnreadableLinesArePassedOverAndListedWithTheirLine) {
 }
 
 TEST(RegistryFileFormat, AFileWithoutTheHeaderAnswersNothingAndIsNotWritten) {
+#if defined(_WIN32)
+  GTEST_SKIP() << "the registry file store is the back end only where there is no Windows registry";
+#endif
   ScratchDir dir;
   const auto path = dir / "plain.reg";
   const std::string bytes = "[HKEY_LOCAL_MACHINE\\A]\r\n\"a\"=dword:00000001\r\n";
@@ -245,6 +248,9 @@ TEST(RegistryFileFormat, AFileWithoutTheHeaderAnswersNothingAndIsNotWritten) {
 }
 
 TEST(RegistryFileFormat, SetDWordKeepsTheLinesItCannotRead) {
+#if defined(_WIN32)
+  GTEST_SKIP() << "the registry file store is the back end only where there is no Windows registry";
+#endif
   ScratchDir dir;
   const auto path = dir / "mixed.reg";
   const std::string bytes = "REGEDIT4\r\n[HKLM\\A]\r\n\"bad\"=dword:xyz\r\n\"n\"=dword:00000001\r\nplain words\r\n";
@@ -270,6 +276,9 @@ TEST(RegistryFileFormat, ANewSectionGoesBeforeAValueLeftOpenAtTheEnd) {
 }
 
 TEST(RegistryCache, AnswersFollowTheFileOnDisk) {
+#if defined(_WIN32)
+  GTEST_SKIP() << "the registry file store is the back end only where there is no Windows registry";
+#endif
   ScratchDir dir;
   const auto path = dir / "fresh.reg";
   ScopedSetting setting(kRegistryFileSetting, path.string());
