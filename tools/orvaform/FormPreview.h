@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "OrvaForm/Text.h"
@@ -37,9 +38,21 @@ struct PreviewForm {
   std::int32_t defaultFocus = 0;
 };
 
-// Reads a form description. Throws std::runtime_error naming the first
-// piece that cannot be read.
-PreviewForm ReadFormDescription(OrvaForm::TextView description);
+// Fields already read, by the text of their entry in a description: a
+// form drawn again after one change reads only the changed fields anew.
+class FieldCache {
+ public:
+  const PreviewField* Find(const OrvaForm::Text& entry) const;
+  void Keep(const OrvaForm::Text& entry, const PreviewField& field);
+
+ private:
+  std::unordered_map<OrvaForm::Text, PreviewField> fields_;
+};
+
+// Reads a form description; with a cache, fields whose entry it holds are
+// taken from it. Throws std::runtime_error naming the first piece that
+// cannot be read.
+PreviewForm ReadFormDescription(OrvaForm::TextView description, FieldCache* cache = nullptr);
 
 // The HTML page; every text from the form is escaped.
 std::string RenderPreviewPage(const PreviewForm& form, const std::string& title, OrvaForm::TextView programLine);
