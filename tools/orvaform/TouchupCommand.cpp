@@ -12,11 +12,6 @@
 #include <random>
 #include <sstream>
 
-#if defined(_WIN32)
-#define WIN32_LEAN_AND_MEAN
-#include <windows.h>
-#endif
-
 #include "Commands.h"
 #include "Json.h"
 #include "OrvaForm/Error.h"
@@ -208,52 +203,31 @@ int RunTouchup(const TouchupOptions& o) {
   const bool touched = receiver->answer && receiver->answer->TouchUp();
 
   if (o.json) {
-    JsonWriter json;
-    json.BeginObject();
-    json.Member("program", EditorPath(*program));
-    json.Member("point", FromUtf8(o.point));
-    json.MemberBool("dialogShown", shown);
-    json.MemberBool("touchedUp", touched);
+    Json json{{"program", Utf8(EditorPath(*program))},
+              {"point", o.point},
+              {"dialogShown", shown},
+              {"touchedUp", touched}};
     if (receiver->answer) {
-      json.Member("newPosition", receiver->answer->NewPos());
-      json.Member("oldPosition", receiver->answer->OldPos());
+      json["newPosition"] = Utf8(receiver->answer->NewPos());
+      json["oldPosition"] = Utf8(receiver->answer->OldPos());
     }
-    json.Key("messages");
-    json.BeginArray();
+    Json shownMessages = Json::array();
     for (const auto& m : messages) {
-      json.BeginObject();
-      json.Member("key", m.key);
-      json.Member("module", m.module);
-      json.Key("parameters");
-      json.StringArray(m.parameters);
-      json.Member("text", m.text);
-      json.EndObject();
+      shownMessages.push_back(Json{{"key", Utf8(m.key)},
+                                   {"module", Utf8(m.module)},
+                                   {"parameters", TextArray(m.parameters)},
+                                   {"text", Utf8(m.text)}});
     }
-    json.EndArray();
-    json.Key("logbook");
-    json.BeginArray();
+    json["messages"] = std::move(shownMessages);
+    Json logbook = Json::array();
     for (const auto& e : log) {
-      json.BeginObject();
-      json.Member("key", e.key);
-      json.Member("module", e.module);
-      json.Member("text", e.text);
-      json.EndObject();
+      logbook.push_back(Json{{"key", Utf8(e.key)}, {"module", Utf8(e.module)}, {"text", Utf8(e.text)}});
     }
-    json.EndArray();
-    json.Key("changes");
-    json.BeginArray();
-    for (const auto& c : changes) {
-      json.BeginObject();
-      json.Member("file", FromUtf8(c.file));
-      json.Key("lines");
-      json.BeginArray();
-      for (const auto& l : c.lines) json.String(std::string_view(l));
-      json.EndArray();
-      json.EndObject();
-    }
-    json.EndArray();
-    json.EndObject();
-    std::cout << json.Str() << '\n';
+    json["logbook"] = std::move(logbook);
+    Json changed = Json::array();
+    for (const auto& c : changes) changed.push_back(Json{{"file", c.file}, {"lines", c.lines}});
+    json["changes"] = std::move(changed);
+    std::cout << Dump(json) << '\n';
   } else {
     std::cout << "touch-up of X" << o.point << " in " << ToUtf8(path) << '\n';
     std::cout << "operator messages and dialogs:\n";
