@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <limits>
+#include <type_traits>
 
 #include "OrvaForm/BoundedArray.h"
 #include "OrvaForm/Events.h"
@@ -88,6 +89,22 @@ TEST(CaseMapping, UpperCaseIsTheSameForEveryUnicodeLibraryVersion) {
   EXPECT_FALSE(EqualsNoCase(u"\u00DF", u"\u1E9E"));
   EXPECT_EQ(ToLower(u"\u1C90\uA7C4"), u"\u1C90\uA7C4");  // the late capitals keep themselves too
   EXPECT_EQ(ToLower(u"\u1E9E\u00C9"), u"\u00DF\u00E9");
+}
+
+// A narrow or UTF-8 literal where a Variant is taken must not compile: it
+// would turn into a boolean and look nothing up. tests/core/compile_fail
+// holds the call that the build checks.
+TEST(Variant, TakesNoNarrowTextOrOtherPointer) {
+  EXPECT_FALSE((std::is_constructible_v<Variant, const char*>));
+  EXPECT_FALSE((std::is_convertible_v<const char (&)[5], Variant>));
+  EXPECT_FALSE((std::is_constructible_v<Variant, const char8_t*>));
+  EXPECT_FALSE((std::is_constructible_v<Variant, const char32_t*>));
+  EXPECT_FALSE((std::is_constructible_v<Variant, const wchar_t*>));
+  EXPECT_FALSE((std::is_constructible_v<Variant, const Object*>));
+  EXPECT_TRUE((std::is_convertible_v<const char16_t (&)[5], Variant>));
+  char16_t writable[] = u"FLOW";
+  EXPECT_EQ(Variant(static_cast<char16_t*>(writable)), Variant(u"FLOW"));
+  EXPECT_EQ(Variant(u"FLOW").ToText(), u"FLOW");
 }
 
 TEST(Variant, ConversionsToIntegersRoundHalvesToEven) {

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "support/Portable.h"
+#include "support/TestRegistry.h"
 
 namespace OrvaForm::testing {
 
@@ -61,6 +62,17 @@ class ScopedSetting {
   const char* name_;
   std::optional<std::string> old_;
 };
+
+// Why a test of the library's own registry-file and profile readers, driven
+// through CApiRegModul, cannot run here; "" where those readers are the back
+// end. On Windows the platform's registry and profile functions answer.
+inline std::string FileStoresAreNotTheBackEnd() {
+#if defined(_WIN32)
+  return "on Windows the registry and the profile functions of the platform answer, not the library's file readers";
+#else
+  return {};
+#endif
+}
 
 inline std::string DataFile(const std::string& name) { return std::string(ORVAFORM_TEST_DATA) + "/" + name; }
 

@@ -136,15 +136,12 @@ TEST_F(BasicsTest, FailingHostsAreCaughtOrPassedOnAsEachQuerySays) {
 // Settings from a registry file written for each case.
 class SettingsTest : public ::testing::Test {
  protected:
-  void UseRegistry(const std::string& body) {
-    WriteBytes(dir_ / "settings.reg", "REGEDIT4\r\n\r\n" + body);
-    setting_.emplace(kRegistryFileSetting, (dir_ / "settings.reg").string());
-  }
+  void UseRegistry(const std::string& body) { registry_.Load("REGEDIT4\r\n\r\n" + body); }
   static std::string Section(const std::string& root, const std::string& key, const std::string& value) {
     return "[" + root + "\\" + key + "]\r\n" + value + "\r\n";
   }
   ScratchDir dir_;
-  std::optional<ScopedSetting> setting_;
+  testing::TestRegistry registry_{dir_ / "settings.reg"};
   CBasics basics_;
 };
 

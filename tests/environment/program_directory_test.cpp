@@ -208,7 +208,9 @@ TEST(ProgramDirectoryTest, LinksOutOfTheDirectoryAreNeitherReadNorWritten) {
   ProgramCopy copy;
   const auto outside = copy.Scratch() / "outside.dat";
   WriteBytes(outside, "DEFDAT OUTSIDE\r\nDECL INT SECRET=1\r\nENDDAT\r\n");
-  std::filesystem::create_symlink(outside, copy.File("R1/Program/outside.dat"));
+  std::error_code linkError;
+  std::filesystem::create_symlink(outside, copy.File("R1/Program/outside.dat"), linkError);
+  if (linkError) GTEST_SKIP() << "no symbolic link can be made here: " << linkError.message();
   auto dir = ProgramDirectory::Open(copy.Root());
   EXPECT_EQ(dir.FindFile(u"/R1/OUTSIDE.DAT"), nullptr);
 

@@ -99,9 +99,10 @@ class TouchUpFixture : public ::testing::Test {
 
   // Writes the registry: the installation directory and the user level.
   void UserLevel(int level) {
-    WriteBytes(scratch_ / "settings.reg",
-               "REGEDIT4\n\n[HKEY_LOCAL_MACHINE\\Software\\Orvatek\\Version]\n\"InstallationDir\"=\"" +
-                   Install().string() + "\"\n\n[HKEY_CURRENT_USER\\Software\\Orvatek\\ORVA TARO\\OCX Control's\\UserMode]\n" +
+    std::string install;  // in the file's quotes, "\" written twice
+    for (char c : Install().string()) install += c == '\\' ? std::string("\\\\") : std::string(1, c);
+    registry_.Load("REGEDIT4\n\n[HKEY_LOCAL_MACHINE\\Software\\Orvatek\\Version]\n\"InstallationDir\"=\"" + install +
+                   "\"\n\n[HKEY_CURRENT_USER\\Software\\Orvatek\\ORVA TARO\\OCX Control's\\UserMode]\n" +
                    "\"ActUserMode\"=dword:" + Hex(level) + "\n");
   }
   static std::string Hex(int value) {
@@ -147,7 +148,7 @@ class TouchUpFixture : public ::testing::Test {
   }
 
   ScratchDir scratch_;
-  ScopedSetting registry_{kRegistryFileSetting, (scratch_.Path() / "settings.reg").string()};
+  TestRegistry registry_{scratch_.Path() / "settings.reg"};
   std::shared_ptr<VirtualCellInstallation> sim_;
   std::shared_ptr<VirtualCell> cell_;
   std::shared_ptr<VirtualHost> host_;

@@ -69,6 +69,7 @@ int main(int argc, char** argv) {
   orvaform_cli::AddCheckCommand(app, status);
   orvaform_cli::AddPreviewCommand(app, status);
   orvaform_cli::AddTouchupCommand(app, status);
+  orvaform_cli::AddPendantCommand(app, status);
   orvaform_cli::AddSettingsCheckCommands(app, status);
   try {
     app.parse(argc, argv);
