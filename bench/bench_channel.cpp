@@ -8,6 +8,7 @@
 #include "OrvaForm/PlexaCmd.h"
 #include "OrvaForm/PlexaControl.h"
 #include "channel/frmPlexa.h"
+#include "bench/bench_allocations.h"
 
 using namespace OrvaForm;
 
@@ -68,7 +69,7 @@ class InstantControl : public IPlexaControl {
     return next_;
   }
   static bool Reply(Text& value) {
-    value = u"$OV_PRO=100";
+    value = u"$SPEED_SCALE=100";
     return true;
   }
   std::int32_t next_ = 0;
@@ -93,8 +94,9 @@ static void BM_JobEvent(benchmark::State& state) {
     return control;
   });
   auto form = frmPlexa::Instance();
-  for (int i = 0; i < pending + batch; ++i) form->StartShowVar(u"", u"$OV_PRO", u"");
+  for (int i = 0; i < pending + batch; ++i) form->StartShowVar(u"", u"$SPEED_SCALE", u"");
   std::int16_t oldest = 1;
+  OrvaForm::bench::AllocationMeter meter(state);
   for (auto _ : state) {
     const auto start = std::chrono::steady_clock::now();
     for (int i = 0; i < batch; ++i) {
@@ -103,7 +105,7 @@ static void BM_JobEvent(benchmark::State& state) {
     }
     const auto stop = std::chrono::steady_clock::now();
     state.SetIterationTime(std::chrono::duration<double>(stop - start).count());
-    for (int i = 0; i < batch; ++i) form->StartShowVar(u"", u"$OV_PRO", u"");
+    for (int i = 0; i < batch; ++i) form->StartShowVar(u"", u"$SPEED_SCALE", u"");
   }
   state.counters["per_event"] =
       benchmark::Counter(batch, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);

@@ -12,6 +12,7 @@
 #include "OrvaForm/CListField.h"
 #include "OrvaForm/CParam.h"
 #include "bench/bench_texts.h"
+#include "bench/bench_allocations.h"
 
 namespace OrvaForm::bench {
 namespace {
@@ -89,6 +90,7 @@ void BM_FormRoundTrip(benchmark::State& state) {
   const auto form = MixedForm(static_cast<std::int32_t>(state.range(0)));
   const Text valueList = ValueList(*form);
   const Text description = form->GetFormated();
+  OrvaForm::bench::AllocationMeter meter(state);
   for (auto _ : state) {
     benchmark::DoNotOptimize(form->GetFormated());
     const Text line = form->GetValue();
@@ -105,6 +107,7 @@ BENCHMARK(BM_FormRoundTrip)->Arg(20)->Arg(200);
 void BM_Baseline_FormDescription(benchmark::State& state) {
   const auto form = MixedForm(static_cast<std::int32_t>(state.range(0)));
   const Text description = form->GetFormated();
+  OrvaForm::bench::AllocationMeter meter(state);
   for (auto _ : state) {
     benchmark::DoNotOptimize(description.data());
     benchmark::DoNotOptimize(DepthLoop(description));

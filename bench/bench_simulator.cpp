@@ -6,6 +6,7 @@
 
 #include "OrvaForm/CMessageQueue.h"
 #include "simulator/VirtualControl.h"
+#include "bench/bench_allocations.h"
 
 namespace {
 
@@ -18,6 +19,7 @@ void BM_MessageQueueAdd(benchmark::State& state) {
   sim->behaviour->RecordCalls(false);
   sim->cell->HistoryLimit(0);
   auto queue = Create<CMessageQueue>();
+  OrvaForm::bench::AllocationMeter meter(state);
   for (auto _ : state) {
     benchmark::DoNotOptimize(queue->Add(nullptr, u"MsgParamNotFound", 12, u"A|FOLD1", u"TPBASIS"));
     sim->pump->RunUntilIdle();
@@ -41,6 +43,7 @@ void BM_MessageQueueAdd_CellOnly(benchmark::State& state) {
   message.number = 12;
   message.AddParam(u"A");
   message.AddParam(u"FOLD1");
+  OrvaForm::bench::AllocationMeter meter(state);
   for (auto _ : state) {
     const std::int16_t add = cell.StartAddMessage(message, false);
     while (cell.DeliverNext()) {

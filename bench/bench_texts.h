@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "OrvaForm/Text.h"
+#include "bench/bench_struct_content.h"
 
 namespace OrvaForm::bench {
 
@@ -17,19 +18,10 @@ namespace OrvaForm::bench {
 // followed by components of the kinds field descriptions and controller
 // values hold (numbers, quoted texts with commas, nested aggregates,
 // enumeration values).
-inline Text AggregateInside(std::size_t length) {
-  Text text = u"E6POS: X 123.456, Y -45.2, Z 1000.5, A 0.0, B 90.0, C -180.0, S 6, T 27";
-  static const char16_t* const kinds[] = {
-      u" 12.75",     u" \"Tool, gripper\"", u" {X 1.5, Y 2, Z 3}", u" #BASE", u" FALSE",
-      u" -0.000125", u" \"P1\"",            u" {A 1, B {C 2, D \"x,y\"}}",
-  };
-  for (std::size_t k = 0; text.size() < length; ++k) {
-    text += u", C" + FromAscii(std::to_string(k));
-    if (k % 8 == 6) text += u"[]";
-    text += kinds[k % 8];
-  }
-  return text;
-}
+inline Text AggregateInside(std::size_t length) { return FromAscii(WriteAggregateInside(DescribeStruct(length))); }
+
+// The same content as JSON, for the document libraries.
+inline std::string AggregateJson(std::size_t length) { return WriteJson(DescribeStruct(length)); }
 
 // A whole aggregate "{...}" of about `length` characters.
 inline Text AggregateText(std::size_t length) {

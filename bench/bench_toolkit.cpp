@@ -8,6 +8,7 @@
 
 #include "OrvaForm/CTools.h"
 #include "bench/bench_texts.h"
+#include "bench/bench_allocations.h"
 
 using namespace OrvaForm;
 using namespace OrvaForm::bench;
@@ -18,6 +19,7 @@ void BM_DisambleLine(benchmark::State& state) {
   const Text text = LineText(static_cast<std::size_t>(state.range(0)));
   CTools tools;
   TextArray parts;
+  OrvaForm::bench::AllocationMeter meter(state);
   for (auto _ : state) {
     benchmark::DoNotOptimize(tools.DisambleLine(text, parts));
     benchmark::DoNotOptimize(parts);
@@ -30,6 +32,7 @@ void BM_DisambleAggregat(benchmark::State& state) {
   const Text text = AggregateInside(static_cast<std::size_t>(state.range(0)));
   CTools tools;
   TextArray parts;
+  OrvaForm::bench::AllocationMeter meter(state);
   for (auto _ : state) {
     benchmark::DoNotOptimize(tools.DisambleAggregat(text, parts));
     benchmark::DoNotOptimize(parts);
@@ -40,6 +43,7 @@ BENCHMARK(BM_DisambleAggregat)->Arg(64)->Arg(1024)->Arg(65536);
 
 void BM_Baseline_DepthLoop(benchmark::State& state) {
   const Text text = AggregateInside(static_cast<std::size_t>(state.range(0)));
+  OrvaForm::bench::AllocationMeter meter(state);
   for (auto _ : state) {
     benchmark::DoNotOptimize(text.data());
     benchmark::DoNotOptimize(DepthLoop(text));
@@ -57,6 +61,7 @@ std::int64_t TotalBytes(const std::vector<Text>& texts) {
 void BM_Str2Double(benchmark::State& state) {
   const std::vector<Text> texts = NumberTexts();
   CTools tools;
+  OrvaForm::bench::AllocationMeter meter(state);
   for (auto _ : state) {
     for (const Text& t : texts) {
       double d = 0;
@@ -75,6 +80,7 @@ void BM_Baseline_FromChars(benchmark::State& state) {
   const std::vector<Text> texts = NumberTexts();
   std::vector<std::string> ascii;
   for (const Text& t : texts) ascii.push_back(ToUtf8(t));
+  OrvaForm::bench::AllocationMeter meter(state);
   for (auto _ : state) {
     for (const std::string& s : ascii) {
       double d = 0;

@@ -57,6 +57,46 @@ char32_t DecodeAt(TextView text, std::size_t& i) {
   return c;
 }
 
+// Letters that entered a case pair only after Unicode 9, the oldest case
+// tables the library meets: mapped with newer tables and kept with older
+// ones, they keep themselves here so that upper case, lower case and the
+// comparisons give one result with every installed version.
+bool HasLateCasePair(char32_t cp) {
+  static constexpr struct {
+    char32_t first, last;
+  } kLate[] = {
+      {0x1C89, 0x1C8A},    // Cyrillic tje (16.0)
+      {0x1C90, 0x1CBF},    // Georgian Mtavruli, the capitals of Mkhedruli (11.0)
+      {0x2C2F, 0x2C2F},    // Glagolitic capital caudate chrivi (14.0)
+      {0x2C5F, 0x2C5F},    // and its small letter
+      {0xA7B8, 0xA7FF},    // Latin Extended-D from 11.0 on (capitals of older letters among them)
+      {0x10570, 0x105BF},  // Vithkuqi (14.0)
+      {0x10D50, 0x10D8F},  // Garay (16.0)
+      {0x16E40, 0x16E7F},  // Medefaidrin (11.0)
+  };
+  for (const auto& range : kLate)
+    if (cp >= range.first && cp <= range.last) return true;
+  return false;
+}
+
+bool IsSurrogate(char32_t cp) { return cp >= 0xD800 && cp <= 0xDFFF; }
+
+// One-to-one upper case of a code point. The sharp s has no capital of its
+// own (some case tables give U+1E9E, which is no simple mapping of it).
+char32_t UpperOf(char32_t cp) {
+  if (cp < 0x80) return (cp >= U'a' && cp <= U'z') ? cp - 32 : cp;
+  if (cp == U'\u00DF' || IsSurrogate(cp) || HasLateCasePair(cp)) return cp;
+  const auto up = static_cast<char32_t>(utf8proc_toupper(static_cast<utf8proc_int32_t>(cp)));
+  return HasLateCasePair(up) ? cp : up;
+}
+
+char32_t LowerOf(char32_t cp) {
+  if (cp < 0x80) return (cp >= U'A' && cp <= U'Z') ? cp + 32 : cp;
+  if (IsSurrogate(cp) || HasLateCasePair(cp)) return cp;
+  const auto low = static_cast<char32_t>(utf8proc_tolower(static_cast<utf8proc_int32_t>(cp)));
+  return HasLateCasePair(low) ? cp : low;
+}
+
 template <class Map>
 Text MapCase(TextView text, Map map, bool upper) {
   Text out;
@@ -70,12 +110,7 @@ Text MapCase(TextView text, Map map, bool upper) {
       ++i;
       continue;
     }
-    char32_t cp = DecodeAt(text, i);
-    if (cp >= 0xD800 && cp <= 0xDFFF) {
-      out.push_back(static_cast<char16_t>(cp));
-      continue;
-    }
-    AppendCodePoint(out, static_cast<char32_t>(map(static_cast<utf8proc_int32_t>(cp))));
+    AppendCodePoint(out, map(DecodeAt(text, i)));
   }
   return out;
 }
@@ -146,17 +181,17 @@ Text FromAscii(std::string_view ascii) {
 }
 
 Text ToUpper(TextView text) {
-  return MapCase(text, [](utf8proc_int32_t cp) { return utf8proc_toupper(cp); }, true);
+  return MapCase(text, UpperOf, true);
 }
 
 Text ToLower(TextView text) {
-  return MapCase(text, [](utf8proc_int32_t cp) { return utf8proc_tolower(cp); }, false);
+  return MapCase(text, LowerOf, false);
 }
 
 char16_t ToUpperChar(char16_t c) {
   if (c < 0x80) return (c >= u'a' && c <= u'z') ? static_cast<char16_t>(c - 32) : c;
   if (IsHighSurrogate(c) || IsLowSurrogate(c)) return c;
-  auto up = utf8proc_toupper(c);
+  const char32_t up = UpperOf(c);
   return up < 0x10000 ? static_cast<char16_t>(up) : c;
 }
 
@@ -169,8 +204,7 @@ int CompareNoCase(TextView a, TextView b) {
       const char32_t ub = (cb >= u'a' && cb <= u'z') ? cb - 32 : cb;
       if (ua != ub) return ua < ub ? -1 : 1;
     } else if (ca != cb) {
-      auto ua = (ca >= 0xD800 && ca <= 0xDFFF) ? static_cast<utf8proc_int32_t>(ca) : utf8proc_toupper(ca);
-      auto ub = (cb >= 0xD800 && cb <= 0xDFFF) ? static_cast<utf8proc_int32_t>(cb) : utf8proc_toupper(cb);
+      const char32_t ua = UpperOf(ca), ub = UpperOf(cb);
       if (ua != ub) return ua < ub ? -1 : 1;
     }
   }
@@ -208,7 +242,7 @@ std::size_t NoCaseHash::operator()(TextView text) const noexcept {
       continue;
     }
     char32_t cp = DecodeAt(text, i);
-    if (!(cp >= 0xD800 && cp <= 0xDFFF)) cp = static_cast<char32_t>(utf8proc_toupper(static_cast<utf8proc_int32_t>(cp)));
+    cp = UpperOf(cp);
     h = (h ^ cp) * 1099511628211ull;
   }
   return h;

@@ -1,15 +1,20 @@
 #include "OrvaForm/CApiRegModul.h"
 
 #include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <optional>
 #include <string>
 
 #include "OrvaForm/Error.h"
 #include "platform/FileAccess.h"
+#include "platform/ParsedFileCache.h"
 #include "platform/ProfileFile.h"
 
 #if defined(_WIN32)
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
+#undef GetProfileString  // the member's own name, defined below
 #else
 #include "platform/RegistryFile.h"
 #endif
@@ -98,14 +103,40 @@ Text WithoutTrailingBlanks(TextView text) {
   return Text(text.substr(0, end));
 }
 
-// The registry file named by the setting; nullopt when there is none.
-std::optional<platform::RegistryFile> LoadRegistry(std::string& fileName) {
+platform::ParsedFileCache<platform::RegistryFile>& RegistryCache() {
+  static platform::ParsedFileCache<platform::RegistryFile> cache(4);
+  return cache;
+}
+
+platform::ParsedFileCache<platform::ProfileFile>& ProfileCache() {
+  static platform::ParsedFileCache<platform::ProfileFile> cache(32);
+  return cache;
+}
+
+// The parsed file a library path names: the path as written first, one look
+// at the disk; the slower match without regard to case only when nothing is
+// there.
+template <class Parsed>
+std::shared_ptr<const Parsed> LoadNamed(platform::ParsedFileCache<Parsed>& cache, TextView name,
+                                        std::filesystem::path* found = nullptr) {
+  std::filesystem::path path = platform::WrittenHostPath(name);
+  auto parsed = cache.Get(path);
+  if (!parsed) {
+    const auto resolved = platform::HostPath(name);
+    if (resolved == path) return nullptr;
+    path = resolved;
+    parsed = cache.Get(path);
+  }
+  if (found) *found = path;
+  return parsed;
+}
+
+// The registry file named by the setting; null when there is none. found
+// receives its path.
+std::shared_ptr<const platform::RegistryFile> LoadRegistry(std::filesystem::path* found = nullptr) {
   const char* setting = std::getenv(kRegistryFileSetting);
-  if (!setting || !*setting) return std::nullopt;
-  fileName = setting;
-  auto bytes = platform::TryReadFileBytes(platform::HostPath(FromUtf8(setting)));
-  if (!bytes) return std::nullopt;
-  return platform::RegistryFile::Parse(std::move(*bytes), fileName);
+  if (!setting || !*setting) return nullptr;
+  return LoadNamed(RegistryCache(), FromUtf8(setting), found);
 }
 
 std::uint32_t Root(std::int32_t root) { return static_cast<std::uint32_t>(root); }
@@ -133,10 +164,8 @@ std::int32_t CApiRegModul::GetProfileString(TextView strAppName, TextView strKey
   return CopyToBuffer(FromCodePage(std::string_view(buffer.data(), n)), strRetVal, nRetLen);
 #else
   std::optional<Text> value;
-  const auto path = platform::HostPath(strFileName);
-  if (auto bytes = platform::TryReadFileBytes(path)) {
-    value = platform::ProfileFile::Parse(*bytes, platform::DisplayName(path)).Value(strAppName, strKeyName);
-  }
+  if (const auto file = LoadNamed(ProfileCache(), strFileName))
+    value = file->Value(strAppName, strKeyName);
   return CopyToBuffer(value ? *value : WithoutTrailingBlanks(strDefault), strRetVal, nRetLen);
 #endif
 }
@@ -150,8 +179,7 @@ bool CApiRegModul::GetString(std::int32_t& root, Text& Key, Text& field, Text& V
   if (QueryBytes(key.get(), field, type, bytes)) Value += StringFromBytes(std::move(bytes));
   return true;
 #else
-  std::string name;
-  auto registry = LoadRegistry(name);
+  const auto registry = LoadRegistry();
   if (!registry || !registry->KeyExists(Root(root), Key)) return false;
   if (const auto* value = registry->FindValue(Root(root), Key, field)) Value += StringOf(*value);
   return true;
@@ -177,8 +205,7 @@ bool CApiRegModul::GetValue(std::int32_t& root, Text& Key, Text& field, Variant&
   }
   return false;
 #else
-  std::string name;
-  auto registry = LoadRegistry(name);
+  const auto registry = LoadRegistry();
   if (!registry) return false;
   const auto* value = registry->FindValue(Root(root), Key, field);
   if (!value) return false;
@@ -186,7 +213,7 @@ bool CApiRegModul::GetValue(std::int32_t& root, Text& Key, Text& field, Variant&
     Value = Variant(value->text);
     return true;
   }
-  if (value->type == platform::RegType::kDWord) {
+  if (value->type == platform::RegType::kDWord && value->bytes.size() == 4) {
     Value = Variant(static_cast<std::int32_t>(value->dword));
     return true;
   }
@@ -206,8 +233,7 @@ bool CApiRegModul::GetDWord(std::int32_t& root, Text& Key, Text& field, std::int
   nValue = static_cast<std::int32_t>(buffer);
   return true;
 #else
-  std::string name;
-  auto registry = LoadRegistry(name);
+  const auto registry = LoadRegistry();
   if (!registry) return false;
   const auto* value = registry->FindValue(Root(root), Key, field);
   if (!value || value->bytes.size() > 4) return false;
@@ -227,13 +253,15 @@ bool CApiRegModul::SetDWord(std::int32_t& root, Text& Key, Text& field, Text& st
   return RegSetValueExA(key.get(), ToCodePage(field).c_str(), 0, REG_DWORD, reinterpret_cast<const BYTE*>(&bits),
                         sizeof bits) == ERROR_SUCCESS;
 #else
-  std::string name;
-  auto registry = LoadRegistry(name);
-  if (!registry || !registry->KeyExists(Root(root), Key)) return false;
+  std::filesystem::path path;
+  const auto loaded = LoadRegistry(&path);
+  if (!loaded || !loaded->KeyExists(Root(root), Key)) return false;
   const std::int32_t number = Variant(strValue).ToInt32();
-  if (!registry->SetDWord(Root(root), Key, field, static_cast<std::uint32_t>(number))) return false;
+  platform::RegistryFile registry = *loaded;  // the shared parse stays as it is
+  if (!registry.SetDWord(Root(root), Key, field, static_cast<std::uint32_t>(number))) return false;
+  RegistryCache().Forget(path);
   try {
-    platform::WriteFileAtomically(platform::HostPath(FromUtf8(name)), registry->Bytes());
+    platform::WriteFileAtomically(path, registry.Bytes());
   } catch (const Error&) {
     return false;
   }

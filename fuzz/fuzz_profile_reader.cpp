@@ -10,7 +10,7 @@ using namespace OrvaForm;
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view bytes(reinterpret_cast<const char*>(data), size);
   try {
-    const auto file = platform::ProfileFile::Parse(bytes, "fuzz.ini");
+    const auto file = platform::ProfileFile::Parse(bytes);
     file.Value(u"Version", u"Office");
     file.Value(u"", u"");
   } catch (const Error&) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <charconv>
+#include <chrono>
 #include <cstdint>
 #include <fstream>
 #include <iterator>
@@ -37,9 +38,39 @@ std::optional<std::string> TryReadFileBytes(const fs::path& path) {
   if (!fs::is_regular_file(path, ec)) return std::nullopt;
   std::ifstream in(path, std::ios::binary);
   if (!in) return std::nullopt;
-  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  // One read of the size known now, then whatever the file grew by since.
+  std::string bytes(static_cast<std::size_t>(fs::file_size(path, ec)), '\0');
+  in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  bytes.resize(static_cast<std::size_t>(in.gcount()));
+  if (in) bytes.append(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
   if (in.bad()) return std::nullopt;
   return bytes;
+}
+
+std::optional<FileStamp> StampOf(const fs::path& path) {
+#if defined(_WIN32)
+  std::error_code ec;
+  if (!fs::is_regular_file(path, ec)) return std::nullopt;
+  FileStamp stamp;
+  stamp.size = fs::file_size(path, ec);
+  const auto written = fs::last_write_time(path, ec);
+  if (ec) return std::nullopt;
+  stamp.modified = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                       std::chrono::file_clock::to_sys(written).time_since_epoch())
+                       .count();
+  stamp.changed = stamp.modified;
+  return stamp;
+#else
+  struct stat info {};
+  if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
+  FileStamp stamp;
+  stamp.size = static_cast<std::uintmax_t>(info.st_size);
+  stamp.modified = static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec;
+  stamp.changed = static_cast<std::int64_t>(info.st_ctim.tv_sec) * 1000000000 + info.st_ctim.tv_nsec;
+  stamp.device = static_cast<std::uint64_t>(info.st_dev);
+  stamp.inode = static_cast<std::uint64_t>(info.st_ino);
+  return stamp;
+#endif
 }
 
 std::string ReadFileBytes(const fs::path& path) {
@@ -189,14 +220,22 @@ fs::path MatchNoCase(const fs::path& dir, const fs::path& name) {
 
 }  // namespace
 
-fs::path HostPath(TextView path) {
+fs::path WrittenHostPath(TextView path) {
 #if defined(_WIN32)
   return fs::path(std::u16string(path));
 #else
   std::string utf8 = ToUtf8(path);
   for (char& c : utf8)
     if (c == '\\') c = '/';
-  const fs::path given(utf8);
+  return fs::path(utf8);
+#endif
+}
+
+fs::path HostPath(TextView path) {
+#if defined(_WIN32)
+  return WrittenHostPath(path);
+#else
+  const fs::path given = WrittenHostPath(path);
   std::error_code ec;
   if (fs::exists(given, ec)) return given;
   fs::path resolved = given.root_path();

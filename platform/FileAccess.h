@@ -4,6 +4,7 @@
 // paths the library builds ("C:\VEXO\RIROZOD\INIT\hw_inf.ini") to paths of
 // the machine the library runs on.
 
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -34,6 +35,23 @@ void WriteFileAtomically(const std::filesystem::path& path, std::string_view byt
 // file names are case-blind), so "RIROZOD\INIT\hw_inf.ini" finds
 // "rirozod/init/HW_INF.INI".
 std::filesystem::path HostPath(TextView path);
+// The path as written, only with "\" taken as the separator: what HostPath
+// gives when every component exists with the given case.
+std::filesystem::path WrittenHostPath(TextView path);
+
+// What tells one state of a file on disk from another without reading it:
+// size, modification and change times to the nanosecond, device and file
+// number (a file replaced by another one has a new number).
+struct FileStamp {
+  std::uintmax_t size = 0;
+  std::int64_t modified = 0;
+  std::int64_t changed = 0;
+  std::uint64_t device = 0;
+  std::uint64_t inode = 0;
+  bool operator==(const FileStamp&) const = default;
+};
+// The stamp of a regular file; nullopt when there is none at path.
+std::optional<FileStamp> StampOf(const std::filesystem::path& path);
 
 // A file name for messages: the path in UTF-8.
 std::string DisplayName(const std::filesystem::path& path);

@@ -2,8 +2,7 @@
 
 #include <string>
 
-#include "OrvaForm/Error.h"
-#include "platform/TextLines.h"
+#include "platform/TextEncoding.h"
 
 namespace OrvaForm::platform {
 
@@ -25,35 +24,49 @@ Text Unquote(Text value) {
   return value;
 }
 
-[[noreturn]] void Fail(std::string_view fileName, std::size_t line, const std::string& reason) {
-  throw Error(ErrorCode::ParseError, std::string(fileName) + ":" + std::to_string(line) + ": " + reason);
+// Calls read(line, number) for each line of text; line ends are "\r\n",
+// "\n" or a lone "\r".
+template <class Read>
+void ForEachLine(TextView text, Read read) {
+  std::size_t number = 1;
+  std::size_t pos = 0;
+  while (pos < text.size()) {
+    const std::size_t end = text.find_first_of(u"\r\n", pos);
+    if (end == TextView::npos) {
+      read(text.substr(pos), number);
+      return;
+    }
+    read(text.substr(pos, end - pos), number++);
+    pos = end + (text[end] == u'\r' && end + 1 < text.size() && text[end + 1] == u'\n' ? 2 : 1);
+  }
 }
 
 }  // namespace
 
-ProfileFile ProfileFile::Parse(std::string_view bytes, std::string_view fileName) {
-  if (bytes.substr(0, 3) == "\xEF\xBB\xBF") bytes.remove_prefix(3);
+ProfileFile ProfileFile::Parse(std::string_view bytes) {
   ProfileFile file;
-  for (const TextLine& textLine : SplitLines(bytes)) {
-    const std::size_t lineNumber = textLine.number;
-    const std::string_view raw = textLine.content;
-    if (raw.find('\0') != std::string_view::npos) Fail(fileName, lineNumber, "NUL byte in the line");
-    const Text line = TrimSpaces(FromUtf8(raw));
-    if (line.empty() || line.front() == u';') continue;
-    if (line.front() == u'[') {
-      const auto close = line.find(u']');
-      if (close == Text::npos) Fail(fileName, lineNumber, "section header without \"]\"");
-      file.sections_.push_back(Section{TrimSpaces(TextView(line).substr(1, close - 1)), {}});
-      continue;
-    }
-    const auto eq = line.find(u'=');
-    if (eq == Text::npos) Fail(fileName, lineNumber, "line is neither a section, a comment nor key=value");
-    if (file.sections_.empty()) Fail(fileName, lineNumber, "key before the first section");
-    Text key = TrimSpaces(TextView(line).substr(0, eq));
-    if (key.empty()) Fail(fileName, lineNumber, "key without a name");
-    file.sections_.back().entries.push_back(Entry{std::move(key), Unquote(TrimSpaces(TextView(line).substr(eq + 1)))});
-  }
+  const DecodedSettings decoded = DecodeSettingsText(bytes);
+  ForEachLine(decoded.text, [&](TextView line, std::size_t number) { file.ReadLine(line, number); });
   return file;
+}
+
+void ProfileFile::ReadLine(TextView raw, std::size_t number) {
+  auto passOver = [&](const char* reason) { passedOver_.push_back({number, reason}); };
+  if (raw.find(u'\0') != TextView::npos) return passOver("NUL character in the line");
+  const Text line = TrimSpaces(raw);
+  if (line.empty() || line.front() == u';') return;
+  if (line.front() == u'[') {
+    const auto close = line.find(u']');
+    if (close == Text::npos) return passOver("section header without \"]\"");
+    sections_.push_back(Section{TrimSpaces(TextView(line).substr(1, close - 1)), {}});
+    return;
+  }
+  const auto eq = line.find(u'=');
+  if (eq == Text::npos) return passOver("line is neither a section, a comment nor key=value");
+  if (sections_.empty()) return passOver("key before the first section");
+  Text key = TrimSpaces(TextView(line).substr(0, eq));
+  if (key.empty()) return passOver("key without a name");
+  sections_.back().entries.push_back(Entry{std::move(key), Unquote(TrimSpaces(TextView(line).substr(eq + 1)))});
 }
 
 std::optional<Text> ProfileFile::Value(TextView section, TextView key) const {

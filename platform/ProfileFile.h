@@ -5,9 +5,14 @@
 //   Key = value        blanks and tabs around key and value are dropped;
 //   Quoted="a b "      a value enclosed in matching ' or " loses the quotes
 //   ; comment          only whole lines are comments: "a=1 ;x" is "1 ;x"
-// The first section of a name and the first key of a name count.
+// The first section of a name and the first key of a name count. Lines
+// that cannot be read (a key before the first section, a line without "=",
+// a key without a name, a "[" without "]", a NUL character) are passed over
+// and the rest of the file answers; PassedOver() lists them. The text is
+// decoded as DecodeSettingsText does (UTF-8, UTF-16 with its byte-order
+// mark, else Windows-1252).
 //
-//   auto ini = ProfileFile::Parse("[Version]\nOffice=true\n", "hw_inf.ini");
+//   auto ini = ProfileFile::Parse("[Version]\nOffice=true\n");
 //   ini.Value(u"version", u"OFFICE") == u"true"
 
 #include <optional>
@@ -15,19 +20,18 @@
 #include <vector>
 
 #include "OrvaForm/Text.h"
+#include "platform/TextLines.h"
 
 namespace OrvaForm::platform {
 
 class ProfileFile {
  public:
-  // Reads the bytes of a file (UTF-8, a byte-order mark is skipped). Throws
-  // Error(ParseError) "name:line: reason" for a section header without "]",
-  // a line that is neither a comment, a section nor "key=value", a key
-  // before the first section, and a NUL byte.
-  static ProfileFile Parse(std::string_view bytes, std::string_view fileName);
+  static ProfileFile Parse(std::string_view bytes);
 
   // The value of key in section; nullopt when the section or key is missing.
   std::optional<Text> Value(TextView section, TextView key) const;
+  // The lines passed over, in file order.
+  const std::vector<PassedOverLine>& PassedOver() const { return passedOver_; }
 
  private:
   struct Entry {
@@ -38,7 +42,10 @@ class ProfileFile {
     Text name;
     std::vector<Entry> entries;
   };
+  void ReadLine(TextView line, std::size_t number);
+
   std::vector<Section> sections_;
+  std::vector<PassedOverLine> passedOver_;
 };
 
 }  // namespace OrvaForm::platform

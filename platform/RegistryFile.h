@@ -17,6 +17,13 @@
 // case; a key exists also when only one of its sub-keys is listed. "[-KEY]"
 // removes a key with its sub-keys and "\"name\"=-" a value, as when the
 // file is imported. Texts are UTF-8.
+//
+// The file is read as the platform imports it: its first line is "REGEDIT4"
+// or "Windows Registry Editor Version 5.00" (read alike), or none of it is
+// read. A line that cannot be read is passed over and the rest of the file
+// still answers; the values below a key header that cannot be read are
+// passed over with it. Blank lines and comments inside a continued value
+// are skipped. PassedOver() lists what was passed over.
 
 #include <cstdint>
 #include <map>
@@ -26,6 +33,7 @@
 #include <vector>
 
 #include "OrvaForm/Text.h"
+#include "platform/TextLines.h"
 
 namespace OrvaForm::platform {
 
@@ -54,11 +62,12 @@ struct RegistryValue {
   std::string bytes;    // the value's bytes as the registry returns them
 };
 
+class RegistryLineParser;
+
 class RegistryFile {
  public:
-  // Reads the bytes of a REGEDIT4 file; throws Error(ParseError)
-  // "name:line: reason" when they do not follow the format.
-  static RegistryFile Parse(std::string bytes, std::string_view fileName);
+  // Reads the bytes of a registry file.
+  static RegistryFile Parse(std::string bytes);
 
   // True when the key (a path below root, "" for the root itself) exists.
   bool KeyExists(std::uint32_t root, TextView key) const;
@@ -72,6 +81,8 @@ class RegistryFile {
   bool SetDWord(std::uint32_t root, TextView key, TextView name, std::uint32_t value);
   // The file's bytes as they are now.
   const std::string& Bytes() const { return bytes_; }
+  // The lines passed over, in file order.
+  const std::vector<PassedOverLine>& PassedOver() const { return passedOver_; }
 
  private:
   struct Value {
@@ -84,11 +95,26 @@ class RegistryFile {
     std::size_t lastValueLine = 0;  // last line of the key's last section
   };
 
+  // What the values below the last key header belong to.
+  enum class Section { None, Key, Removed, Unreadable };
+
+  // The id of a key, nullopt for an unknown root or a path that begins
+  // with a backslash.
   static std::optional<Text> KeyId(std::uint32_t root, TextView key);
-  void Rebuild(std::string_view fileName);
+  void Rebuild();
+  // Each reads line i, and i moves on over the lines a value continues in;
+  // they throw for a line that cannot be read.
+  void ReadLine(const std::vector<TextLine>& lines, std::size_t& i, Section& section, Key*& current);
+  void ReadKeyHeader(RegistryLineParser& p, std::size_t i, Section& section, Key*& current);
+  // True for a removal ("name"=-).
+  static bool ReadValue(RegistryLineParser& p, const std::vector<TextLine>& lines, std::size_t& i, Value& value);
 
   std::string bytes_;
   std::map<Text, Key> keys_;  // key: upper-case "ROOTNUMBER\PATH"
+  std::vector<PassedOverLine> passedOver_;
+  // The first line of an unreadable value in the file's last line: a value
+  // continued past the end would take in whatever is added behind it.
+  std::optional<std::size_t> openValueLine_;
 };
 
 }  // namespace OrvaForm::platform

@@ -4,6 +4,7 @@
 // other byte. Line ends are "\r\n", "\n" or a lone "\r".
 
 #include <cstddef>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -14,6 +15,13 @@ struct TextLine {
   std::size_t offset = 0;     // first byte of the line
   std::string_view content;   // without the line end
   std::string_view ending;    // "\r\n", "\n", "\r" or "" on the last line
+};
+
+// A line a reader could not read and passed over; the rest of the file
+// still answers.
+struct PassedOverLine {
+  std::size_t number = 0;  // 1-based
+  std::string reason;
 };
 
 // The lines of bytes; a final line end does not start another line.

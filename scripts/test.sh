@@ -1,13 +1,18 @@
 #!/usr/bin/env bash
 # Everything a change must pass: the test suite, the same suite under the
-# sanitizers, the thread tests under ThreadSanitizer, and a short run of
-# every fuzz target.
+# sanitizers, the thread tests under ThreadSanitizer, the Windows build with
+# its tests under Wine, and a short run of every fuzz target.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 bash scripts/bootstrap.sh
+bash scripts/bootstrap.sh g++-mingw-w64-x86-64-posix wine64 dpkg-dev
 # The browser for the check of the form preview; without it that check skips.
 bash scripts/bootstrap.sh chromium || echo "test: chromium could not be installed; the preview's browser check will skip"
+# The pendant's browser test drives that Chromium through playwright-core,
+# installed from its lock file; it never downloads a browser of its own.
+(cd tests/pendant/browser && PLAYWRIGHT_SKIP_BROWSER_DOWNLOAD=1 npm ci --no-audit --no-fund --loglevel=error) ||
+  echo "test: playwright-core could not be installed; the pendant's browser test will skip"
 jobs=$(nproc)
 log=$(mktemp -d)
 trap 'rm -rf "$log"' EXIT
@@ -27,11 +32,28 @@ cmake --install build/default --prefix "$example/prefix" >/dev/null
 cmake -S examples/gripper -B "$example/build" -G Ninja -DCMAKE_PREFIX_PATH="$example/prefix" >/dev/null
 cmake --build "$example/build"
 "$example/build/gripper" >/dev/null
+"$example/build/gripper_by_hand" >/dev/null
 echo "example gripper: built against the installed package and ran"
 rm -rf "$example"
+
+# The Windows build and its tests under Wine run beside the sanitizer suite:
+# Wine spends much of its time starting programs, not computing.
+run_windows() {
+  bash scripts/windows-deps.sh build/windows
+  run_suite windows
+}
+run_windows >"$log/windows.out" 2>&1 &
+windows_pid=$!
 run_suite asan
 # Only the tests that use threads, and only what they need, under ThreadSanitizer.
 run_suite tsan
+windows_status=0
+wait "$windows_pid" || windows_status=$?
+cat "$log/windows.out"
+if ((windows_status)); then
+  echo "test: the Windows build or its tests under Wine failed"
+  exit "$windows_status"
+fi
 bash scripts/fuzz.sh "${ORVAFORM_FUZZ_SECONDS:-20}"
 
 # One closing line over both suites.

@@ -286,7 +286,7 @@ ProgramFile ProgramDirectory::ParseFile(std::string_view bytes, TextView relativ
     const std::string_view code = CodeOf(line.content, relative, line.number);
     Cursor c(code);
     if (c.AtEnd()) continue;
-    if (c.Peek() == '&') {
+    if (c.Peek() == '@') {
       if (data && state != State::Header) Fail(relative, line.number, "header line after DEFDAT");
       continue;
     }

@@ -4,7 +4,8 @@
 // write them, and changed only by splicing single lines so that every other
 // byte of a file stays as it was.
 //
-//   &ACCESS RVP                       header lines before DEFDAT
+//   @EDIT open                        header lines before DEFDAT
+//   @REVISION 3
 //   DEFDAT PROG PUBLIC
 //   ;FOLD positions                   comment lines and folds
 //   DECL E6POS XP1={X 10,Y 20, Z 0}
@@ -15,6 +16,11 @@
 //   TOL[1]=0.5
 //   ;ENDFOLD
 //   ENDDAT
+//
+// A header line begins with "@" followed by a word and free text ("@EDIT
+// open", "@REVISION 3", "@KEEP = *"). Editors of the cell keep their notes
+// there; the reader passes over them. In a data file they may only come
+// before DEFDAT; in a source file they may stand anywhere.
 //
 // A file's module is its name without extension, under "/R1/" when the
 // file lies in the directory R1 of the root ("R1/Program/prog.dat" is
@@ -89,7 +95,7 @@ class ProgramDirectory {
 
   // The file a name denotes: a declaration place ("/R1/PROG.DAT"), a module
   // ("/R1/PROG", its data file), a path below the root ("R1/Program/x.dat")
-  // or a Windows path ending in such a file ("C:\KRC\R1\Program\PROG.SRC",
+  // or a Windows path ending in such a file ("C:\ORC\R1\Program\PROG.SRC",
   // the data file of the module). Null when the directory has none; throws
   // Error(InvalidArgument) for a name that climbs out with "..".
   const ProgramFile* FindFile(TextView name) const;

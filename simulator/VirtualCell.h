@@ -175,7 +175,7 @@ class VirtualCell {
   using EventTarget = std::function<void(std::int16_t job, std::int32_t code)>;
 
   // A cell preloaded with the usual system variables ($EX_AX_NUM, $POS_ACT,
-  // $AXIS_ACT, $TOOL, $BASE, ...).
+  // $AXIS_VALUES, $TOOL, $BASE, ...).
   VirtualCell();
   VirtualCell(const VirtualCell&) = delete;
   VirtualCell& operator=(const VirtualCell&) = delete;
@@ -229,11 +229,11 @@ class VirtualCell {
   // ---- robot position ----------------------------------------------------
   // The robot's current axis values.
   const AxisPosition& Axes() const { return axes_; }
-  // Moves the robot; watches on "$AXIS_ACT" (and "$POS_ACT" once it is
+  // Moves the robot; watches on "$AXIS_VALUES" (and "$POS_ACT" once it is
   // computed from the axes) report the change.
   void MoveAxes(const AxisPosition& position);
   // Names of variables whose value follows the axes (watches on them report
-  // every move). "$AXIS_ACT" and "$POS_ACT" are two.
+  // every move). "$AXIS_VALUES" and "$POS_ACT" are two.
   void AddAxisDependent(TextView name);
 
   // ---- kinematics -----------------------------------------------------------
@@ -246,7 +246,7 @@ class VirtualCell {
   // the current value of fallback ("$TOOL", "$BASE"). Throws
   // Error(InvalidArgument) when the text names no frame.
   CellFrame FrameOf(TextView module, TextView text, TextView fallback) const;
-  // True when the interpolation mode text names an external tool ("#TCP").
+  // True when the interpolation mode text names an external tool ("#FIXED_TOOL").
   static bool IsExternalTcp(TextView ipoMode);
   // The robot's Cartesian position for the axis values: the tool's point in
   // the base (with an external tool: the base on the flange in the tool).
@@ -453,7 +453,7 @@ class VirtualCell {
   void NotifyWatches(const Variable& v);
   void NotifyAxisDependents();
   // A structure variable assigned the name of another variable takes that
-  // variable's value ("$TOOL = TOOL_DATA[1]").
+  // variable's value ("$TOOL = TOOL_FRAMES[1]").
   Text ResolveAssignedValue(TextView module, const Variable& target, TextView value) const;
   void AddGeometryFunctions();
 

@@ -17,7 +17,7 @@ Text Unquoted(TextView text) {
 }
 
 // A module written as a Windows file path becomes the controller's module
-// name ("C:\KRC\R1\Program\prog.src" -> "/R1/PROG.SRC").
+// name ("C:\ORC\R1\Program\prog.src" -> "/R1/PROG.SRC").
 Text ControllerModule(TextView module) {
   if (module.find(u'\\') == TextView::npos) return Text(module);
   return SharedTools()->GetVexoName(module);

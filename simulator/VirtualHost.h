@@ -13,7 +13,7 @@
 //   host->WriteVariable(u"$DATAPATH[]", u"\"/R1/PROG.SRC\"", written);
 //
 // Reads and writes go to the cell. Names may carry a module path in front
-// ("/R1/PROG/XP1", "C:\KRC\R1\Program\PROG.SRC/XP1"); plain names resolve in
+// ("/R1/PROG/XP1", "C:\ORC\R1\Program\PROG.SRC/XP1"); plain names resolve in
 // the module of the current data path ("$DATAPATH[]"), then globally. The
 // declaration query "GET_DECL_PLACE(\"name\")" answers the quoted
 // declaration place ("/R1/$CONFIG.DAT", "/R1/PROG.DAT", "/R1/PROG.SRC"); for
@@ -67,7 +67,7 @@ class VirtualHost : public TechHandler {
   void ReadVariable(TextView expression, Text& value, TextView reserved, bool& valid) override;
   // Writes the robot's current position, in the given tool and base (each
   // a frame aggregate or the name of a frame variable; "" for the current
-  // $TOOL and $BASE) and interpolation mode ("#TCP": an external tool), into
+  // $TOOL and $BASE) and interpolation mode ("#FIXED_TOOL": an external tool), into
   // the point in the point's own type (an axis point gets the axis values),
   // and into its data file. touched is false, and nothing changes, for an
   // unknown point, a tool or base that names no frame, or a point that is

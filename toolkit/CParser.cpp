@@ -19,13 +19,17 @@ using toolkit::IsBlankOnly;
 
 std::shared_ptr<TokenCollection> CParser::Parse(TextView strline, TextView strFirstSeperator,
                                                 TextView strNextSeperator) {
-  tokens_.reset();
+  // The last collection is filled again when no one else holds it: it keeps
+  // the storage of its tokens.
+  std::shared_ptr<TokenCollection> tokens = std::move(tokens_);
   if (strFirstSeperator.empty()) return nullptr;
-  firstSeparator_ = Text(strFirstSeperator);
-  nextSeparator_ = IsBlankOnly(strNextSeperator) ? firstSeparator_ : Text(strNextSeperator);
+  firstSeparator_.assign(strFirstSeperator);
+  if (IsBlankOnly(strNextSeperator)) nextSeparator_ = firstSeparator_;
+  else nextSeparator_.assign(strNextSeperator);
 
-  auto tokens = std::make_shared<TokenCollection>();
-  toolkit::ForEachToken(strline, firstSeparator_, nextSeparator_, [&](TextView token) { tokens->Add(Text(token)); });
+  if (tokens && tokens.use_count() == 1) tokens->Clear();
+  else tokens = std::make_shared<TokenCollection>();
+  toolkit::ForEachToken(strline, firstSeparator_, nextSeparator_, [&](TextView token) { tokens->TryAdd(token); });
   tokens_ = std::move(tokens);
   return tokens_;
 }

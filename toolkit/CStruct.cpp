@@ -6,6 +6,8 @@
 #include "OrvaForm/CParser.h"
 #include "OrvaForm/CTools.h"
 #include "OrvaForm/Error.h"
+#include "toolkit/AggregateScan.h"
+#include "toolkit/TokenReader.h"
 #include "toolkit/ToolkitText.h"
 
 namespace OrvaForm {
@@ -40,6 +42,13 @@ TextView FromSecondToken(TextView text) {
   return second == TextView::npos ? TextView() : text.substr(second);
 }
 
+// The text without every outer pair of braces around it, as
+// CTools::RemoveOutsideCurlyBrackets strips them from a trimmed text.
+TextView WithoutOutsideBraces(TextView text) {
+  while (text.size() >= 2 && text.front() == u'{' && text.back() == u'}') text = text.substr(1, text.size() - 2);
+  return text;
+}
+
 // Splits at every separator outside double quotes; empty parts included.
 std::vector<TextView> SplitOutsideQuotes(TextView text, char16_t separator) {
   std::vector<TextView> parts;
@@ -68,33 +77,43 @@ void CStruct::Clear() {
 bool CStruct::Init(TextView strString) {
   Clear();
   if (strString.empty()) return false;
-  const TextView trimmed = TrimView(strString);
-  if (!Tools().IsAggregat(trimmed)) return false;
-  const Text stripped = Tools().RemoveOutsideCurlyBrackets(trimmed);
-  const TextView inside = TrimView(stripped);
-  if (inside.empty()) return false;
+  const TextView inside = TrimView(WithoutOutsideBraces(TrimView(strString)));
+  if (!Tools().IsAggregat(strString) || inside.empty()) return false;
 
-  TextArray parts;
-  if (!Tools().DisambleAggregat(inside, parts)) return false;
-
-  // A type prefix: the first ":"-token of the first part, taken when a
-  // second token follows or the inside ends with ":" ("{E6POS:}"). Only a
-  // ":" of the first part itself counts: "{A 1, B 2:}" has no type.
-  Text& first = parts(1);
-  if (first.find(u':') != Text::npos) {
-    CParser parser;
-    const auto tokens = parser.Parse(first, u":");
-    const Text token = tokens->Count() >= 1 ? tokens->Item(1) : Text();
-    if ((inside.back() == u':' || tokens->Count() >= 2) && CanBeTypeName(token)) {
-      type_ = TrimBlanks(token);
-      hasType_ = true;
-      first = Text(AfterFirstColon(first));
+  // The components are read while the inside is split; braces that turn
+  // out not to balance at its end undo them.
+  bool firstPart = true;
+  bool readAll = true;
+  const bool balanced = toolkit::ForEachTopLevelPart(inside, [&](TextView part) {
+    if (firstPart) {
+      firstPart = false;
+      part = ReadTypePrefix(part, inside.back() == u':');
     }
+    readAll = ReadComponent(part);
+    return readAll;
+  });
+  if (!balanced) {
+    Clear();
+    return false;
   }
+  return readAll;
+}
 
-  for (std::int32_t i = 1; i <= parts.UBound(); ++i)
-    if (!ReadComponent(parts(i))) return false;
-  return true;
+// A type prefix: the first ":"-token of the first part, taken when a second
+// token follows or the inside ends with ":" ("{E6POS:}"). Only a ":" of the
+// first part itself counts: "{A 1, B 2:}" has no type. Returns the part
+// without the prefix.
+TextView CStruct::ReadTypePrefix(TextView first, bool insideEndsWithColon) {
+  if (first.find(u':') == TextView::npos) return first;
+  TextView token;
+  std::size_t tokens = 0;
+  toolkit::ForEachToken(first, u":", u" ", [&](TextView t) {
+    if (tokens++ == 0) token = t;
+  });
+  if (!(insideEndsWithColon || tokens >= 2) || !CanBeTypeName(token)) return first;
+  type_ = Text(TrimView(token));
+  hasType_ = true;
+  return AfterFirstColon(first);
 }
 
 bool CStruct::ReadComponent(TextView rawPart) {
@@ -102,10 +121,7 @@ bool CStruct::ReadComponent(TextView rawPart) {
   if (part.empty()) return true;
   const auto blank = part.find(kBlank);
   if (blank == TextView::npos) return false;
-  const TextView name = part.substr(0, blank);
-  if (components_.Contains(name)) return false;
-  components_.Add(Text(TrimView(part.substr(blank + 1))), name);
-  return true;
+  return components_.TryAdd(TrimView(part.substr(blank + 1)), part.substr(0, blank));
 }
 
 bool CStruct::GetType(Text& strType) const {
@@ -179,7 +195,8 @@ Text CStruct::GetAggregat(bool bWithType, bool bRoundFloats) const {
     firstComponent = false;
     out += name;
     out += kBlank;
-    out += bRoundFloats ? Tools().RoundMOXString(value, 2) : value;
+    if (bRoundFloats) out += Tools().RoundMOXString(value, 2);
+    else out += value;  // not through a conditional, which would copy the value
   }
   out += u'}';
   return out;

@@ -4,7 +4,9 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
+#include <iterator>
 #include <limits>
 #include <numeric>
 #include <string>
@@ -58,6 +60,41 @@ bool ReadLeadingDouble(const char* first, const char* last, double& value) {
   const double v = core::StrtodC(number.c_str(), nullptr);
   if (std::isinf(v)) return false;
   value = v;
+  return true;
+}
+
+// Reads the run at the start of text directly when its leading number is a
+// plain decimal "[-]digits[.digits]" that the run does not go on with
+// blanks or an exponent, and whose digits, as one integer, and decimals are
+// few enough for one exact division (an integer below 2^53 and a power of
+// ten up to 10^22 are exact doubles, so the quotient is the correctly
+// rounded value from_chars gives). False for everything else, which the
+// general reading takes.
+bool ReadPlainDecimal(TextView text, double& value) {
+  constexpr double kPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                     1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+  constexpr std::uint64_t kExactLimit = std::uint64_t{1} << 53;
+  std::size_t i = 0;
+  const std::size_t n = text.size();
+  const bool negative = i < n && text[i] == u'-';
+  if (negative) ++i;
+  std::uint64_t mantissa = 0;
+  std::size_t digits = 0;
+  std::size_t decimals = 0;
+  for (; i < n && IsDigit(text[i]); ++i, ++digits) {
+    mantissa = mantissa * 10 + static_cast<std::uint64_t>(text[i] - u'0');
+    if (mantissa >= kExactLimit) return false;
+  }
+  if (i < n && text[i] == u'.') {
+    for (++i; i < n && IsDigit(text[i]); ++i, ++digits, ++decimals) {
+      mantissa = mantissa * 10 + static_cast<std::uint64_t>(text[i] - u'0');
+      if (mantissa >= kExactLimit || decimals >= std::size(kPowersOfTen) - 1) return false;
+    }
+  }
+  if (digits == 0) return false;
+  if (i < n && (text[i] == kBlank || text[i] == u'E' || text[i] == u'e')) return false;
+  const double magnitude = static_cast<double>(mantissa) / kPowersOfTen[decimals];
+  value = negative ? -magnitude : magnitude;
   return true;
 }
 
@@ -264,6 +301,7 @@ bool CTools::Str2Double(TextView str, double& dDouble) const {
     dDouble = 0.0;
     return false;
   }
+  if (ReadPlainDecimal(str.substr(i), dDouble)) return true;
   // Collect the run without its blanks (ASCII only); short runs, nearly all
   // of them, stay on the stack.
   const std::size_t start = i;

@@ -9,6 +9,7 @@
 #include "OrvaForm/CParser.h"
 #include "OrvaForm/CTools.h"
 #include "OrvaForm/Error.h"
+#include "toolkit/AggregateScan.h"
 #include "toolkit/TokenReader.h"
 #include "toolkit/ToolkitText.h"
 
@@ -60,33 +61,6 @@ void FillParts(TextArray& target, std::vector<Text>&& parts) {
   target = std::move(result);
 }
 
-bool IsAggregateSyntax(char16_t c) { return c == u'"' || c == u',' || c == u'{' || c == u'}'; }
-
-// Position of the first quote, comma or brace at or after `from`; n when
-// there is none. Eight characters at a time where the compiler offers
-// vectors, as most characters of an aggregate are none of these.
-std::size_t NextAggregateSyntax(const char16_t* data, std::size_t from, std::size_t n) {
-  std::size_t i = from;
-#if defined(__GNUC__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
-  using Lanes = std::uint16_t __attribute__((vector_size(16)));
-  constexpr Lanes quote = {0x22, 0x22, 0x22, 0x22, 0x22, 0x22, 0x22, 0x22};
-  constexpr Lanes comma = {0x2C, 0x2C, 0x2C, 0x2C, 0x2C, 0x2C, 0x2C, 0x2C};
-  constexpr Lanes open = {0x7B, 0x7B, 0x7B, 0x7B, 0x7B, 0x7B, 0x7B, 0x7B};
-  constexpr Lanes close = {0x7D, 0x7D, 0x7D, 0x7D, 0x7D, 0x7D, 0x7D, 0x7D};
-  for (; i + 8 <= n; i += 8) {
-    Lanes v;
-    std::memcpy(&v, data + i, sizeof v);
-    const auto hit = (v == quote) | (v == comma) | (v == open) | (v == close);
-    std::uint64_t half[2];
-    std::memcpy(half, &hit, sizeof half);
-    if (half[0] != 0) return i + static_cast<std::size_t>(__builtin_ctzll(half[0])) / 16;
-    if (half[1] != 0) return i + 4 + static_cast<std::size_t>(__builtin_ctzll(half[1])) / 16;
-  }
-#endif
-  while (i < n && !IsAggregateSyntax(data[i])) ++i;
-  return i;
-}
-
 // True when text lies inside the characters of an element of parts: such a
 // text must be copied before parts is written.
 bool ViewsInto(TextView text, const TextArray& parts) {
@@ -113,29 +87,14 @@ bool SplitAtTopLevelCommas(TextView text, TextArray& puffer) {
     const Text copy(text);
     return SplitAtTopLevelCommas(copy, puffer);
   }
-  std::vector<std::size_t> cuts;
-  std::ptrdiff_t depth = 0;
-  bool inQuote = false;
-  const char16_t* data = text.data();
-  const std::size_t n = text.size();
-  for (std::size_t i = NextAggregateSyntax(data, 0, n); i < n; i = NextAggregateSyntax(data, i + 1, n)) {
-    switch (data[i]) {
-      case u'"': inQuote = !inQuote; break;
-      case u'{': depth += inQuote ? 0 : 1; break;
-      case u'}': depth -= inQuote ? 0 : 1; break;
-      default:  // ','
-        if (!inQuote && depth == 0) cuts.push_back(i);
-        break;
-    }
-  }
-  ShapeParts(puffer, static_cast<std::int32_t>(cuts.size() + 1));
-  std::size_t start = 0;
-  for (std::size_t k = 0; k <= cuts.size(); ++k) {
-    const std::size_t end = k < cuts.size() ? cuts[k] : n;
-    puffer(static_cast<std::int32_t>(k + 1)).assign(data + start, end - start);
-    start = end + 1;
-  }
-  return depth == 0;
+  std::vector<TextView> pieces;
+  const bool balanced = toolkit::ForEachTopLevelPart(text, [&](TextView part) {
+    pieces.push_back(part);
+    return true;
+  });
+  ShapeParts(puffer, static_cast<std::int32_t>(pieces.size()));
+  for (std::size_t k = 0; k < pieces.size(); ++k) puffer(static_cast<std::int32_t>(k + 1)).assign(pieces[k]);
+  return balanced;
 }
 
 // The parts of a program line while DisambleLine reads it, written into the

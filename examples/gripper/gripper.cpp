@@ -1,18 +1,19 @@
-// The inline form of a gripper command, as a technology package builds it:
-// a list field for the action, a number field for the force and a fold
-// that generates the program code. Runs on the embedded virtual cell.
+// The inline form of a gripper command, as a technology package loads it
+// from the form file it was designed in (examples/forms/gripper.form): a
+// list field for the state, a number field for the force, a real field for
+// the wait time and a fold that generates the program code. Runs on the
+// embedded virtual cell.
 //
-//   GRIPPER(CLOSE,40)        the program line
-//   GRIPPER_CLOSE(40)        the code of the fold
+//   gripper [FORM FILE]
+//   GRIPPER(CLOSE,40,0.5)            the program line
+//   GRIPPER_CLOSE(40, 0.5)           the code of the fold
 #include <iostream>
 #include <memory>
 
 #include "OrvaForm/CFold.h"
 #include "OrvaForm/CInlineForm.h"
-#include "OrvaForm/CListField.h"
 #include "OrvaForm/CMessageQueue.h"
-#include "OrvaForm/CNumberField.h"
-#include "OrvaForm/CParam.h"
+#include "OrvaForm/FormFile.h"
 #include "simulator/VirtualControl.h"
 #include "simulator/VirtualHost.h"
 
@@ -34,58 +35,34 @@ void PrintLines(TextView text) {
   if (!line.empty()) std::cout << "  " << ToUtf8(line) << '\n';
 }
 
-std::shared_ptr<CInlineForm> MakeGripperForm(const TechHandlerPtr& host, const CMessageQueuePtr& queue) {
-  auto form = Create<CInlineForm>();
-  form->Init(u"GRIPPER", u"GRIPPER", u"", u"", 1, u",");
-  form->Style(CILF_STYLE_LIKE_UP);
-
-  // The action: a list read from its description clause.
-  auto action = Create<CParam>();
-  action->Key(u"ACTION");
-  action->CBF(1);
-  auto list = Create<CListField>();
-  action->Value(list);
-  if (!list->InitByAggregat(u"{LIST: ITEM[1] {ITEM: VALUE[] \"OPEN\", DISP[] \"Open\"}, "
-                            u"ITEM[2] {ITEM: VALUE[] \"CLOSE\", DISP[] \"Close\"}, POS 2}",
-                            action, host, queue, u"TPBASIS")) {
-    std::cerr << "the action's clause was refused (see the message window)\n";
-  }
-  form->Add(action);
-
-  // The force: a whole number from 0 to 100 N.
-  auto force = Create<CParam>();
-  force->InitAsNumber(u"FORCE", 40, Variant(std::int32_t{0}), Variant(std::int32_t{100}), 5, u"", u"Gripping force",
-                      u"F=", u"", u"N");
-  force->CBF(2);
-  form->Add(force);
-
-  auto fold = Create<CFold>();
-  fold->Key(u"CODE");
-  fold->Add(u"GRIPPER_%ACTION/(%FORCE/)");
-  form->Add(fold);
-  return form;
-}
-
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+  const char* path = argc > 1 ? argv[1] : GRIPPER_FORM_FILE;
   auto sim = InstallVirtualCell();
   auto host = std::make_shared<VirtualHost>(sim->cell);
   auto queue = Create<CMessageQueue>();
   int status = 0;
   {
-    auto form = MakeGripperForm(host, queue);
+    FormFile file = ReadFormFile(path, {host, queue});
+    for (const auto& d : file.diagnostics) std::cerr << d.Describe() << '\n';
+    if (!file.Usable()) {
+      UninstallVirtualCell();
+      return 2;
+    }
+    if (!file.diagnostics.empty()) status = 1;
+    auto& form = *file.form;
     std::cout << "form description:\n";
-    PrintLines(form->GetFormated());
-    std::cout << "program line: " << ToUtf8(form->GetValue()) << '\n';
+    PrintLines(form.GetFormated());
+    std::cout << "program line: " << ToUtf8(form.GetValue()) << '\n';
 
     // The operator picks "Open" (field 4) and 60 N (field 7).
     std::int32_t flags = 0;
-    form->SetValue(u"%P 4:OPEN, 7:60", flags);
-    std::cout << "after %P 4:OPEN, 7:60: " << ToUtf8(form->GetValue()) << " (callback flags " << flags << ")\n";
+    form.SetValue(u"%P 4:OPEN, 7:60", flags);
+    std::cout << "after %P 4:OPEN, 7:60: " << ToUtf8(form.GetValue()) << " (callback flags " << flags << ")\n";
 
     Text code;
-    form->Fold(Variant(Text(u"CODE")))->GetFormated(form, code, queue, u"TPBASIS", host);
+    form.Fold(Variant(Text(u"CODE")))->GetFormated(file.form, code, queue, u"TPBASIS", host);
     std::cout << "fold CODE:\n";
     PrintLines(code);
     sim->pump->RunUntilIdle();

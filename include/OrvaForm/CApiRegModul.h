@@ -7,7 +7,10 @@
 // Elsewhere the registry is a REGEDIT4 file named by the environment
 // variable ORVAFORM_REGISTRY (without it, or when the file is missing, no
 // key can be opened), and profile files are read by the library itself with
-// the same rules; "\" in file names separates path components.
+// the same rules; "\" in file names separates path components. As on
+// Windows, a line of such a file that cannot be read is passed over and the
+// rest of the file answers, and a key path that begins with "\" opens no
+// key. Each file is parsed once per change on disk.
 //
 //   auto reg = SharedApiRegModul();
 //   std::int32_t root = kHKeyLocalMachine;
@@ -38,6 +41,13 @@ inline constexpr std::int32_t kHKeyCurrentConfig = static_cast<std::int32_t>(0x8
 // a Windows registry.
 inline constexpr char kRegistryFileSetting[] = "ORVAFORM_REGISTRY";
 
+// <windows.h> makes GetProfileString a macro naming GetProfileStringA or
+// GetProfileStringW. The class is declared without it, whatever was included
+// first, and on Windows answers to both expanded names as well, so a client's
+// call spelled GetProfileString works with or without the macro.
+#pragma push_macro("GetProfileString")
+#undef GetProfileString
+
 class CApiRegModul : public Object {
  public:
   // Reads key strKeyName of section strAppName from the profile file
@@ -45,10 +55,19 @@ class CApiRegModul : public Object {
   // trailing blanks when missing). At most nRetLen - 1 characters and a
   // terminating NUL go into the buffer strRetVal, which is first made
   // nRetLen characters long when it is shorter; returns the count copied.
-  // A missing file gives the default. A malformed file throws
-  // Error(ParseError) naming the file and line.
+  // A missing file gives the default.
   std::int32_t GetProfileString(TextView strAppName, TextView strKeyName, TextView strDefault, Text& strRetVal,
                                 std::int32_t nRetLen, TextView strFileName) const;
+#if defined(_WIN32)
+  std::int32_t GetProfileStringA(TextView strAppName, TextView strKeyName, TextView strDefault, Text& strRetVal,
+                                 std::int32_t nRetLen, TextView strFileName) const {
+    return GetProfileString(strAppName, strKeyName, strDefault, strRetVal, nRetLen, strFileName);
+  }
+  std::int32_t GetProfileStringW(TextView strAppName, TextView strKeyName, TextView strDefault, Text& strRetVal,
+                                 std::int32_t nRetLen, TextView strFileName) const {
+    return GetProfileString(strAppName, strKeyName, strDefault, strRetVal, nRetLen, strFileName);
+  }
+#endif
   // Appends the string value field of Key below root to Value. True when
   // the key opened, also when the value is missing (then nothing is added).
   bool GetString(std::int32_t& root, Text& Key, Text& field, Text& Value) const;
@@ -66,6 +85,8 @@ class CApiRegModul : public Object {
 
   Text TypeName() const override { return u"CApiRegModul"; }
 };
+
+#pragma pop_macro("GetProfileString")
 
 // The instance the library shares.
 const std::shared_ptr<CApiRegModul>& SharedApiRegModul();

@@ -9,7 +9,7 @@
 //   auto basics = SharedBasics();
 //   basics->InstallationDir();                         // e.g. u"C:\\VEXO\\"
 //   basics->DeclarationPlace(host, u"XP1");            // u"/R1/PROG.DAT"
-//   basics->IsPublic(host, u"$TOOL_DATA");             // true for $CONFIG.DAT
+//   basics->IsPublic(host, u"TOOL_FRAMES");             // true for $CONFIG.DAT
 //   auto axes = basics->GetActiveExtAxes(host);        // keys "E1".."E6", 0 or 1
 //   auto doc = basics->LoadXmlString(u"<a/>");          // never null here
 //

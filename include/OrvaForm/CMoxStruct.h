@@ -10,7 +10,7 @@
 //   auto p = mox->FillFrameStruc(u"{E6POS: X 3, Y 4, Z 0, A 90}");
 //   mox->CartesianDist(p) == 5.0;
 //   mox->ACos(mox->RotAngle(p)) == 90.0;                 // (within rounding)
-//   mox->GetMasterCoordinates(host, Variant(u"C:\\KRC\\R1\\Program\\prog.src"), u"P1");
+//   mox->GetMasterCoordinates(host, Variant(u"C:\\ORC\\R1\\Program\\prog.src"), u"P1");
 //   // "/M" point, or the "/X" point copied to a new master point
 //
 // Point variables are addressed as the module path, "/", a prefix ("X" the

@@ -68,6 +68,7 @@ class CStruct : public Object {
 
  private:
   void Clear();
+  TextView ReadTypePrefix(TextView first, bool insideEndsWithColon);
   bool ReadComponent(TextView part);
 
   bool hasType_ = false;

@@ -6,7 +6,7 @@
 //
 //   auto circ = Create<CTouchCirc>();
 //   circ->m_AnswerObjectCirc(receiver);
-//   circ->Init(u"C:\\KRC\\R1\\Program\\prog.src", u"AUX1", u"P2", tool, base, u"#BASE", 0, 2);
+//   circ->Init(u"C:\\ORC\\R1\\Program\\prog.src", u"AUX1", u"P2", tool, base, u"#ARM_TOOL", 0, 2);
 //   circ->Fire(u"OrvaTPBASIS", host);
 //   // "Target" (answer 6): a CTouchUp for P2 with point parameter 2 and point
 //   // count 2 on "...\prog.DAT" is fired; AnswerEvent hands it over so that

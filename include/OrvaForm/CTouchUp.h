@@ -5,7 +5,7 @@
 //
 //   auto touchUp = Create<CTouchUp>();
 //   touchUp->m_AnswerObject(receiver);        // an ITouchUp of the caller
-//   touchUp->Init(u"C:\\KRC\\R1\\Program\\prog.src", u"P1", u"TOOL_DATA[1]", u"BASE_DATA[1]", u"#BASE", 2, 1);
+//   touchUp->Init(u"C:\\ORC\\R1\\Program\\prog.src", u"P1", u"TOOL_FRAMES[1]", u"BASE_FRAMES[1]", u"#ARM_TOOL", 2, 1);
 //   touchUp->Fire(u"OrvaTPBASIS", host);      // true: the dialog is shown
 //   // ... the operator answers "Yes": the host overwrites XP1, the message
 //   // "PointTouched" and the logbook entry "TouchUp" are sent, and the

@@ -6,7 +6,7 @@
 //
 //   auto touchUp = Create<CTouchUpExtended>();
 //   touchUp->m_AnswerObject2(receiver);      // an ITouchUp2 of the caller
-//   touchUp->Init(path, u"P1", tool, base, u"#BASE", 2, 1, u"CORR 1");
+//   touchUp->Init(path, u"P1", tool, base, u"#ARM_TOOL", 2, 1, u"CORR 1");
 //   touchUp->Fire(u"OrvaTPBASIS", host);
 //   // "Yes": receiver->TouchUp2(record) with path, point, correction, tool,
 //   // base and mode; true from it gives "PointTouched", the logbook entry

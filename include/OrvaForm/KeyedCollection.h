@@ -20,8 +20,10 @@
 #include <iterator>
 #include <list>
 #include <optional>
+#include <type_traits>
 #include <unordered_map>
 #include <utility>
+#include <vector>
 
 #include "OrvaForm/Error.h"
 #include "OrvaForm/Text.h"
@@ -31,10 +33,15 @@ namespace OrvaForm {
 template <class T>
 class KeyedCollection {
   struct Entry {
-    Text key;  // "" when the item has none
+    Text key;  // "" when the item has none; never changed once added (the index views it)
     T value;
   };
   using List = std::list<Entry>;
+  // A collection of texts keeps the storage of the items Clear() drops and
+  // fills it again, as a structure value or a token list read again and
+  // again into the same collection would otherwise allocate every item
+  // anew. Other values are released at once.
+  static constexpr bool kKeepsStorage = std::is_same_v<T, Text>;
 
  public:
   using iterator = typename List::iterator;
@@ -56,6 +63,13 @@ class KeyedCollection {
 
   // Adds at the end; an empty key stores the item without one.
   void Add(T value, TextView key = {}) { Insert(items_.end(), std::move(value), key); }
+  // Adds at the end like Add, but returns false, adding nothing, when the
+  // key is taken (instead of throwing DuplicateKey).
+  // The value may be anything T is assigned from (a view for texts).
+  template <class V = T>
+  bool TryAdd(V&& value, TextView key = {}) {
+    return TryInsert(items_.end(), std::forward<V>(value), key);
+  }
   // Adds before the item at position (1..Count()); SubscriptOutOfRange otherwise.
   void AddBefore(T value, std::int32_t position, TextView key = {}) {
     Insert(At(position), std::move(value), key);
@@ -72,11 +86,11 @@ class KeyedCollection {
   // The key of the item at position, "" when it has none.
   const Text& KeyAt(std::int32_t position) const { return const_cast<KeyedCollection*>(this)->At(position)->key; }
 
-  bool Contains(TextView key) const { return !key.empty() && index_.count(Text(key)) != 0; }
+  bool Contains(TextView key) const { return !key.empty() && index_.count(key) != 0; }
   // The item under key, or null when there is none (no error).
   T* TryItem(TextView key) {
     if (key.empty()) return nullptr;
-    auto it = index_.find(Text(key));
+    auto it = index_.find(key);
     return it == index_.end() ? nullptr : &it->second->value;
   }
   const T* TryItem(TextView key) const { return const_cast<KeyedCollection*>(this)->TryItem(key); }
@@ -93,6 +107,7 @@ class KeyedCollection {
   void Remove(std::int32_t position) { Erase(At(position)); }
   void Remove(TextView key) { Erase(Find(key)); }
   void Clear() noexcept {
+    if constexpr (kKeepsStorage) KeepStorage();
     items_.clear();
     index_.clear();
     ForgetCursor();
@@ -105,11 +120,77 @@ class KeyedCollection {
 
  private:
   void Insert(iterator where, T value, TextView key) {
-    if (!key.empty() && index_.count(Text(key)) != 0)
+    if (!TryInsert(where, std::move(value), key))
       throw Error(ErrorCode::DuplicateKey, u"key is already associated with an element of this collection: " + Text(key));
-    auto it = items_.insert(where, Entry{Text(key), std::move(value)});
-    if (!key.empty()) index_.emplace(it->key, it);
+  }
+  // The item goes into the list first, so that the index is asked only
+  // once; a key that is taken takes it out again.
+  template <class V>
+  bool TryInsert(iterator where, V&& value, TextView key) {
+    const iterator it = NewItem(where, std::forward<V>(value), key);
+    if (!key.empty()) {
+      bool added = false;
+      try {
+        added = AddToIndex(it);
+      } catch (...) {
+        DropItem(it);
+        throw;
+      }
+      if (!added) {
+        DropItem(it);
+        return false;
+      }
+    }
     ForgetCursor();
+    return true;
+  }
+  template <class V>
+  iterator NewItem(iterator where, V&& value, TextView key) {
+    if constexpr (kKeepsStorage) {
+      if (!spareItems_.empty()) {
+        Entry& e = spareItems_.front();
+        Refill(e.key, key);
+        if constexpr (std::is_convertible_v<V&&, TextView>) Refill(e.value, TextView(value));
+        else e.value = std::forward<V>(value);
+        items_.splice(where, spareItems_, spareItems_.begin());
+        return std::prev(where);
+      }
+    }
+    return items_.insert(where, Entry{Text(key), T(std::forward<V>(value))});
+  }
+  // Replaces a spare text's characters within the storage it has.
+  static void Refill(Text& text, TextView with) {
+    text.clear();
+    text.append(with);
+  }
+  void DropItem(iterator it) {
+    if constexpr (kKeepsStorage) spareItems_.splice(spareItems_.begin(), items_, it);
+    else items_.erase(it);
+  }
+  bool AddToIndex(iterator it) {
+    if constexpr (kKeepsStorage) {
+      if (!spareIndex_.empty()) {
+        auto node = std::move(spareIndex_.back());
+        spareIndex_.pop_back();
+        node.key() = TextView(it->key);
+        node.mapped() = it;
+        auto result = index_.insert(std::move(node));
+        if (!result.inserted) spareIndex_.push_back(std::move(result.node));
+        return result.inserted;
+      }
+    }
+    return index_.emplace(TextView(it->key), it).second;
+  }
+  // Moves the items and the index entries to the spares, where their old
+  // texts stay unseen until they are filled again; what cannot be kept (no
+  // memory for the list of spares) is released.
+  void KeepStorage() noexcept {
+    spareItems_.splice(spareItems_.begin(), items_);
+    try {
+      spareIndex_.reserve(spareIndex_.size() + index_.size());
+      while (!index_.empty()) spareIndex_.push_back(index_.extract(index_.begin()));
+    } catch (...) {
+    }
   }
   void Erase(iterator it) {
     if (!it->key.empty()) index_.erase(it->key);
@@ -117,7 +198,7 @@ class KeyedCollection {
     ForgetCursor();
   }
   iterator Find(TextView key) {
-    auto it = key.empty() ? index_.end() : index_.find(Text(key));
+    auto it = key.empty() ? index_.end() : index_.find(key);
     if (it == index_.end()) throw Error(ErrorCode::KeyNotFound, u"no element of this collection has the key " + Text(key));
     return it->second;
   }
@@ -145,7 +226,12 @@ class KeyedCollection {
   void ForgetCursor() noexcept { cursorPos_ = 0; }
 
   List items_;
-  std::unordered_map<Text, iterator, NoCaseHash, NoCaseEqual> index_;
+  // Keyed by views of the items' own keys: list nodes never move, not even
+  // when the collection is moved.
+  using Index = std::unordered_map<TextView, iterator, NoCaseHash, NoCaseEqual>;
+  Index index_;
+  List spareItems_;                                 // kept by Clear() when kKeepsStorage
+  std::vector<typename Index::node_type> spareIndex_;
   std::int32_t cursorPos_ = 0;  // 0: no cursor
   iterator cursor_{};
 };

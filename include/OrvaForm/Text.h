@@ -41,7 +41,10 @@ std::string ToUtf8(TextView text, InvalidSequence onInvalid = InvalidSequence::R
 Text FromAscii(std::string_view ascii);
 
 // Simple one-to-one Unicode case mappings of every code point; surrogate
-// pairs are decoded and mapped, lone surrogates are kept.
+// pairs are decoded and mapped, lone surrogates are kept. The result is the
+// same whatever Unicode version the installed case tables follow: "ß" stays
+// "ß", and letters that gained their case partner after Unicode 9 (Georgian
+// Mtavruli, the later Latin Extended-D capitals, ...) keep themselves.
 Text ToUpper(TextView text);
 Text ToLower(TextView text);
 char16_t ToUpperChar(char16_t c);

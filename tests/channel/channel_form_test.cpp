@@ -139,10 +139,10 @@ TEST_F(ChannelTest, WatchStaysRegisteredThroughEveryReportUntilItsJobEnds) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.endCode);
     auto spy = std::make_shared<CommandSpy>();
-    auto watch = Create<CCmdFactory>()->DoSetInfo(u"", u"$OV_PRO", u"");
+    auto watch = Create<CCmdFactory>()->DoSetInfo(u"", u"$SPEED_SCALE", u"");
     watch->Connect(std::static_pointer_cast<CSetInfoCmdEvents>(spy));
     const std::int16_t job = watch->JobNr();
-    for (const char16_t* reply : {u"$OV_PRO=10", u"$OV_PRO=20", u"$OV_PRO=30"}) {
+    for (const char16_t* reply : {u"$SPEED_SCALE=10", u"$SPEED_SCALE=20", u"$SPEED_SCALE=30"}) {
       control->replies[job] = reply;
       control->Raise(job, kJobFinished);
       EXPECT_TRUE(InJobs(job));

@@ -72,8 +72,8 @@ TEST_F(VirtualCellTest, EvaluatesVariablesUnderModulePathsAndFunctions) {
       {u"", u"/R1/PROG.SRC/VARTYPE(\"XP1\") ", true, u"E6POS"},
       {u"/R1/PROG", u"GET_DECL_PLACE(\"XP1\")", true, u"\"/R1/PROG.DAT\""},
       {u"", u"GET_DECL_PLACE(\"$EX_AX_NUM\")", true, u"\"/R1/$CONFIG.DAT\""},
-      {u"", u"VARSTATE(\"NOPE\")", true, u"#UNKNOWN"},
-      {u"", u"$AXIS_ACT", true, u"{E6AXIS: A1 0, A2 -90, A3 90, A4 0, A5 0, A6 0, E1 0, E2 0, E3 0, E4 0, E5 0, E6 0}"},
+      {u"", u"VARSTATE(\"NOPE\")", true, u"#NOT_DECLARED"},
+      {u"", u"$AXIS_VALUES", true, u"{E6AXIS: A1 0, A2 -90, A3 90, A4 0, A5 0, A6 0, E1 0, E2 0, E3 0, E4 0, E5 0, E6 0}"},
       {u"", u"NOPE", false, u""},
       {u"/R1/OTHER", u"XP1", false, u""},          // module variables stay in their module
       {u"", u"VARTYPE(\"NOPE\")", false, u""},
@@ -143,7 +143,7 @@ TEST_F(VirtualCellTest, AssignChecksTypeProtectionAndDeclaration) {
       {u"P", u"{E6POS: X 5}", u"", u"{E6POS: X 5}"},
       {u"P", u"X 5", u"VarValueInvalid", u"{E6POS: X 5}"},
       {u"$EX_AX_NUM", u"3", u"VarWriteProtected", u"2"},
-      {u"$AXIS_ACT", u"{E6AXIS: A1 1}", u"VarWriteProtected", nullptr},
+      {u"$AXIS_VALUES", u"{E6AXIS: A1 1}", u"VarWriteProtected", nullptr},
       {u"UNDECLARED", u"1", u"VarUnknown", nullptr},
       {u"/R1/PROG/N", u"7", u"", u"7"},  // a path in front of a global name still finds it
   };
@@ -174,7 +174,7 @@ TEST_F(VirtualCellTest, DeclarationLinesOfDataFiles) {
   EXPECT_FALSE(cell.IsDeclared(u"", u"XP1"));
   EXPECT_EQ(cell.Value(u"/R1/OTHER", u"SHARED"), u"3");
   EXPECT_EQ(cell.TypeOf(u"", u"TOL"), u"REAL");
-  EXPECT_EQ(cell.Evaluate(u"", u"VARSTATE(\"TOL\")").value, u"#DECLARED");
+  EXPECT_EQ(cell.Evaluate(u"", u"VARSTATE(\"TOL\")").value, u"#NO_VALUE");
   EXPECT_EQ(cell.DeclarationPlace(u"/R1/PROG", u"XP1"), u"/R1/PROG.DAT");
   EXPECT_EQ(cell.DeclarationLine(u"/R1/PROG", u"XP1"), u"DECL E6POS XP1={E6POS: X 1, Y 2}");
   const Text listing = cell.DescribeVariables();
@@ -189,7 +189,7 @@ TEST_F(VirtualCellTest, DeclarationLinesOfDataFiles) {
 
 TEST_F(VirtualCellTest, ShowVarAndSetVarJobsFinishThroughTheQueue) {
   const std::int16_t show = cell.StartShowVar(u"", u"$EX_AX_NUM");
-  const std::int16_t set = cell.StartSetVar(u"", u"$OV_PRO", u"50");
+  const std::int16_t set = cell.StartSetVar(u"", u"$SPEED_SCALE", u"50");
   const std::int16_t bad = cell.StartShowVar(u"", u"NOPE");
   EXPECT_TRUE(delivered.empty());  // nothing before the pump runs
   DeliverAll();
@@ -200,7 +200,7 @@ TEST_F(VirtualCellTest, ShowVarAndSetVarJobsFinishThroughTheQueue) {
   EXPECT_EQ(value, u"$EX_AX_NUM=2");
   EXPECT_FALSE(cell.TakeValue(show, value));  // a result is read once
   EXPECT_TRUE(cell.TakeSetVarResult(set));
-  EXPECT_EQ(cell.Value(u"", u"$OV_PRO"), u"50");
+  EXPECT_EQ(cell.Value(u"", u"$SPEED_SCALE"), u"50");
 
   EXPECT_FALSE(cell.TakeValue(bad, value));
   CellMessage error;
@@ -280,7 +280,7 @@ TEST_F(VirtualCellTest, AWatchReportsTheValueAndEveryLaterChangeUntilCancelled) 
 }
 
 TEST_F(VirtualCellTest, AWatchOnTheAxesReportsEveryMove) {
-  const std::int16_t watch = cell.StartWatch(u"", u"$AXIS_ACT");
+  const std::int16_t watch = cell.StartWatch(u"", u"$AXIS_VALUES");
   AxisPosition p;
   p.axes[0] = 12.5;
   cell.MoveAxes(p);
@@ -288,7 +288,7 @@ TEST_F(VirtualCellTest, AWatchOnTheAxesReportsEveryMove) {
   Text value;
   ASSERT_TRUE(cell.TakeValue(watch, value));
   ASSERT_TRUE(cell.TakeValue(watch, value));
-  EXPECT_EQ(value.rfind(u"$AXIS_ACT={E6AXIS: A1 12.5, A2 -90", 0), 0u);
+  EXPECT_EQ(value.rfind(u"$AXIS_VALUES={E6AXIS: A1 12.5, A2 -90", 0), 0u);
   EXPECT_EQ(cell.StartWatch(u"", u"NOPE") > 0, true);  // fails through its event
 }
 
@@ -481,10 +481,10 @@ TEST_F(VirtualCellTest, TheLogbookKeepsEveryEntry) {
 }
 
 TEST_F(VirtualCellTest, FaultsOnDemand) {
-  cell.FailJobsOn(u"$ov_pro");
-  const std::int16_t show = cell.StartShowVar(u"", u"$OV_PRO");
-  const std::int16_t set = cell.StartSetVar(u"", u"$OV_PRO", u"10");
-  const std::int16_t watch = cell.StartWatch(u"", u"$OV_PRO");
+  cell.FailJobsOn(u"$speed_scale");
+  const std::int16_t show = cell.StartShowVar(u"", u"$SPEED_SCALE");
+  const std::int16_t set = cell.StartSetVar(u"", u"$SPEED_SCALE", u"10");
+  const std::int16_t watch = cell.StartWatch(u"", u"$SPEED_SCALE");
   cell.HoldEvents();
   EXPECT_FALSE(cell.DeliverNext());
   EXPECT_EQ(cell.PendingEvents(), 3u);
@@ -497,7 +497,7 @@ TEST_F(VirtualCellTest, FaultsOnDemand) {
     EXPECT_EQ(error.key, u"VarFault");
   }
   cell.ClearFailingVariables();
-  EXPECT_EQ(cell.Value(u"", u"$OV_PRO"), u"100");
+  EXPECT_EQ(cell.Value(u"", u"$SPEED_SCALE"), u"100");
 }
 
 TEST_F(VirtualCellTest, InjectedEventsAreDeliveredInOrderAndKeepTheirJobTaken) {

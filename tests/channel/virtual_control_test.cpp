@@ -42,7 +42,7 @@ class VirtualControlTest : public ::testing::Test {
 
 TEST_F(VirtualControlTest, EventsArriveOnlyThroughThePumpInOrder) {
   const auto a = static_cast<std::int16_t>(control->ShowVar(u"$EX_AX_NUM", u""));
-  const auto b = static_cast<std::int16_t>(control->SetVarPath(u"/R1/PROG", u"$OV_PRO", u"20"));
+  const auto b = static_cast<std::int16_t>(control->SetVarPath(u"/R1/PROG", u"$SPEED_SCALE", u"20"));
   EXPECT_TRUE(spy->events.empty());
   // A delivery that starts another job: its event waits for the next round.
   spy->onEvent = [this, a](std::int16_t job, std::int32_t) {
@@ -57,7 +57,7 @@ TEST_F(VirtualControlTest, EventsArriveOnlyThroughThePumpInOrder) {
   EXPECT_TRUE(control->ShowVarResult(a, value));
   EXPECT_EQ(value, u"$EX_AX_NUM=2");
   EXPECT_TRUE(control->SetVarPathResult(b));
-  EXPECT_EQ(cell->Value(u"", u"$OV_PRO"), u"20");
+  EXPECT_EQ(cell->Value(u"", u"$SPEED_SCALE"), u"20");
 }
 
 TEST_F(VirtualControlTest, AFailedJobHandsOutItsErrorRecordOnce) {
@@ -145,15 +145,15 @@ TEST_F(VirtualControlTest, OperationsFailOnDemand) {
   EXPECT_GT(control->ShowVar(u"$EX_AX_NUM", u""), 0);
 
   b.FailOperation(IPlexaControl::kDispSetVar, OperationFault::Refuse, 2);
-  EXPECT_EQ(control->SetVar(u"$OV_PRO", u"1"), 0);
-  EXPECT_EQ(control->SetVar(u"$OV_PRO", u"1"), 0);
-  EXPECT_GT(control->SetVar(u"$OV_PRO", u"1"), 0);
+  EXPECT_EQ(control->SetVar(u"$SPEED_SCALE", u"1"), 0);
+  EXPECT_EQ(control->SetVar(u"$SPEED_SCALE", u"1"), 0);
+  EXPECT_GT(control->SetVar(u"$SPEED_SCALE", u"1"), 0);
 
   b.FailOperation(IPlexaControl::kDispCancelJob, OperationFault::Refuse, -1);
   for (int i = 0; i < 3; ++i) EXPECT_FALSE(control->CancelJob(1));
   b.ClearFaults();
   EXPECT_TRUE(control->CancelJob(1));
-  EXPECT_EQ(cell->Value(u"", u"$OV_PRO"), u"1");
+  EXPECT_EQ(cell->Value(u"", u"$SPEED_SCALE"), u"1");
 }
 
 TEST_F(VirtualControlTest, EventsAreHeldBackAndReleased) {
@@ -181,14 +181,14 @@ TEST_F(VirtualControlTest, AFailingReceiverDoesNotStopThePump) {
 
 TEST_F(VirtualControlTest, TheJournalRecordsEveryCall) {
   control->Connect(u"OrvaForm", u"", 768);
-  control->SetVar(u"$OV_PRO", u"5");
+  control->SetVar(u"$SPEED_SCALE", u"5");
   std::int16_t answer = 1;
   control->AnswerSyncDialog(9, 0, answer);
   const auto& calls = control->Behaviour().Calls();
   ASSERT_EQ(calls.size(), 3u);
   EXPECT_EQ(calls[0].name, u"Connect");
   EXPECT_EQ(calls[0].arguments, u"\"OrvaForm\"; \"\"; 768");
-  EXPECT_EQ(calls[1].arguments, u"\"$OV_PRO\"; \"5\"");
+  EXPECT_EQ(calls[1].arguments, u"\"$SPEED_SCALE\"; \"5\"");
   EXPECT_EQ(calls[2].id, IPlexaControl::kDispAnswerSyncDialog);
   EXPECT_TRUE(control->IsConnected());
   EXPECT_EQ(control->ConnectMode(), 768);

@@ -116,11 +116,11 @@ TEST_F(VirtualRoadTest, VariablesAreWrittenReadAndWatchedUnderModulePaths) {
 }
 
 TEST_F(VirtualRoadTest, AFailedJobHandsItsErrorRecordToTheCommand) {
-  Cell().FailJobsOn(u"$OV_PRO");
+  Cell().FailJobsOn(u"$SPEED_SCALE");
   const struct {
     const char16_t* name;
     const char16_t* key;
-  } cases[] = {{u"NOPE", u"VarUnknown"}, {u"$OV_PRO", u"VarFault"}};
+  } cases[] = {{u"NOPE", u"VarUnknown"}, {u"$SPEED_SCALE", u"VarFault"}};
   for (const auto& c : cases) {
     SCOPED_TRACE(ToUtf8(c.name));
     auto spy = std::make_shared<ValueSpy>();

@@ -126,7 +126,7 @@ class Storm {
   bool Chance(int percent) { return Pick(100) < percent; }
 
   Text VariableName() {
-    static const char16_t* names[] = {u"$EX_AX_NUM", u"COUNT", u"NOPE", u"BROKEN", u"$OV_PRO", u"$AXIS_ACT", u""};
+    static const char16_t* names[] = {u"$EX_AX_NUM", u"COUNT", u"NOPE", u"BROKEN", u"$SPEED_SCALE", u"$AXIS_VALUES", u""};
     return names[Pick(7)];
   }
 

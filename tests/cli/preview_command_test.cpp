@@ -71,7 +71,7 @@ TEST_F(PreviewCommand, BadInputWritesNoPage) {
   const auto page = (dir_ / "bad.html").string();
   auto run = RunTool({"preview", TestData("bad_setting.form"), "-o", page});
   EXPECT_EQ(run.status, 2);
-  EXPECT_NE(run.err.find("bad_setting.form:5: "), std::string::npos);
+  EXPECT_NE(run.err.find("bad_setting.form:5:3: error OF003: "), std::string::npos);
   EXPECT_FALSE(fs::exists(page));
   run = RunTool({"preview", "examples/forms/gripper.form", "-o", (dir_ / "no" / "dir.html").string()});
   EXPECT_EQ(run.status, 2);
@@ -82,6 +82,9 @@ TEST_F(PreviewCommand, BadInputWritesNoPage) {
 
 // The headless browser of the test machine, "" when there is none.
 std::string FindChromium() {
+#if defined(_WIN32)
+  return {};  // the check drives the Linux browser through a POSIX shell
+#endif
   for (const char* name : {"chromium", "chromium-browser", "google-chrome"}) {
     auto run = RunProgram("/bin/sh", {"-c", std::string("command -v ") + name});
     if (run.status == 0 && !run.out.empty()) return run.out.substr(0, run.out.find('\n'));
@@ -93,7 +96,9 @@ std::vector<std::string> BrowserArgs(const fs::path& profile) {
   std::vector<std::string> args{"--headless", "--disable-gpu", "--no-first-run", "--disable-background-networking",
                                 "--disable-component-update", "--disable-sync",
                                 "--user-data-dir=" + profile.string()};
+#if !defined(_WIN32)
   if (geteuid() == 0) args.push_back("--no-sandbox");  // the sandbox refuses to run as root
+#endif
   return args;
 }
 

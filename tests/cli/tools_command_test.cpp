@@ -72,6 +72,7 @@ TEST(ToolsCommand, AMisspeltSubcommandIsNamed) {
 TEST(ToolsCommand, TextsThatAreNotUtf8AreRefused) {
   // Read leniently, both texts would become the same replacement character
   // and the tokenizer would split at a separator that is not there.
+  if (const auto why = cli_test::CannotPass("\xff"); !why.empty()) GTEST_SKIP() << why;
   auto run = RunTool({"tools", "tokenize", "a\xff" "b", "--first", "\xfe"});
   EXPECT_EQ(run.status, 2);
   EXPECT_EQ(run.out, "");

@@ -37,7 +37,7 @@ TEST_F(TouchupCommand, YesTouchesUpThePointAndReportsIt) {
   auto run = RunTool({"touchup", "--programs", programs_, "--point", "PICK", "--cartesian-tol", "0",
                       "--rotation-tol", "180"});
   ASSERT_EQ(run.status, 0) << run.out << run.err;
-  EXPECT_TRUE(Has(run.out, "  DlgYouAreSureTouchUpPoint (TPBASIS) [PICK|$TOOL|$BASE|#BASE]: ")) << run.out;
+  EXPECT_TRUE(Has(run.out, "  DlgYouAreSureTouchUpPoint (TPBASIS) [PICK|$TOOL|$BASE|#ARM_TOOL]: ")) << run.out;
   EXPECT_TRUE(Has(run.out, "  PointTouched (TPBASIS) [PICK]: ")) << run.out;
   EXPECT_TRUE(Has(run.out, "operator answer: 5 (Yes)\nresult: touched up\n"));
   EXPECT_TRUE(Has(run.out, "  TouchUp (TP_ORVA): "));
@@ -75,7 +75,8 @@ TEST_F(TouchupCommand, UnusableInputGivesStatusTwo) {
   EXPECT_EQ(RunTool({"touchup", "--programs", programs_, "--point", "PICK", "--answer", "maybe"}).status, 2);
   EXPECT_EQ(RunTool({"touchup", "--programs", programs_, "--point", "PICK", "--axes", "1,2,x"}).status, 2);
   EXPECT_EQ(RunTool({"touchup", "--programs", programs_, "--point", "PICK", "--ipo", "#TPC"}).status, 2);
-  EXPECT_EQ(RunTool({"touchup", "--programs", programs_, "--point", "PICK", "--tool", "{X \xff}"}).status, 2);
+  if (cli_test::CannotPass("\xff").empty())
+    EXPECT_EQ(RunTool({"touchup", "--programs", programs_, "--point", "PICK", "--tool", "{X \xff}"}).status, 2);
   EXPECT_EQ(PickData().find("MPICK"), std::string::npos) << "refused input changed the program directory";
 }
 

@@ -9,6 +9,9 @@
 #include <random>
 #include <string>
 
+#include "support/Portable.h"
+#include "support/TestRegistry.h"
+
 namespace OrvaForm::testing {
 
 // A fresh directory below the system's temporary directory, removed with
@@ -49,19 +52,9 @@ class ScopedSetting {
  public:
   ScopedSetting(const char* name, const std::optional<std::string>& value) : name_(name) {
     if (const char* old = std::getenv(name)) old_ = old;
-    if (value) {
-      ::setenv(name, value->c_str(), 1);
-    } else {
-      ::unsetenv(name);
-    }
+    SetSetting(name, value);
   }
-  ~ScopedSetting() {
-    if (old_) {
-      ::setenv(name_, old_->c_str(), 1);
-    } else {
-      ::unsetenv(name_);
-    }
-  }
+  ~ScopedSetting() { SetSetting(name_, old_); }
   ScopedSetting(const ScopedSetting&) = delete;
   ScopedSetting& operator=(const ScopedSetting&) = delete;
 
@@ -69,6 +62,17 @@ class ScopedSetting {
   const char* name_;
   std::optional<std::string> old_;
 };
+
+// Why a test of the library's own registry-file and profile readers, driven
+// through CApiRegModul, cannot run here; "" where those readers are the back
+// end. On Windows the platform's registry and profile functions answer.
+inline std::string FileStoresAreNotTheBackEnd() {
+#if defined(_WIN32)
+  return "on Windows the registry and the profile functions of the platform answer, not the library's file readers";
+#else
+  return {};
+#endif
+}
 
 inline std::string DataFile(const std::string& name) { return std::string(ORVAFORM_TEST_DATA) + "/" + name; }
 

@@ -81,10 +81,10 @@ TEST_F(BasicsTest, IsLocalDeclaredSetsTheDataPathAndComparesExactly) {
 
 TEST_F(BasicsTest, VariableTypeAndStateAskUnderTheModuleName) {
   host_->answers[u"/R1/PROG.SRC/VARTYPE(\"XP1\") "] = u"E6POS";
-  host_->answers[u"/R1/PROG.SRC/VARSTATE(\"XP1\") "] = u"#INITIALIZED";
-  EXPECT_EQ(basics_.GetVarType(host_, u"C:\\KRC\\R1\\Program\\prog.src", u"XP1"), u"E6POS");
-  EXPECT_EQ(basics_.GetVarState(host_, u"C:\\KRC\\R1\\Program\\prog.src", u"XP1"), u"#INITIALIZED");
-  EXPECT_EQ(basics_.GetVarType(host_, u"C:\\KRC\\other.src", u"XP1"), u"");
+  host_->answers[u"/R1/PROG.SRC/VARSTATE(\"XP1\") "] = u"#HAS_VALUE";
+  EXPECT_EQ(basics_.GetVarType(host_, u"C:\\ORC\\R1\\Program\\prog.src", u"XP1"), u"E6POS");
+  EXPECT_EQ(basics_.GetVarState(host_, u"C:\\ORC\\R1\\Program\\prog.src", u"XP1"), u"#HAS_VALUE");
+  EXPECT_EQ(basics_.GetVarType(host_, u"C:\\ORC\\other.src", u"XP1"), u"");
 }
 
 TEST_F(BasicsTest, IntegerQueriesConvertTheAnswer) {
@@ -98,8 +98,8 @@ TEST_F(BasicsTest, IntegerQueriesConvertTheAnswer) {
 }
 
 TEST_F(BasicsTest, ActiveExternalAxesFollowTheKinematicAssignments) {
-  host_->answers[u"$ET1_AX"] = u"{ET_AX: A1 #E2, A2 #NONE}";
-  host_->answers[u"$ET3_AX"] = u"{ET_AX: A1 #E5, A2 #e6, A3 #E7}";  // only exact #E1..#E6
+  host_->answers[u"$ET1_AX"] = u"{EXTAX_MAP: A1 #E2, A2 #NONE}";
+  host_->answers[u"$ET3_AX"] = u"{EXTAX_MAP: A1 #E5, A2 #e6, A3 #E7}";  // only exact #E1..#E6
   host_->answers[u"$ET4_AX"] = u"not an aggregate #E1";
   const auto axes = basics_.GetActiveExtAxes(host_);
   ASSERT_EQ(axes.Count(), 6);
@@ -136,15 +136,12 @@ TEST_F(BasicsTest, FailingHostsAreCaughtOrPassedOnAsEachQuerySays) {
 // Settings from a registry file written for each case.
 class SettingsTest : public ::testing::Test {
  protected:
-  void UseRegistry(const std::string& body) {
-    WriteBytes(dir_ / "settings.reg", "REGEDIT4\r\n\r\n" + body);
-    setting_.emplace(kRegistryFileSetting, (dir_ / "settings.reg").string());
-  }
+  void UseRegistry(const std::string& body) { registry_.Load("REGEDIT4\r\n\r\n" + body); }
   static std::string Section(const std::string& root, const std::string& key, const std::string& value) {
     return "[" + root + "\\" + key + "]\r\n" + value + "\r\n";
   }
   ScratchDir dir_;
-  std::optional<ScopedSetting> setting_;
+  testing::TestRegistry registry_{dir_ / "settings.reg"};
   CBasics basics_;
 };
 

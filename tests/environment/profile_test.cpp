@@ -3,10 +3,12 @@
 #include "EnvironmentTestSupport.h"
 #include "OrvaForm/CApiRegModul.h"
 #include "OrvaForm/Error.h"
+#include "platform/ProfileFile.h"
 
 namespace OrvaForm {
 namespace {
 
+using namespace std::string_literals;
 using testing::DataFile;
 using testing::ReadBytes;
 using testing::ScratchDir;
@@ -43,7 +45,7 @@ TEST(ProfileTest, ReadsAsThePrivateProfileFunctionsDo) {
       {u"  Version ", u" Office ", u"", 255, 4, u"true"},
       {u"Version", u"Serial", u"", 255, 16, u"  quoted value  "},  // quotes removed, blanks inside kept
       {u"Version", u"Comment", u"", 255, 16, u"a ;not a comment"},
-      {u"Robot", u"Type", u"", 255, 5, u"KR 16"},
+      {u"Robot", u"Type", u"", 255, 5, u"OR-12"},
       {u"Robot", u"Long", u"", 6, 5, u"abcde"},               // buffer of 6: 5 characters and the NUL
       {u"Robot", u"Long", u"", 1, 0, u""},
       {u"Robot", u"Missing", u"default  ", 255, 7, u"default"},   // trailing blanks of the default dropped
@@ -81,31 +83,45 @@ TEST(ProfileTest, WindowsStylePathsFindTheFileWithoutRegardToCase) {
   EXPECT_EQ(r.text, u"true");
 }
 
-TEST(ProfileTest, MalformedFilesNameTheFileAndLineAndStayUnchanged) {
+TEST(ProfileTest, UnreadableLinesArePassedOverAndListedWithTheirLine) {
   const struct {
     std::string bytes;
-    std::string where;
+    const char16_t* office;  // the value of Office in Version, null when missing
+    std::vector<std::size_t> lines;
   } cases[] = {
-      {"[Version\nOffice=true\n", "hw.ini:1:"},
-      {"; fine\nOffice=true\n", "hw.ini:2:"},           // key before any section
-      {"[Version]\r\nOffice=true\r\njust words\r\n", "hw.ini:3:"},
-      {"[Version]\n=true\n", "hw.ini:2:"},
-      {std::string("[Version]\nOffice=tr\0ue\n", 23), "hw.ini:2:"},
+      {"[Version]\nOffice=true\n", u"true", {}},
+      {"[Version\nOffice=true\n", nullptr, {1, 2}},                 // and the key without a section
+      {"[Version]\n[Other\nOffice=true\n", u"true", {2}},           // the key stays in Version
+      {"; fine\nOffice=early\n[Version]\nOffice=true\n", u"true", {2}},
+      {"[Version]\r\njust words\r\nOffice=true\r\n", u"true", {2}},
+      {"[Version]\n=true\nOffice=1\n", u"1", {2}},
+      {"[Version]\nOffice=tr\0ue\nOffice=2\n"s, u"2", {2}},
+      {"\xFF\xFE[\0V\0]\0\n\0=\0\n\0"s, nullptr, {2}},            // UTF-16 lines count alike
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.bytes);
-    ScratchDir dir;
-    const auto path = dir / "hw.ini";
-    WriteBytes(path, c.bytes);
-    try {
-      ReadProfile(u"Version", u"Office", u"", 255, FromUtf8(path.string()));
-      ADD_FAILURE() << "no error";
-    } catch (const Error& e) {
-      EXPECT_EQ(e.Code(), ErrorCode::ParseError);
-      EXPECT_NE(std::string(e.what()).find(c.where), std::string::npos) << e.what();
-    }
-    EXPECT_EQ(ReadBytes(path), c.bytes);
+    const auto file = platform::ProfileFile::Parse(c.bytes);
+    const auto office = file.Value(u"Version", u"Office");
+    EXPECT_EQ(office.value_or(u"<missing>"), c.office ? Text(c.office) : Text(u"<missing>"));
+    std::vector<std::size_t> lines;
+    for (const auto& skipped : file.PassedOver()) lines.push_back(skipped.number);
+    EXPECT_EQ(lines, c.lines);
   }
+}
+
+TEST(ProfileTest, AChangedFileIsReadAgain) {
+#if defined(_WIN32)
+  GTEST_SKIP() << "the library reads profile files itself only where there are no profile functions";
+#endif
+  ScratchDir dir;
+  const auto path = dir / "hw.ini";
+  const Text file = FromUtf8(path.string());
+  WriteBytes(path, "[Version]\nOffice=aaaa\n");
+  EXPECT_EQ(ReadProfile(u"Version", u"Office", u"", 255, file).text, u"aaaa");
+  WriteBytes(path, "[Version]\nOffice=bbbb\n");  // the same size
+  EXPECT_EQ(ReadProfile(u"Version", u"Office", u"", 255, file).text, u"bbbb");
+  std::filesystem::remove(path);
+  EXPECT_EQ(ReadProfile(u"Version", u"Office", u"gone", 255, file).text, u"gone");
 }
 
 }  // namespace

@@ -38,11 +38,11 @@ TEST(ProgramDirectoryTest, ReadsFilesAsEditorsWriteThem) {
       {u"/R1/PROG", u"LOOPS", u"INT", u"", false, u"/R1/PROG.DAT"},      // blank after the comma
       {u"/R1/PROG", u"STEPS", u"INT", u"3", false, u"/R1/PROG.DAT"},
       {u"/R1/PROG", u"NAME[]", u"CHAR", u"\"first;not a comment\"", false, u"/R1/PROG.DAT"},
-      {u"/R1/PROG", u"FP1", u"FDAT", u"{TOOL_NO 1,BASE_NO 0,IPO_FRAME #BASE}", false, u"/R1/PROG.DAT"},
+      {u"/R1/PROG", u"FP1", u"MOVEFRAMES", u"{TOOL_INDEX 1,BASE_INDEX 0,IPO_MODE #ARM_TOOL}", false, u"/R1/PROG.DAT"},
       {u"", u"SPEED", u"REAL", u"1.5", true, u"/R1/PROG.DAT"},           // GLOBAL in a public list
       {u"/R1/OTHER", u"COUNT", u"INT", u"7", false, u"/R1/OTHER.DAT"},
       {u"/R1/PROG.SRC", u"I", u"INT", u"", false, u"/R1/PROG.SRC"},
-      {u"", u"TOOL_NO", u"INT", u"1", true, u"/R1/$CONFIG.DAT"},
+      {u"", u"TOOL_INDEX", u"INT", u"1", true, u"/R1/$CONFIG.DAT"},
       {u"", u"EXTAX_TOL[1]", u"REAL", u"0.1", true, u"/R1/$CONFIG.DAT"},
       {u"", u"EXTAX_TOL[6]", u"REAL", u"", true, u"/R1/$CONFIG.DAT"},
       {u"/R1/PROG", u"CELL_READY", u"BOOL", u"TRUE", true, u"/R1/$GLOBAL.DAT"},
@@ -66,8 +66,8 @@ TEST(ProgramDirectoryTest, ReadsFilesAsEditorsWriteThem) {
 TEST(ProgramDirectoryTest, FindFileTakesPlacesPathsAndProgramFiles) {
   ProgramCopy copy;
   const auto dir = ProgramDirectory::Open(copy.Root());
-  for (const char16_t* name : {u"/R1/PROG.DAT", u"/r1/prog", u"R1/Program/prog.dat", u"C:\\KRC\\R1\\Program\\PROG.SRC",
-                               u"KRC:\\R1\\PROG.DAT"}) {
+  for (const char16_t* name : {u"/R1/PROG.DAT", u"/r1/prog", u"R1/Program/prog.dat", u"C:\\ORC\\R1\\Program\\PROG.SRC",
+                               u"ORC:\\R1\\PROG.DAT"}) {
     SCOPED_TRACE(ToUtf8(name));
     const ProgramFile* f = dir.FindFile(name);
     ASSERT_NE(f, nullptr);
@@ -84,12 +84,12 @@ TEST(ProgramDirectoryTest, MalformedFilesNameTheFileAndLine) {
     std::string where;
   } cases[] = {
       {"DECL INT A=1\r\n", "x.dat:1:"},                                    // no DEFDAT
-      {"&ACCESS RV\r\nDEFDAT\r\nENDDAT\r\n", "x.dat:2:"},                   // no name
+      {"@EDIT open\r\nDEFDAT\r\nENDDAT\r\n", "x.dat:2:"},                   // no name
       {"DEFDAT X PRIVATE\r\nENDDAT\r\n", "x.dat:1:"},
       {"DEFDAT X\r\nDECL INT A=1\r\n", "x.dat:2:"},                         // no ENDDAT
       {"DEFDAT X\r\nENDDAT\r\nDECL INT A=1\r\n", "x.dat:3:"},               // after ENDDAT
       {"DEFDAT X\r\nDEFDAT Y\r\nENDDAT\r\n", "x.dat:2:"},
-      {"DEFDAT X\r\n&REL 1\r\nENDDAT\r\n", "x.dat:2:"},
+      {"DEFDAT X\r\n@REVISION 1\r\nENDDAT\r\n", "x.dat:2:"},
       {"DEFDAT X\r\nDECL INT\r\nENDDAT\r\n", "x.dat:2:"},                   // no name
       {"DEFDAT X\r\nDECL INT A=\r\nENDDAT\r\n", "x.dat:2:"},
       {"DEFDAT X\r\nDECL INT A B\r\nENDDAT\r\n", "x.dat:2:"},
@@ -123,7 +123,7 @@ TEST(ProgramDirectoryTest, ABrokenFileOrADoubleDeclarationStopsTheOpen) {
       {"R1/Program/bad.dat", "DEFDAT BAD\r\nDECL INT A=(1\r\nENDDAT\r\n", "R1/Program/bad.dat:2:"},
       {"R1/Program/twice.dat", "DEFDAT TWICE\r\nDECL INT A=1\r\nDECL INT a=2\r\nENDDAT\r\n", "R1/Program/twice.dat:3:"},
       {"R1/Other/prog.dat", "DEFDAT PROG\r\nENDDAT\r\n", "prog.dat:1:"},  // a second module PROG
-      {"R1/Program/dup.dat", "DEFDAT DUP\r\nDECL GLOBAL INT TOOL_NO=2\r\nENDDAT\r\n", "R1/Program/dup.dat:2"},  // both places named
+      {"R1/Program/dup.dat", "DEFDAT DUP\r\nDECL GLOBAL INT TOOL_INDEX=2\r\nENDDAT\r\n", "R1/Program/dup.dat:2"},  // both places named
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.file);
@@ -208,7 +208,9 @@ TEST(ProgramDirectoryTest, LinksOutOfTheDirectoryAreNeitherReadNorWritten) {
   ProgramCopy copy;
   const auto outside = copy.Scratch() / "outside.dat";
   WriteBytes(outside, "DEFDAT OUTSIDE\r\nDECL INT SECRET=1\r\nENDDAT\r\n");
-  std::filesystem::create_symlink(outside, copy.File("R1/Program/outside.dat"));
+  std::error_code linkError;
+  std::filesystem::create_symlink(outside, copy.File("R1/Program/outside.dat"), linkError);
+  if (linkError) GTEST_SKIP() << "no symbolic link can be made here: " << linkError.message();
   auto dir = ProgramDirectory::Open(copy.Root());
   EXPECT_EQ(dir.FindFile(u"/R1/OUTSIDE.DAT"), nullptr);
 

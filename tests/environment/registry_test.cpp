@@ -8,6 +8,7 @@
 namespace OrvaForm {
 namespace {
 
+using namespace std::string_literals;
 using testing::DataFile;
 using testing::ReadBytes;
 using testing::ScopedSetting;
@@ -19,6 +20,9 @@ constexpr char16_t kVersion[] = u"Software\\Orvatek\\Version";
 // Each test works on its own copy of the settings file.
 class RegistryTest : public ::testing::Test {
  protected:
+  void SetUp() override {
+    if (const auto why = testing::FileStoresAreNotTheBackEnd(); !why.empty()) GTEST_SKIP() << why;
+  }
   RegistryTest()
       : original_(ReadBytes(DataFile("settings.reg"))),
         file_((dir_ / "settings.reg").string()),
@@ -194,51 +198,114 @@ TEST(RegistryWithoutStore, NoSettingOrNoFileOpensNoKey) {
   }
 }
 
-TEST(RegistryFileFormat, MalformedFilesNameTheFileAndLineAndStayUnchanged) {
+TEST(RegistryFileFormat, UnreadableLinesArePassedOverAndListedWithTheirLine) {
   const struct {
     std::string bytes;
-    std::string where;
+    std::vector<std::size_t> lines;  // the lines passed over
   } cases[] = {
-      {"", "bad.reg:1:"},
-      {"Windows Registry Editor Version 5.00\r\n", "bad.reg:1:"},
-      {"REGEDIT4\r\n\"a\"=\"b\"\r\n", "bad.reg:2:"},                       // value before any key
-      {"REGEDIT4\r\n[HKEY_LOCAL_MACHINE\\A\r\n", "bad.reg:2:"},            // no closing bracket
-      {"REGEDIT4\r\n[HKEY_NOWHERE\\A]\r\n", "bad.reg:2:"},
-      {"REGEDIT4\r\n[HKLM\\A]\r\n\"a\"=\"open\r\n", "bad.reg:3:"},
-      {"REGEDIT4\r\n[HKLM\\A]\r\n\"a\"=dword:123456789\r\n", "bad.reg:3:"},
-      {"REGEDIT4\r\n[HKLM\\A]\r\n\"a\"=dword:xyz\r\n", "bad.reg:3:"},
-      {"REGEDIT4\r\n[HKLM\\A]\r\n\"a\"=hex:01,zz\r\n", "bad.reg:3:"},
-      {"REGEDIT4\r\n[HKLM\\A]\r\n\"a\"=hex:01,\\\r\n", "bad.reg:3:"},     // continues past the end
-      {"REGEDIT4\r\n[HKLM\\A]\r\n\"a\"=hex(4):01,02\r\n", "bad.reg:3:"},
-      {"REGEDIT4\r\n[HKLM\\A]\r\n\"a\"=\"b\" tail\r\n", "bad.reg:3:"},
-      {"REGEDIT4\r\n[HKLM\\A]\r\n\"a\" \"b\"\r\n", "bad.reg:3:"},
-      {"REGEDIT4\r\n[HKLM\\A]\r\nplain words\r\n", "bad.reg:3:"},
-      {std::string("REGEDIT4\r\n[HKLM\\A]\r\n\"a\"=\"b\0c\"\r\n", 25), "bad.reg:3:"},
+      {"", {1}},
+      {"REGEDIT4\r\n[HKLM\\A]\r\n\"a\"=\"b\"\r\n", {}},
+      {"Windows Registry Editor Version 5.00\r\n[HKLM\\A]\r\n", {}},
+      {"\xFF\xFEW\0", {1}},                                          // UTF-16
+      {"\r\nREGEDIT4\r\n[HKLM\\A]\r\n\"a\"=\"b\"\r\n", {1}},            // nothing read
+      {"REGEDIT4\r\n\"a\"=\"b\"\r\n[HKLM\\A]\r\n", {2}},                // value before any key
+      {"REGEDIT4\r\n[HKLM\\A\r\n\"a\"=\"b\"\r\n[HKLM\\B]\r\n", {2, 3}},  // and its value
+      {"REGEDIT4\r\n[HKEY_NOWHERE\\A]\r\n", {2}},
+      {"REGEDIT4\r\n[HKLM\\\\A]\r\n", {2}},                            // path begins with "\\"
+      {"REGEDIT4\r\n[HKLM\\A]\r\n\"a\"=\"open\r\n\"b\"=dword:123456789\r\n\"c\"=dword:xyz\r\n", {3, 4, 5}},
+      {"REGEDIT4\r\n[HKLM\\A]\r\n\"a\"=hex:01,zz\r\n\"b\"=\"x\" tail\r\n\"c\" \"x\"\r\nplain words\r\n", {3, 4, 5, 6}},
+      {"REGEDIT4\r\n[HKLM\\A]\r\n\"a\"=hex:01,\\\r\n; note\r\n\r\n 02\r\n\"b\"=hex:01,\\\r\n", {7}},
+      {"REGEDIT4\r\n[HKLM\\A]\r\n\"a\"=hex:01,\\\r\n\"b\"=\"x\"\r\n", {4}},    // b is taken in
+      {"REGEDIT4\r\n[HKLM\\A]\r\n\"a\"=\"b\0c\"\r\n\"d\"=\"e\"\r\n"s, {3}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.bytes);
-    ScratchDir dir;
-    const auto path = dir / "bad.reg";
-    WriteBytes(path, c.bytes);
-    ScopedSetting setting(kRegistryFileSetting, path.string());
-    CApiRegModul reg;
-    std::int32_t root = kHKeyLocalMachine;
-    Text key(u"A"), field(u"a"), value(u"1");
-    try {
-      reg.SetDWord(root, key, field, value);
-      ADD_FAILURE() << "no error";
-    } catch (const Error& e) {
-      EXPECT_EQ(e.Code(), ErrorCode::ParseError);
-      EXPECT_NE(std::string(e.what()).find(c.where), std::string::npos) << e.what();
+    const auto file = platform::RegistryFile::Parse(c.bytes);
+    std::vector<std::size_t> lines;
+    for (const auto& skipped : file.PassedOver()) {
+      lines.push_back(skipped.number);
+      EXPECT_FALSE(skipped.reason.empty());
     }
-    EXPECT_EQ(ReadBytes(path), c.bytes);
+    EXPECT_EQ(lines, c.lines);
   }
+}
+
+TEST(RegistryFileFormat, AFileWithoutTheHeaderAnswersNothingAndIsNotWritten) {
+#if defined(_WIN32)
+  GTEST_SKIP() << "the registry file store is the back end only where there is no Windows registry";
+#endif
+  ScratchDir dir;
+  const auto path = dir / "plain.reg";
+  const std::string bytes = "[HKEY_LOCAL_MACHINE\\A]\r\n\"a\"=dword:00000001\r\n";
+  WriteBytes(path, bytes);
+  ScopedSetting setting(kRegistryFileSetting, path.string());
+  CApiRegModul reg;
+  std::int32_t root = kHKeyLocalMachine, number = 0;
+  Text key(u"A"), field(u"a"), value(u"2");
+  EXPECT_FALSE(reg.GetDWord(root, key, field, number));
+  EXPECT_FALSE(reg.SetDWord(root, key, field, value));
+  EXPECT_EQ(ReadBytes(path), bytes);
+}
+
+TEST(RegistryFileFormat, SetDWordKeepsTheLinesItCannotRead) {
+#if defined(_WIN32)
+  GTEST_SKIP() << "the registry file store is the back end only where there is no Windows registry";
+#endif
+  ScratchDir dir;
+  const auto path = dir / "mixed.reg";
+  const std::string bytes = "REGEDIT4\r\n[HKLM\\A]\r\n\"bad\"=dword:xyz\r\n\"n\"=dword:00000001\r\nplain words\r\n";
+  WriteBytes(path, bytes);
+  ScopedSetting setting(kRegistryFileSetting, path.string());
+  CApiRegModul reg;
+  std::int32_t root = kHKeyLocalMachine, number = 0;
+  Text key(u"A"), field(u"n"), value(u"7");
+  ASSERT_TRUE(reg.SetDWord(root, key, field, value));
+  EXPECT_EQ(ReadBytes(path), "REGEDIT4\r\n[HKLM\\A]\r\n\"bad\"=dword:xyz\r\n\"n\"=dword:00000007\r\nplain words\r\n");
+  EXPECT_TRUE(reg.GetDWord(root, key, field, number));
+  EXPECT_EQ(number, 7);
+}
+
+TEST(RegistryFileFormat, ANewSectionGoesBeforeAValueLeftOpenAtTheEnd) {
+  // Behind "hex:01,\" the new key's header would be taken in as hex bytes.
+  auto file = platform::RegistryFile::Parse("REGEDIT4\n[HKLM\\A\\B]\n\"x\"=hex:01,\\\n\n");
+  ASSERT_TRUE(file.SetDWord(platform::RegRoot::kLocalMachine, u"A", u"n", 5));
+  const auto again = platform::RegistryFile::Parse(file.Bytes());
+  const auto* value = again.FindValue(platform::RegRoot::kLocalMachine, u"A", u"n");
+  ASSERT_NE(value, nullptr) << file.Bytes();
+  EXPECT_EQ(value->dword, 5u);
+}
+
+TEST(RegistryCache, AnswersFollowTheFileOnDisk) {
+#if defined(_WIN32)
+  GTEST_SKIP() << "the registry file store is the back end only where there is no Windows registry";
+#endif
+  ScratchDir dir;
+  const auto path = dir / "fresh.reg";
+  ScopedSetting setting(kRegistryFileSetting, path.string());
+  CApiRegModul reg;
+  auto read = [&] {
+    std::int32_t root = kHKeyLocalMachine, number = -1;
+    Text key(u"A"), field(u"n");
+    reg.GetDWord(root, key, field, number);
+    return number;
+  };
+  WriteBytes(path, "REGEDIT4\r\n[HKLM\\A]\r\n\"n\"=dword:00000001\r\n");
+  EXPECT_EQ(read(), 1);
+  EXPECT_EQ(read(), 1);
+  WriteBytes(path, "REGEDIT4\r\n[HKLM\\A]\r\n\"n\"=dword:00000002\r\n");  // same size, same file
+  EXPECT_EQ(read(), 2);
+  const auto other = dir / "other.reg";
+  WriteBytes(other, "REGEDIT4\r\n[HKLM\\A]\r\n\"n\"=dword:00000003\r\n");
+  std::filesystem::rename(other, path);  // replaced by another file
+  EXPECT_EQ(read(), 3);
+  std::filesystem::remove(path);
+  EXPECT_EQ(read(), -1);
 }
 
 TEST(RegistryFileFormat, RemovalLinesActAsOnImport) {
   const std::string bytes =
       "REGEDIT4\n[HKLM\\A]\n\"keep\"=\"1\"\n\"gone\"=\"2\"\n\"gone\"=-\n[HKLM\\A\\B\\C]\n\"x\"=\"3\"\n[-HKLM\\A\\B]\n";
-  const auto file = platform::RegistryFile::Parse(bytes, "import.reg");
+  const auto file = platform::RegistryFile::Parse(bytes);
   EXPECT_NE(file.FindValue(platform::RegRoot::kLocalMachine, u"A", u"keep"), nullptr);
   EXPECT_EQ(file.FindValue(platform::RegRoot::kLocalMachine, u"A", u"gone"), nullptr);
   EXPECT_FALSE(file.KeyExists(platform::RegRoot::kLocalMachine, u"A\\B"));
@@ -262,7 +329,7 @@ TEST(RegistryFileFormat, AKeyListedOnlyThroughItsSubKeysExistsBesideLongerNamedS
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.bytes);
-    const auto file = platform::RegistryFile::Parse(c.bytes, "siblings.reg");
+    const auto file = platform::RegistryFile::Parse(c.bytes);
     EXPECT_EQ(file.KeyExists(platform::RegRoot::kLocalMachine, c.key), c.exists);
   }
 }

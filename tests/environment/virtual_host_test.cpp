@@ -54,22 +54,22 @@ TEST_F(VirtualHostTest, ReadsNamesFunctionsAndModulePaths) {
     const char16_t* value;
   } cases[] = {
       {u"$EX_AX_NUM", true, u"2"},
-      {u"TOOL_NO", true, u"1"},
+      {u"TOOL_INDEX", true, u"1"},
       {u"COUNT", true, u"0"},                        // the data path's module
       {u"/R1/OTHER/COUNT", true, u"7"},
-      {u"C:\\KRC\\R1\\Program\\other.src/COUNT", true, u"7"},
+      {u"C:\\ORC\\R1\\Program\\other.src/COUNT", true, u"7"},
       {u"/R1/PROG/XP1", true, u"{X 10.5,Y 20,Z 30,A 0,B 0,C 0,S 6,T 27,E1 0,E2 0}"},
       {u"EXTAX_TOL[1]", true, u"0.1"},
       {u"/COUNT", false, u"(unset)"},                 // no global COUNT
       {u"NOBODY", false, u"(unset)"},
-      {u"GET_DECL_PLACE(\"TOOL_NO\") ", true, u"\"/R1/$CONFIG.DAT\""},
+      {u"GET_DECL_PLACE(\"TOOL_INDEX\") ", true, u"\"/R1/$CONFIG.DAT\""},
       {u"GET_DECL_PLACE(\"CELL_READY\") ", true, u"\"/R1/$GLOBAL.DAT\""},
       {u"GET_DECL_PLACE(\"XP1\") ", true, u"\"/R1/PROG.SRC\""},   // reported as the data path
       {u"GET_DECL_PLACE(\"/R1/OTHER/COUNT\") ", true, u"\"/R1/OTHER.DAT\""},
       {u"GET_DECL_PLACE(\"NOBODY\") ", false, u"(unset)"},
       {u"/R1/PROG.SRC/VARTYPE(\"XP1\") ", true, u"E6POS"},
-      {u"/R1/PROG.SRC/VARSTATE(\"LOOPS\") ", true, u"#DECLARED"},
-      {u"/R1/PROG.SRC/VARSTATE(\"LIMIT\") ", true, u"#INITIALIZED"},
+      {u"/R1/PROG.SRC/VARSTATE(\"LOOPS\") ", true, u"#NO_VALUE"},
+      {u"/R1/PROG.SRC/VARSTATE(\"LIMIT\") ", true, u"#HAS_VALUE"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(ToUtf8(c.expression));
@@ -82,21 +82,21 @@ TEST_F(VirtualHostTest, ReadsNamesFunctionsAndModulePaths) {
 TEST_F(VirtualHostTest, EnvironmentQueriesAnswerFromTheProgramDirectory) {
   const CBasics basics;
   const TechHandlerPtr host = host_;
-  EXPECT_TRUE(basics.IsPublic(host, u"TOOL_NO"));
+  EXPECT_TRUE(basics.IsPublic(host, u"TOOL_INDEX"));
   EXPECT_TRUE(basics.IsPublic(host, u"CELL_READY"));
   EXPECT_FALSE(basics.IsPublic(host, u"SPEED"));                 // global, but of PROG.DAT
   EXPECT_EQ(basics.DeclarationPlace(host, u"SPEED"), u"/R1/PROG.DAT");
 
-  const Text program = u"C:\\KRC\\R1\\Program\\prog.src";
+  const Text program = u"C:\\ORC\\R1\\Program\\prog.src";
   const Text module = SharedTools()->GetVexoName(program);      // "/R1/PROG.SRC"
   EXPECT_TRUE(basics.IsLocalDeclared(host, module, u"XP1"));
-  EXPECT_FALSE(basics.IsLocalDeclared(host, module, u"TOOL_NO"));
+  EXPECT_FALSE(basics.IsLocalDeclared(host, module, u"TOOL_INDEX"));
   EXPECT_TRUE(basics.IsRuntimeValue(host, u"I"));                // declared in the source
   EXPECT_FALSE(basics.IsLocalDeclared(host, u"/R1/OTHER.SRC", u"XP1"));
-  EXPECT_FALSE(basics.IsRuntimeValue(host, u"TOOL_NO"));
+  EXPECT_FALSE(basics.IsRuntimeValue(host, u"TOOL_INDEX"));
 
   EXPECT_EQ(basics.GetVarType(host, program, u"XP2"), u"E6POS");
-  EXPECT_EQ(basics.GetVarState(host, program, u"PENDING"), u"#DECLARED");
+  EXPECT_EQ(basics.GetVarState(host, program, u"PENDING"), u"#NO_VALUE");
   EXPECT_EQ(basics.GetExtAxNum(host), 2);
   EXPECT_EQ(basics.GetIntegerVar(host, u"/R1/OTHER/COUNT"), 7);
   const auto axes = basics.GetActiveExtAxes(host);
@@ -122,7 +122,7 @@ TEST_F(VirtualHostTest, WrittenDataFileVariablesKeepTheirValueInTheFile) {
 
   // Variables of the cell alone and of source files leave the files alone.
   const auto before = copy_.Snapshot();
-  EXPECT_TRUE(Write(u"$OV_PRO", u"50"));
+  EXPECT_TRUE(Write(u"$SPEED_SCALE", u"50"));
   EXPECT_TRUE(Write(u"/R1/PROG.SRC/I", u"3"));
   EXPECT_EQ(copy_.Snapshot(), before);
 }
@@ -145,7 +145,7 @@ TEST_F(VirtualHostTest, RefusedWritesAnswerFalseAndTouchNothing) {
 TEST_F(VirtualHostTest, InsertDeclarationAddsToTheDataFileAndTheCell) {
   EXPECT_FALSE(Exists(u"/R1/PROG.SRC/MXP1"));
   std::string expected = copy_.Read("R1/Program/prog.dat");
-  ASSERT_TRUE(Insert(u"C:\\KRC\\R1\\Program\\prog.src", u"DECL E6POS MXP1={X 10, Y 20}"));
+  ASSERT_TRUE(Insert(u"C:\\ORC\\R1\\Program\\prog.src", u"DECL E6POS MXP1={X 10, Y 20}"));
   expected.insert(expected.rfind("ENDDAT"), "DECL E6POS MXP1={X 10, Y 20}\r\n");
   EXPECT_EQ(copy_.Read("R1/Program/prog.dat"), expected);
   EXPECT_TRUE(Exists(u"/R1/PROG.SRC/MXP1"));
@@ -153,7 +153,7 @@ TEST_F(VirtualHostTest, InsertDeclarationAddsToTheDataFileAndTheCell) {
 
   // Declared already: no second line.
   EXPECT_FALSE(Insert(u"/R1/PROG.DAT", u"DECL E6POS MXP1={X 1}"));
-  EXPECT_FALSE(Insert(u"/R1/PROG.DAT", u"DECL INT TOOL_NO=3"));  // a global of that name
+  EXPECT_FALSE(Insert(u"/R1/PROG.DAT", u"DECL INT TOOL_INDEX=3"));  // a global of that name
   EXPECT_EQ(copy_.Read("R1/Program/prog.dat"), expected);
 }
 
@@ -221,7 +221,7 @@ TEST_F(VirtualHostTest, FlagsNotificationsTouchUpAndFailures) {
 
   Text newPosition, oldPosition;
   bool touched = false;
-  host_->TouchUpPoint(u"/R1/PROG/XP1", newPosition, oldPosition, u"$TOOL", u"$BASE", u"#BASE", touched);
+  host_->TouchUpPoint(u"/R1/PROG/XP1", newPosition, oldPosition, u"$TOOL", u"$BASE", u"#ARM_TOOL", touched);
   EXPECT_TRUE(touched);
   EXPECT_EQ(oldPosition, u"{X 10.5,Y 20,Z 30,A 0,B 0,C 0,S 6,T 27,E1 0,E2 0}");
   EXPECT_EQ(newPosition, cell_->Value(u"", u"$POS_ACT"));
@@ -238,10 +238,10 @@ TEST_F(VirtualHostTest, FlagsNotificationsTouchUpAndFailures) {
   } catch (const Error& e) {
     EXPECT_EQ(e.Code(), ErrorCode::HostFailure);
   }
-  EXPECT_THROW(host_->WriteVariable(u"$OV_PRO", u"1", flag), Error);
+  EXPECT_THROW(host_->WriteVariable(u"$SPEED_SCALE", u"1", flag), Error);
   EXPECT_THROW(host_->VariableExists(u"X", flag), Error);
   EXPECT_THROW(host_->IsInlineFormOpen(flag), Error);
-  EXPECT_EQ(CBasics().DeclarationPlace(host_, u"TOOL_NO"), u"");   // caught by the query
+  EXPECT_EQ(CBasics().DeclarationPlace(host_, u"TOOL_INDEX"), u"");   // caught by the query
   EXPECT_THROW(CBasics().GetExtAxNum(host_), Error);              // passed on
 }
 

@@ -20,11 +20,19 @@
 
 #include <unistd.h>
 
+#include "support/Portable.h"
+
 class CommaLocale {
  public:
   CommaLocale() {
     for (const char* name : {"de_DE.UTF-8", "de_DE.utf8", "de_DE", "fr_FR.UTF-8", "fr_FR.utf8"})
       if (TryName(name)) return;
+#if defined(_WIN32)
+    // The Windows C library names its locales after language and country.
+    for (const char* name : {"German_Germany.1252", "German", "de-DE"})
+      if (TryName(name)) return;
+    reason_ = "no locale with a decimal comma can be set on this machine";
+#else
     // A locale compiled by an earlier run is taken again; a new one is built
     // apart and then moved in place, so that parallel runs do not collide.
     const std::string dir = testing::TempDir() + "orvaform-locales";
@@ -36,6 +44,7 @@ class CommaLocale {
       if (std::rename(own.c_str(), dir.c_str()) == 0 ? TryLocPath(dir) : TryLocPath(own)) return;
     }
     reason_ = "no locale with a decimal comma can be set on this machine";
+#endif
   }
   ~CommaLocale() { std::setlocale(LC_ALL, "C"); }
   CommaLocale(const CommaLocale&) = delete;
@@ -46,9 +55,9 @@ class CommaLocale {
 
  private:
   bool TryLocPath(const std::string& dir) {
-    setenv("LOCPATH", dir.c_str(), 1);
+    OrvaForm::testing::SetSetting("LOCPATH", dir);
     if (TryName("de_DE.UTF-8")) return true;
-    unsetenv("LOCPATH");
+    OrvaForm::testing::SetSetting("LOCPATH", std::nullopt);
     return false;
   }
   bool TryName(const char* name) {

@@ -12,6 +12,7 @@
 #include "OrvaForm/CTools.h"
 #include "OrvaForm/Error.h"
 #include "OrvaForm/MessageDatabase.h"
+#include "support/Portable.h"
 
 using namespace OrvaForm;
 namespace fs = std::filesystem;
@@ -58,7 +59,7 @@ TEST_F(MessageFiles, SettingNamesTheDirectory) {
   Write("TPTEST.txt", "MsgOne = from the setting\n");
   const char* before = std::getenv("ORVAFORM_MESSAGES");
   const std::string saved = before ? before : "";
-  ::setenv("ORVAFORM_MESSAGES", Dir().c_str(), 1);
+  OrvaForm::testing::SetSetting("ORVAFORM_MESSAGES", Dir());
   SetMessageDatabase(nullptr);
   EXPECT_EQ(DefaultMessageDirectory(), Dir());
   EXPECT_EQ(GetLanguageString(u"TPTEST", u"MsgOne"), u"from the setting");
@@ -66,8 +67,7 @@ TEST_F(MessageFiles, SettingNamesTheDirectory) {
   EXPECT_EQ(GetMessageText(u"TPTEST", u"MsgOne", {u"x"}), u"from the setting");
   EXPECT_EQ(GetMessageText(u"TPTEST", u"MsgUnknown", {u"A", u"10"}), u"MsgUnknown: A, 10");
   EXPECT_EQ(GetMessageText(u"TPTEST", u"MsgUnknown"), u"MsgUnknown");
-  if (before) ::setenv("ORVAFORM_MESSAGES", saved.c_str(), 1);
-  else ::unsetenv("ORVAFORM_MESSAGES");
+  OrvaForm::testing::SetSetting("ORVAFORM_MESSAGES", before ? std::optional<std::string>(saved) : std::nullopt);
 }
 
 TEST_F(MessageFiles, GetLanguageStringFieldReplacesEveryElement) {

@@ -47,8 +47,8 @@ TEST(CStructInit, ReadsTypeAndComponents) {
       // Nested aggregates and quoted texts keep their commas and colons.
       {u"{S {A 1, B 2}, T \"x, y\", U 3}", true, u"<none>",
        {{u"S", u"{A 1, B 2}"}, {u"T", u"\"x, y\""}, {u"U", u"3"}}},
-      {u"{FDAT: TOOL_NO 1, BASE_NO 2, IPO_FRAME #BASE}", true, u"FDAT",
-       {{u"TOOL_NO", u"1"}, {u"BASE_NO", u"2"}, {u"IPO_FRAME", u"#BASE"}}},
+      {u"{MOVEFRAMES: TOOL_INDEX 1, BASE_INDEX 2, IPO_MODE #ARM_TOOL}", true, u"MOVEFRAMES",
+       {{u"TOOL_INDEX", u"1"}, {u"BASE_INDEX", u"2"}, {u"IPO_MODE", u"#ARM_TOOL"}}},
       {u"{T: A \"p:q\"}", true, u"T", {{u"A", u"\"p:q\""}}},
       // A ":" after a quote, comma or bracket is no type separator.
       {u"{\"a\":b c}", true, u"<none>", {{u"\"a\":b", u"c"}}},
@@ -107,11 +107,11 @@ TEST(CStructGetAggregat, WritesTypeAndComponents) {
 
 TEST(CStructGetAggregat, RoundsNumbersOnlyWhenAsked) {
   CStruct s;
-  ASSERT_TRUE(s.Init(u"{P: X 1.23456, Y \"1.23456\", Z 12.50, A 7, B -0.005, C #BASE, D {X 1.234}}"));
-  EXPECT_EQ(s.GetAggregat(true, true), u"{P: X 1.23, Y \"1.23456\", Z 12.5, A 7, B -0.01, C #BASE, D {X 1.234}}");
-  EXPECT_EQ(s.GetAggregat(false, true), u"{X 1.23, Y \"1.23456\", Z 12.5, A 7, B -0.01, C #BASE, D {X 1.234}}");
+  ASSERT_TRUE(s.Init(u"{P: X 1.23456, Y \"1.23456\", Z 12.50, A 7, B -0.005, C #ARM_TOOL, D {X 1.234}}"));
+  EXPECT_EQ(s.GetAggregat(true, true), u"{P: X 1.23, Y \"1.23456\", Z 12.5, A 7, B -0.01, C #ARM_TOOL, D {X 1.234}}");
+  EXPECT_EQ(s.GetAggregat(false, true), u"{X 1.23, Y \"1.23456\", Z 12.5, A 7, B -0.01, C #ARM_TOOL, D {X 1.234}}");
   // The stored values stay as read.
-  EXPECT_EQ(s.GetAggregat(), u"{P: X 1.23456, Y \"1.23456\", Z 12.50, A 7, B -0.005, C #BASE, D {X 1.234}}");
+  EXPECT_EQ(s.GetAggregat(), u"{P: X 1.23456, Y \"1.23456\", Z 12.50, A 7, B -0.005, C #ARM_TOOL, D {X 1.234}}");
 
   // A number beyond the double range cannot be rounded; written as read it is fine.
   ASSERT_TRUE(s.Init(u"{X 9E999}"));

@@ -81,6 +81,7 @@ TEST(CToolsRecognisers, IsValidMOXName) {
       {u"A-B", false},
       {u"Gr\u00FC\u00DFe", false},
       {u"\u00B5m", false},  // the micro sign, whatever its upper case
+      {u"A\u00DF", false},  // the sharp s stays itself in upper case
       {u"A{", false},
       {u"A'B", false},
       {u"A.1B", false},
@@ -376,9 +377,9 @@ TEST(CToolsSplitting, SplitsAnElementOfItsOwnResult) {
     EXPECT_TRUE(Tools().DisambleAggregat(parts(2), parts));
     EXPECT_EQ(parts, expected);
   }
-  TextArray parts(0, {u"", u"PTP P1 {X 1, Y 2} C_DIS Vel=100 %"});
+  TextArray parts(0, {u"", u"PTP P1 {X 1, Y 2} C_DIS A=100 %"});
   EXPECT_TRUE(Tools().DisambleLine(parts(1), parts));
-  EXPECT_EQ(Parts(parts), (std::vector<Text>{u"PTP", u"P1", u"{X 1, Y 2}", u"C_DIS", u"Vel=100", u"%"}));
+  EXPECT_EQ(Parts(parts), (std::vector<Text>{u"PTP", u"P1", u"{X 1, Y 2}", u"C_DIS", u"A=100", u"%"}));
 }
 
 // Every reader takes any text without failing in an unplanned way.

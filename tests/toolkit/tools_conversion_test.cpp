@@ -427,6 +427,7 @@ TEST(CToolsTexts, GetVexoName) {
       {u"C:\\X\\/odd.src", u"/ODD.SRC"},
       {u"C:\\X\\", u"/"},
       {u"", u"/"},
+      {u"C:\\X\\R1\\Stra\u00DFe.src", u"/R1/STRA\u00DFE.SRC"},  // the sharp s has no capital of its own
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(Show(c.in));

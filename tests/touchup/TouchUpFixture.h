@@ -19,13 +19,13 @@
 
 namespace OrvaForm::testing {
 
-inline constexpr char16_t kProgram[] = u"C:\\KRC\\R1\\Program\\prog.src";
-inline constexpr char16_t kTool[] = u"TOOL_DATA[1]";
-inline constexpr char16_t kBase[] = u"BASE_DATA[1]";
+inline constexpr char16_t kProgram[] = u"C:\\ORC\\R1\\Program\\prog.src";
+inline constexpr char16_t kTool[] = u"TOOL_FRAMES[1]";
+inline constexpr char16_t kBase[] = u"BASE_FRAMES[1]";
 inline constexpr char16_t kAppTitle[] = u"OrvaTPArcTech";  // cause "TPArcTech"
 inline constexpr char kDataFile[] = "R1/Program/prog.dat";
 inline constexpr char kConfigFile[] = "HMI/Config/Save/CheckingPosCorrection.DLL.CheckingPosCorrection.Config.cfg";
-// Where the fixture's robot stands in BASE_DATA[1] with TOOL_DATA[1].
+// Where the fixture's robot stands in BASE_FRAMES[1] with TOOL_FRAMES[1].
 inline constexpr char16_t kActual[] =
     u"{E6POS: X 120, Y 0, Z 895, A 0, B 0, C 180, S 2, T 2, E1 0, E2 0, E3 0, E4 0, E5 0, E6 0}";
 
@@ -99,9 +99,10 @@ class TouchUpFixture : public ::testing::Test {
 
   // Writes the registry: the installation directory and the user level.
   void UserLevel(int level) {
-    WriteBytes(scratch_ / "settings.reg",
-               "REGEDIT4\n\n[HKEY_LOCAL_MACHINE\\Software\\Orvatek\\Version]\n\"InstallationDir\"=\"" +
-                   Install().string() + "\"\n\n[HKEY_CURRENT_USER\\Software\\Orvatek\\ORVA TARO\\OCX Control's\\UserMode]\n" +
+    std::string install;  // in the file's quotes, "\" written twice
+    for (char c : Install().string()) install += c == '\\' ? std::string("\\\\") : std::string(1, c);
+    registry_.Load("REGEDIT4\n\n[HKEY_LOCAL_MACHINE\\Software\\Orvatek\\Version]\n\"InstallationDir\"=\"" + install +
+                   "\"\n\n[HKEY_CURRENT_USER\\Software\\Orvatek\\ORVA TARO\\OCX Control's\\UserMode]\n" +
                    "\"ActUserMode\"=dword:" + Hex(level) + "\n");
   }
   static std::string Hex(int value) {
@@ -147,7 +148,7 @@ class TouchUpFixture : public ::testing::Test {
   }
 
   ScratchDir scratch_;
-  ScopedSetting registry_{kRegistryFileSetting, (scratch_.Path() / "settings.reg").string()};
+  TestRegistry registry_{scratch_.Path() / "settings.reg"};
   std::shared_ptr<VirtualCellInstallation> sim_;
   std::shared_ptr<VirtualCell> cell_;
   std::shared_ptr<VirtualHost> host_;

@@ -12,7 +12,7 @@ class ExtendedTest : public TouchUpFixture {
   CTouchUpExtendedPtr MakeExtended(TextView point, bool withReceiver = true) {
     auto t = Create<CTouchUpExtended>();
     if (withReceiver) t->m_AnswerObject2(spy_);
-    t->Init(kProgram, point, kTool, kBase, u"#BASE", 2, 1, u"CORR_1");
+    t->Init(kProgram, point, kTool, kBase, u"#ARM_TOOL", 2, 1, u"CORR_1");
     t->Connect(events_);
     return t;
   }
@@ -34,7 +34,7 @@ TEST_F(ExtendedTest, ReceiverTouchesUpAndTheResultIsReported) {
   EXPECT_EQ(d.PosCorrection(), u"CORR_1");
   EXPECT_EQ(d.ToolFrame(), kTool);
   EXPECT_EQ(d.BaseFrame(), kBase);
-  EXPECT_EQ(d.IpoMode(), u"#BASE");
+  EXPECT_EQ(d.IpoMode(), u"#ARM_TOOL");
   EXPECT_EQ(d.NewPos(), u"");
   EXPECT_EQ(d.OldPos(), u"");
 
@@ -114,7 +114,7 @@ class CircTest : public TouchUpFixture {
 
 TEST_F(CircTest, ChoiceDialog) {
   auto circ = Create<CTouchCirc>();
-  circ->Init(kProgram, u"AUX1", u"TGT1", kTool, kBase, u"#BASE", 0, 2);
+  circ->Init(kProgram, u"AUX1", u"TGT1", kTool, kBase, u"#ARM_TOOL", 0, 2);
   ASSERT_TRUE(circ->Fire(u"ORVA TPBASIS", host_));
   const auto dialogs = Shown(u"TouchCircDlgTargetOrHelp");
   ASSERT_EQ(dialogs.size(), 1u);
@@ -148,13 +148,13 @@ TEST_F(CircTest, ChoosesTheAuxiliaryOrTheTargetPoint) {
     auto circ = Create<CTouchCirc>();
     circ->m_AnswerObjectCirc(spy_);
     circ->Connect(std::static_pointer_cast<CTouchCircEvents>(events_));
-    circ->Init(kProgram, u"AUX1", u"TGT1", kTool, kBase, u"#BASE", 0, 2);
+    circ->Init(kProgram, u"AUX1", u"TGT1", kTool, kBase, u"#ARM_TOOL", 0, 2);
     ASSERT_TRUE(circ->Fire(kAppTitle, host_));
     Run();
 
     ASSERT_EQ(events_->count, 1);
     ASSERT_TRUE(events_->touchUp);
-    EXPECT_EQ(events_->touchUp->Path(), u"C:\\KRC\\R1\\Program\\prog.DAT");
+    EXPECT_EQ(events_->touchUp->Path(), u"C:\\ORC\\R1\\Program\\prog.DAT");
     EXPECT_EQ(events_->touchUp->PointName(), c.point);
     EXPECT_EQ(events_->touchUp->PointParam(), c.param);
     EXPECT_EQ(events_->touchUp->PointCount(), 2);
@@ -170,7 +170,7 @@ TEST_F(CircTest, CancelStartsNothing) {
   Choose(0);
   auto circ = Create<CTouchCirc>();
   circ->Connect(std::static_pointer_cast<CTouchCircEvents>(events_));
-  circ->Init(kProgram, u"AUX1", u"TGT1", kTool, kBase, u"#BASE", 0, 2);
+  circ->Init(kProgram, u"AUX1", u"TGT1", kTool, kBase, u"#ARM_TOOL", 0, 2);
   ASSERT_TRUE(circ->Fire(kAppTitle, host_));
   Run();
   EXPECT_EQ(events_->count, 1);
@@ -197,7 +197,7 @@ TEST_F(CircTest, ExtendedStartsOnlyWithAuxiliaryOrTargetAndAReceiver) {
     auto circ = Create<CTouchCircExtended>();
     if (c.receiver) circ->m_AnswerObjectCirc2(spy2_);
     circ->Connect(std::static_pointer_cast<CTouchCircExtendedEvents>(events_));
-    circ->Init(kProgram, u"AUX1", u"TGT1", kTool, kBase, u"#BASE", 0, 2, u"CORR_2");
+    circ->Init(kProgram, u"AUX1", u"TGT1", kTool, kBase, u"#ARM_TOOL", 0, 2, u"CORR_2");
     ASSERT_TRUE(circ->Fire(kAppTitle, host_));
     Run();
     ASSERT_EQ(events_->count, 1);
@@ -210,7 +210,7 @@ TEST_F(CircTest, ExtendedStartsOnlyWithAuxiliaryOrTargetAndAReceiver) {
     ASSERT_EQ(spy2_->descriptions.size(), 1u);
     EXPECT_EQ(spy2_->descriptions[0]->PointName(), c.point);
     EXPECT_EQ(spy2_->descriptions[0]->PosCorrection(), u"CORR_2");
-    EXPECT_EQ(spy2_->descriptions[0]->Path(), u"C:\\KRC\\R1\\Program\\prog.DAT");
+    EXPECT_EQ(spy2_->descriptions[0]->Path(), u"C:\\ORC\\R1\\Program\\prog.DAT");
     EXPECT_EQ(spy2_->answers.size(), 1u);
   }
 }
@@ -229,9 +229,9 @@ TEST(TouchUpRecordsTest, FillersTellWhetherThereIsAPointName) {
   EXPECT_FALSE(a.Init(false, false, u"", 0, 0, u"", u""));
 
   CTouchUpAnswerExtended e;
-  EXPECT_TRUE(e.Init_TouchUp(u"path", u"P1", u"corr", u"new", u"old", u"tool", u"base", u"#TCP"));
+  EXPECT_TRUE(e.Init_TouchUp(u"path", u"P1", u"corr", u"new", u"old", u"tool", u"base", u"#FIXED_TOOL"));
   EXPECT_EQ(e.BaseFrame(), u"base");
-  EXPECT_EQ(e.IpoMode(), u"#TCP");
+  EXPECT_EQ(e.IpoMode(), u"#FIXED_TOOL");
   EXPECT_FALSE(e.Init_Answer(false, true, u"", 0, 0, u"", u""));
   EXPECT_TRUE(e.TouchUp());
 

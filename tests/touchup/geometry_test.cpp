@@ -106,7 +106,7 @@ TEST_F(CellPositionTest, PosActFollowsAxesToolBaseAndExternalTcp) {
   EXPECT_EQ(Eval(u"$POS_ACT"),
             u"{E6POS: X 40, Y 0, Z 815, A 0, B 0, C 180, S 2, T 2, E1 0, E2 0, E3 0, E4 0, E5 0, E6 0}");
   // An external tool: the base (on the flange) as seen from the fixed tool.
-  cell.SetValue(u"", u"$IPO_MODE", u"#TCP");
+  cell.SetValue(u"", u"$IPO_MODE", u"#FIXED_TOOL");
   cell.SetValue(u"", u"$TOOL", u"{FRAME: X 600, Y 0, Z 1000, A 0, B 0, C 0}");
   cell.SetValue(u"", u"$BASE", u"{FRAME: X 0, Y 0, Z 0, A 0, B 0, C 0}");
   EXPECT_EQ(Eval(u"$POS_ACT"),
@@ -116,14 +116,14 @@ TEST_F(CellPositionTest, PosActFollowsAxesToolBaseAndExternalTcp) {
   moved.axes = {-10, -80, 100, 0, -20, 0};
   moved.external = {250, 0, 0, 0, 0, 0};
   cell.MoveAxes(moved);
-  cell.SetValue(u"", u"$IPO_MODE", u"#BASE");
+  cell.SetValue(u"", u"$IPO_MODE", u"#ARM_TOOL");
   const Text pos = Eval(u"$POS_ACT");
   EXPECT_NE(pos.find(u"S 6, T 19, E1 250,"), Text::npos) << ToUtf8(pos);  // T: axes 1, 2 and 5 negative
 }
 
 TEST_F(CellPositionTest, FrameVariablesTakeTheValueOfANamedFrame) {
-  cell.Declare({u"", u"TOOL_DATA[1]", u"FRAME", u"{X 0,Y 0,Z 100,A 0,B 0,C 0}"});
-  ASSERT_FALSE(cell.Assign(u"/R1/PROG", u"$TOOL", u"TOOL_DATA[1]"));
+  cell.Declare({u"", u"TOOL_FRAMES[1]", u"FRAME", u"{X 0,Y 0,Z 100,A 0,B 0,C 0}"});
+  ASSERT_FALSE(cell.Assign(u"/R1/PROG", u"$TOOL", u"TOOL_FRAMES[1]"));
   EXPECT_EQ(Eval(u"$TOOL"), u"{X 0,Y 0,Z 100,A 0,B 0,C 0}");
   EXPECT_TRUE(cell.Assign(u"", u"$TOOL", u"NO_SUCH_FRAME"));  // refused
 }
@@ -135,7 +135,7 @@ TEST_F(CellPositionTest, ForwardInversionAndComposition) {
   } cases[] = {
       {u"FORWARD ({E6AXIS: A1 0, A2 -90, A3 90, A4 0, A5 0, A6 0, E1 5},0)",
        u"{E6POS: X 540, Y 0, Z 915, A 0, B 0, C 180, S 2, T 2, E1 5, E2 0, E3 0, E4 0, E5 0, E6 0}"},
-      {u"FORWARD ($AXIS_ACT,0)",
+      {u"FORWARD ($AXIS_VALUES,0)",
        u"{E6POS: X 540, Y 0, Z 915, A 0, B 0, C 180, S 2, T 2, E1 0, E2 0, E3 0, E4 0, E5 0, E6 0}"},
       {u"INV_POS({X 100, A 90})", u"{FRAME: X 0, Y 100, Z 0, A -90, B 0, C 0}"},
       {u"{E6POS: X 100, Y 0, Z 0, A 90, B 0, C 0, S 2, E1 3}:{X 10}",

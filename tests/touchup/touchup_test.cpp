@@ -14,7 +14,7 @@ class TouchUpTest : public TouchUpFixture {
   CTouchUpPtr MakeTouchUp(TextView point, TextView tool = kTool, std::int16_t param = 2, std::int16_t count = 1) {
     auto t = Create<CTouchUp>();
     t->m_AnswerObject(spy_);
-    t->Init(kProgram, point, tool, kBase, u"#BASE", param, count);
+    t->Init(kProgram, point, tool, kBase, u"#ARM_TOOL", param, count);
     t->Connect(events_);
     return t;
   }
@@ -41,7 +41,7 @@ TEST_F(TouchUpTest, YesTouchesThePointUpInItsDataFile) {
   EXPECT_EQ(dlg.number, 102);
   EXPECT_EQ(dlg.module, u"TPBASIS");
   EXPECT_EQ(dlg.cause, u"TPArcTech");
-  EXPECT_EQ(dlg.params, TextArray(0, {u"P1", kTool, kBase, u"#BASE"}));
+  EXPECT_EQ(dlg.params, TextArray(0, {u"P1", kTool, kBase, u"#ARM_TOOL"}));
   EXPECT_EQ(dlg.answers, TextArray(0, {u"", u"", u"", u"", u"", u"Yes", u"No"}));
   EXPECT_EQ(dlg.dbAnswers, BoolArray(0, {false, false, false, false, false, true, true}));
 
@@ -185,6 +185,9 @@ TEST_F(TouchUpTest, EpsilonRulesOfTheAngleCheck) {
       {"configured factor, outside", config, true, 0.031, false},
       {"no number: epsilon 0", "<Config><Epsilon>abc</Epsilon></Config>", false, 3, true},
       {"no Config element", "<Settings><Epsilon>1</Epsilon></Settings>", false, 0.002, false},
+      {"comments inside a setting and outside Config",
+       "<?xml version=\"1.0\"?><!-- saved --><Config><Epsilon>0.01<!-- rad --></Epsilon></Config><?done?>", false,
+       0.011, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -329,6 +332,8 @@ TEST_F(TouchUpTest, FaultyConfigurationRefusesWithoutMessage) {
   } cases[] = {
       {"text beside the elements", "<Config>0.5<Epsilon>0.01</Epsilon></Config>"},
       {"character data beside the elements", "<Config><![CDATA[x]]><Epsilon>0.01</Epsilon></Config>"},
+      {"a comment beside the elements", "<Config><!-- tuned --><Epsilon>0.01</Epsilon></Config>"},
+      {"a processing instruction beside the elements", "<Config><?editor keep?><Epsilon>0.01</Epsilon></Config>"},
       {"an element twice", "<Config><Epsilon>0.01</Epsilon><EPSILON>0.02</EPSILON></Config>"},
   };
   for (const auto& c : cases) {

@@ -1,7 +1,13 @@
 #include "FormRun.h"
 
+#include <algorithm>
+#include <iostream>
+
+#include "Commands.h"
+
 #include "OrvaForm/CFold.h"
 #include "OrvaForm/Error.h"
+#include "OrvaForm/FormReport.h"
 
 namespace orvaform_cli {
 namespace {
@@ -12,10 +18,30 @@ void Append(std::vector<RaisedMessage>& to, std::vector<RaisedMessage> from) {
   to.insert(to.end(), std::make_move_iterator(from.begin()), std::make_move_iterator(from.end()));
 }
 
+// Operator messages are placed at the line that raised them.
+SourcePlace LineOnly(const SourcePlace& place) { return {place.file, place.line, 0}; }
+
+// Reads the form file with the session's host and queue; each field's
+// operator messages are placed at its "field" line.
+OrvaForm::FormFile ReadWithMessages(const std::string& file, Session& session, std::vector<RaisedMessage>& messages) {
+  OrvaForm::FormFileOptions options;
+  options.host = session.Host();
+  options.queue = session.Queue();
+  options.appTitle = Text(session.AppTitle());
+  auto mark = session.Mark();
+  options.afterFieldRead = [&](const OrvaForm::FormFilePlace& place) {
+    Append(messages, session.MessagesSince(mark, LineOnly(place)));
+    mark = session.Mark();
+  };
+  OrvaForm::FormFile read = OrvaForm::ReadFormFile(file, options);
+  Append(messages, session.MessagesSince(mark, {file, 0, 0}));
+  return read;
+}
+
 // The code of one fold, line by line, so that each message is placed at the
 // template line that raised it. The lines of a fold are independent of each
 // other, so this is the code the whole fold gives.
-FoldCode FormatFold(const FormRun& run, const FoldDefinition& fold, Session& session,
+FoldCode FormatFold(const FormRun& run, const OrvaForm::FormFileFold& fold, Session& session,
                     std::vector<RaisedMessage>& messages) {
   FoldCode out;
   out.key = fold.key;
@@ -26,7 +52,7 @@ FoldCode FormatFold(const FormRun& run, const FoldDefinition& fold, Session& ses
     Text code;
     const auto mark = session.Mark();
     bool ok = single->GetFormated(run.form, code, session.Queue(), session.AppTitle(), session.Host());
-    Append(messages, session.MessagesSince(mark, line.place));
+    Append(messages, session.MessagesSince(mark, LineOnly(line.place)));
     if (!ok) {
       out.ok = false;
       out.code.clear();
@@ -38,6 +64,22 @@ FoldCode FormatFold(const FormRun& run, const FoldDefinition& fold, Session& ses
 }
 
 }  // namespace
+
+bool Clean(const FormRun& run) {
+  const bool setsClean =
+      std::all_of(run.sets.begin(), run.sets.end(), [](const SetResult& s) { return s.findings.empty(); });
+  return run.findings.empty() && run.readFindings.empty() && setsClean && run.messages.empty();
+}
+
+int ReportProblems(const FormRun& run) {
+  for (const auto& d : run.findings) std::cerr << d.Describe() << '\n';
+  for (const auto& d : run.readFindings) std::cerr << d.Describe() << '\n';
+  for (const auto& s : run.sets) {
+    for (const auto& d : s.findings) std::cerr << d.Describe() << '\n';
+  }
+  for (const auto& m : run.messages) std::cerr << DescribeMessage(m) << '\n';
+  return Clean(run) ? kExitClean : kExitMessages;
+}
 
 std::vector<Text> SplitCR(OrvaForm::TextView text) {
   std::vector<Text> lines;
@@ -53,10 +95,11 @@ std::vector<Text> SplitCR(OrvaForm::TextView text) {
 
 FormRun RunForm(const FormRunOptions& options, Session& session) {
   FormRun run;
-  run.definition = ReadFormFile(options.file);
-  BuiltForm built = BuildForm(run.definition, session);
-  run.form = built.form;
-  run.messages = std::move(built.messages);
+  OrvaForm::FormFile read = ReadWithMessages(options.file, session, run.messages);
+  if (!read.Usable()) throw FormFileError(read.diagnostics.front().Describe());
+  run.definition = std::move(read.definition);
+  run.form = read.form;
+  run.findings = std::move(read.diagnostics);
   auto& form = *run.form;
 
   // The editor draws the form before anything else; this also enters the
@@ -64,22 +107,25 @@ FormRun RunForm(const FormRunOptions& options, Session& session) {
   form.GetFormated(false, options.userMode);
 
   if (options.read) {
-    const SourcePlace place{"--read", 0};
+    const SourcePlace place{"--read", 0, 0};
     const auto mark = session.Mark();
     try {
-      form.SetParams(OrvaForm::FromUtf8(options.readLine));
+      run.readFindings = OrvaForm::SetParamsReported(form, OrvaForm::FromUtf8(options.readLine), place);
     } catch (const OrvaForm::Error& e) {
-      throw FormFileError(place, std::string("the form cannot read this line: ") + e.what());
+      throw FormFileError(place.Describe() + ": the form cannot read this line: " + e.what());
     }
     Append(run.messages, session.MessagesSince(mark, place));
   }
   int index = 0;
   for (const auto& list : options.values) {
-    const SourcePlace place{"--set", ++index};
+    const SourcePlace place{"--set", ++index, 0};
     SetResult set;
     set.valueList = OrvaForm::FromUtf8(list);
     const auto mark = session.Mark();
-    set.result = form.SetValue(set.valueList, set.callbackFlags);
+    auto report = OrvaForm::SetValueReported(form, set.valueList, place);
+    set.result = std::move(report.result);
+    set.callbackFlags = report.callbackFlags;
+    set.findings = std::move(report.findings);
     Append(run.messages, session.MessagesSince(mark, place));
     run.sets.push_back(std::move(set));
   }

@@ -4,14 +4,22 @@
 // as the program editor applies them, and the texts the form then writes.
 #include <cstdint>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
-#include "FormFile.h"
+#include "OrvaForm/CInlineForm.h"
+#include "OrvaForm/FormFile.h"
 #include "OrvaForm/Text.h"
 #include "Session.h"
 
 namespace orvaform_cli {
+
+// Input the tool cannot use; what() is "place: problem".
+class FormFileError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
 
 struct FormRunOptions {
   std::string file;
@@ -25,6 +33,8 @@ struct SetResult {
   OrvaForm::Text valueList;
   OrvaForm::Text result;  // the field's answer to the last change made
   std::int32_t callbackFlags = 0;
+  // The items that had no effect or were changed.
+  std::vector<OrvaForm::FormDiagnostic> findings;
 };
 
 struct FoldCode {
@@ -34,8 +44,12 @@ struct FoldCode {
 };
 
 struct FormRun {
-  FormDefinition definition;
+  OrvaForm::FormFileDefinition definition;
   std::shared_ptr<OrvaForm::CInlineForm> form;
+  // The checker's findings on the file.
+  std::vector<OrvaForm::FormDiagnostic> findings;
+  // What did not fit when the program line was read back.
+  std::vector<OrvaForm::FormDiagnostic> readFindings;
   std::vector<SetResult> sets;
   OrvaForm::Text description;
   OrvaForm::Text programLine;
@@ -48,6 +62,13 @@ struct FormRun {
 // Runs the form file. Throws FormFileError for an unusable file and for a
 // program line the form cannot read (placed at "--read").
 FormRun RunForm(const FormRunOptions& options, Session& session);
+
+// Writes the checker's findings, the reports of the line read back and of
+// the value lists and the operator messages of a run on standard error,
+// one a line; answers the exit status they give.
+int ReportProblems(const FormRun& run);
+// True when the run found nothing to report.
+bool Clean(const FormRun& run);
 
 // The lines of a CR-separated text ("a\rb" gives "a", "b"); a final CR
 // adds no empty line.

@@ -59,10 +59,9 @@ void AddPreviewCommand(CLI::App& app, int& status) {
       PreviewForm preview = ReadFormDescription(run.description);
       std::string title = "Inline form " + OrvaForm::ToUtf8(run.form->Key());
       WritePage(*out, RenderPreviewPage(preview, title, run.programLine));
-      for (const auto& m : run.messages) std::cerr << DescribeMessage(m) << '\n';
       std::cout << *out << ": " << preview.fields.size() << " fields, default focus on field "
                 << preview.defaultFocus << '\n';
-      status = run.messages.empty() ? kExitClean : kExitMessages;
+      status = ReportProblems(run);
     } catch (const FormFileError& e) {
       std::cerr << e.what() << '\n';
       status = kExitUnusable;

@@ -5,10 +5,6 @@
 
 namespace orvaform_cli {
 
-std::string SourcePlace::Describe() const {
-  return line > 0 ? file + ":" + std::to_string(line) : file;
-}
-
 Session::Session()
     : sim_(OrvaForm::InstallVirtualCell()),
       host_(std::make_shared<OrvaForm::VirtualHost>(sim_->cell)),

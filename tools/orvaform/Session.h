@@ -13,19 +13,16 @@
 #include <vector>
 
 #include "OrvaForm/CMessageQueue.h"
+#include "OrvaForm/FormFile.h"
 #include "OrvaForm/Text.h"
 #include "simulator/VirtualControl.h"
 #include "simulator/VirtualHost.h"
 
 namespace orvaform_cli {
 
-// Where a piece of input came from: a file and a 1-based line (0: no line).
-struct SourcePlace {
-  std::string file;
-  int line = 0;
-  // "file:line" (or "file" without a line).
-  std::string Describe() const;
-};
+// Where a piece of input came from: a file, a 1-based line and column (0:
+// none); Describe() gives "file:line:column", "file:line" or "file".
+using SourcePlace = OrvaForm::FormFilePlace;
 
 // One operator message as the controller's message window showed it.
 struct RaisedMessage {

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <iostream>
 #include <map>
+#include <random>
 #include <sstream>
 
 #include "Commands.h"
@@ -16,6 +17,7 @@
 #include "OrvaForm/Error.h"
 #include "OrvaForm/CTouchUp.h"
 #include "Session.h"
+#include "UserLevel.h"
 
 namespace orvaform_cli {
 namespace {
@@ -33,7 +35,7 @@ struct TouchupOptions {
   std::vector<double> external;
   std::string tool = "$TOOL";
   std::string base = "$BASE";
-  std::string ipoMode = "#BASE";
+  std::string ipoMode = "#ARM_TOOL";
   std::optional<double> cartesianTol;
   std::optional<double> rotationTol;
   std::string answer = "yes";
@@ -122,32 +124,6 @@ std::vector<FileChange> Changes(const std::map<std::string, std::string>& before
   return out;
 }
 
-// A registry store with the operator's user level, named by the setting the
-// environment queries read, written to a temporary directory.
-class UserLevelRegistry {
- public:
-  explicit UserLevelRegistry(int level) {
-    std::string pattern = (fs::temp_directory_path() / "orvaform-touchup-XXXXXX").string();
-    if (!mkdtemp(pattern.data())) throw std::runtime_error("cannot make a temporary directory");
-    dir_ = pattern;
-    std::ofstream out(dir_ / "registry.reg", std::ios::binary);
-    char hex[16];
-    std::snprintf(hex, sizeof hex, "%08x", static_cast<unsigned>(level));
-    out << "REGEDIT4\r\n\r\n"
-        << "[HKEY_CURRENT_USER\\Software\\Orvatek\\ORVA TARO\\OCX Control's\\UserMode]\r\n"
-        << "\"ActUserMode\"=dword:" << hex << "\r\n";
-    out.close();
-    setenv("ORVAFORM_REGISTRY", (dir_ / "registry.reg").c_str(), 1);
-  }
-  ~UserLevelRegistry() {
-    std::error_code ec;
-    fs::remove_all(dir_, ec);
-  }
-
- private:
-  fs::path dir_;
-};
-
 struct AnswerRecorder : OrvaForm::ITouchUp {
   void AnswerObject(OrvaForm::CTouchUpAnswerPtr& objAnswer) override { answer = objAnswer; }
   OrvaForm::CTouchUpAnswerPtr answer;
@@ -219,7 +195,7 @@ int RunTouchup(const TouchupOptions& o) {
   const bool shown = touchUp->Fire(u"OrvaTPBASIS", session.Host());
   session.Pump();
 
-  const SourcePlace place{"touchup", 0};
+  const SourcePlace place{"touchup", 0, 0};
   auto messages = session.MessagesSince(mark, place);
   const auto changes = Changes(before, Snapshot(o.programs));
   std::vector<OrvaForm::LogEntry> log(cell.Logbook().begin() + static_cast<std::ptrdiff_t>(logMark),
@@ -227,52 +203,31 @@ int RunTouchup(const TouchupOptions& o) {
   const bool touched = receiver->answer && receiver->answer->TouchUp();
 
   if (o.json) {
-    JsonWriter json;
-    json.BeginObject();
-    json.Member("program", EditorPath(*program));
-    json.Member("point", FromUtf8(o.point));
-    json.MemberBool("dialogShown", shown);
-    json.MemberBool("touchedUp", touched);
+    Json json{{"program", Utf8(EditorPath(*program))},
+              {"point", o.point},
+              {"dialogShown", shown},
+              {"touchedUp", touched}};
     if (receiver->answer) {
-      json.Member("newPosition", receiver->answer->NewPos());
-      json.Member("oldPosition", receiver->answer->OldPos());
+      json["newPosition"] = Utf8(receiver->answer->NewPos());
+      json["oldPosition"] = Utf8(receiver->answer->OldPos());
     }
-    json.Key("messages");
-    json.BeginArray();
+    Json shownMessages = Json::array();
     for (const auto& m : messages) {
-      json.BeginObject();
-      json.Member("key", m.key);
-      json.Member("module", m.module);
-      json.Key("parameters");
-      json.StringArray(m.parameters);
-      json.Member("text", m.text);
-      json.EndObject();
+      shownMessages.push_back(Json{{"key", Utf8(m.key)},
+                                   {"module", Utf8(m.module)},
+                                   {"parameters", TextArray(m.parameters)},
+                                   {"text", Utf8(m.text)}});
     }
-    json.EndArray();
-    json.Key("logbook");
-    json.BeginArray();
+    json["messages"] = std::move(shownMessages);
+    Json logbook = Json::array();
     for (const auto& e : log) {
-      json.BeginObject();
-      json.Member("key", e.key);
-      json.Member("module", e.module);
-      json.Member("text", e.text);
-      json.EndObject();
+      logbook.push_back(Json{{"key", Utf8(e.key)}, {"module", Utf8(e.module)}, {"text", Utf8(e.text)}});
     }
-    json.EndArray();
-    json.Key("changes");
-    json.BeginArray();
-    for (const auto& c : changes) {
-      json.BeginObject();
-      json.Member("file", FromUtf8(c.file));
-      json.Key("lines");
-      json.BeginArray();
-      for (const auto& l : c.lines) json.String(std::string_view(l));
-      json.EndArray();
-      json.EndObject();
-    }
-    json.EndArray();
-    json.EndObject();
-    std::cout << json.Str() << '\n';
+    json["logbook"] = std::move(logbook);
+    Json changed = Json::array();
+    for (const auto& c : changes) changed.push_back(Json{{"file", c.file}, {"lines", c.lines}});
+    json["changes"] = std::move(changed);
+    std::cout << Dump(json) << '\n';
   } else {
     std::cout << "touch-up of X" << o.point << " in " << ToUtf8(path) << '\n';
     std::cout << "operator messages and dialogs:\n";
@@ -314,8 +269,8 @@ void AddTouchupCommand(CLI::App& app, int& status) {
   cmd->add_option("--base", o->base, "the motion's base (default: $BASE)")->check(Utf8Text());
   // $IPO_MODE is an enumeration of the controller: a typo would be written
   // into the cell and quietly taken as a base-held tool.
-  cmd->add_option("--ipo", o->ipoMode, "the interpolation mode (#BASE, #TCP)")
-      ->transform(CLI::IsMember({"#BASE", "#TCP"}, CLI::ignore_case));
+  cmd->add_option("--ipo", o->ipoMode, "the interpolation mode (#ARM_TOOL, #FIXED_TOOL)")
+      ->transform(CLI::IsMember({"#ARM_TOOL", "#FIXED_TOOL"}, CLI::ignore_case));
   cmd->add_option("--cartesian-tol", o->cartesianTol, "CARTESIAN_TOL: how far the point may move (0: any)");
   cmd->add_option("--rotation-tol", o->rotationTol, "ROTATION_ANGLE: how far it may turn in degrees");
   cmd->add_option("--answer", o->answer, "the operator's answer to the dialog: yes or no")

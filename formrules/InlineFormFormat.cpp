@@ -1,6 +1,9 @@
 #include "OrvaForm/InlineFormFormat.h"
 
+#include <cstdint>
 #include <string>
+
+#include "OrvaForm/Error.h"
 
 namespace OrvaForm::InlineFormat {
 
@@ -51,6 +54,12 @@ void AppendNumber(Text& out, std::int64_t value) {
   char16_t digits[kMaxDigits];
   const char16_t* const first = DigitsBefore(digits + kMaxDigits, value);
   out.append(first, static_cast<std::size_t>(digits + kMaxDigits - first));
+}
+
+std::int16_t NextFieldNumber(std::int16_t fieldNumber) {
+  if (fieldNumber == INT16_MAX)
+    throw Error(ErrorCode::Overflow, "the form description needs more than 32767 fields");
+  return static_cast<std::int16_t>(fieldNumber + 1);
 }
 
 void AppendFieldEntryStart(Text& out, std::int32_t fieldNumber) {

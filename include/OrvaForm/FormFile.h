@@ -1,0 +1,183 @@
+#pragma once
+// Form files: an inline form written down as UTF-8 text, one setting a line,
+// read into a CInlineForm with its parameters, fields and folds. Every
+// problem comes back as a diagnostic with file, line, column and a stable
+// code; the reader prints nothing.
+//
+//   # A gripper command                  comment lines start with "#"
+//   form GRIP                            the form's key (first setting)
+//   keyword GRIPPER                      keyword of the program line
+//   style LIKE_UP                        NORMAL, LIKE_UP, ... or the number
+//   separator ","                        parameter separator
+//   focus STATE                          default focus: a parameter key or a list position
+//
+//   param STATE                          a parameter and its key
+//     name Gripper state                 name, short (name), unit, shortcut
+//     short "S="
+//     usermode 0                         lowest user mode that may edit it
+//     visible true                       visible, enabled, ascii: true/false
+//     callback 1                         callback flags
+//     field {LIST: ITEM[1] {ITEM: VALUE[] "OPEN"},
+//            ITEM[2] {ITEM: VALUE[] "CLOSE"}, POS 1}
+//
+//   fold CODE                            a fold and its key
+//     line GRIPPER_%STATE(%FORCE)        one template line each
+//
+// A value is the rest of the line without the blanks around it; enclose it
+// in double quotes to keep blanks (separator ", "). A field clause is read
+// by the field's own InitByAggregat and may go on over further lines until
+// its braces close. A fold line is taken as written after "line ".
+//
+//   OrvaForm::FormFileOptions options{host, queue};
+//   OrvaForm::FormFile file = OrvaForm::ReadFormFile("gripper.form", options);
+//   if (!file.Usable()) ...                    // errors: no form was built
+//   for (const auto& d : file.diagnostics) std::cerr << d.Describe() << '\n';
+//   file.form->GetFormated();                  // the form as the editor draws it
+//
+// Diagnostics of severity Error make the file unusable (a line the reader
+// cannot take, an unknown field type, a key given twice); the reader stops
+// at the first. Warnings are the strict checker's findings: the form is
+// built as the library reads it, and the warning says what the library did
+// with the word it points at.
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "OrvaForm/Text.h"
+
+namespace OrvaForm {
+
+class CInlineForm;
+class CMessageQueue;
+class TechHandler;
+
+// A place in a form file: 1-based line and column (0: none). Columns count
+// the bytes of the UTF-8 line from 1.
+struct FormFilePlace {
+  std::string file;
+  int line = 0;
+  int column = 0;
+  // "file:line:column", "file:line" or "file".
+  std::string Describe() const;
+};
+
+struct FormDiagnostic {
+  enum class Severity { Error, Warning };
+  std::string code;  // stable: "OF101"; see the README for the list
+  FormFilePlace place;
+  Severity severity = Severity::Warning;
+  std::string message;  // what is wrong and what the reader does with it
+  // "file:line:column: warning OF101: message".
+  std::string Describe() const;
+};
+
+// A clause as read from the file, with the place of each of its pieces: a
+// clause that goes on over several lines is joined with one blank between
+// the lines.
+struct FormFileClause {
+  struct Piece {
+    std::size_t offset = 0;  // byte offset in text where the piece begins
+    int line = 0;
+    int column = 0;
+  };
+  std::string text;  // UTF-8
+  std::vector<Piece> pieces;
+  // The file place of a byte offset in text.
+  FormFilePlace PlaceOf(std::size_t offset, const std::string& file) const;
+};
+
+struct FormFileParam {
+  FormFilePlace place;  // the key on the "param" line
+  FormFilePlace fieldPlace;  // the "{" of the clause
+  Text key;
+  Text name;
+  std::optional<Text> shortName;
+  std::optional<Text> unit;
+  std::optional<Text> shortCut;
+  std::int16_t userMode = 0;
+  bool visible = true;
+  bool enabled = true;
+  bool ascii = true;
+  std::int32_t callbackFlags = 0;
+  Text clause;
+  FormFileClause clauseSource;
+};
+
+struct FormFileFoldLine {
+  FormFilePlace place;  // the first character of the template
+  Text text;
+};
+
+struct FormFileFold {
+  FormFilePlace place;
+  Text key;
+  std::vector<FormFileFoldLine> lines;
+};
+
+struct FormFileDefinition {
+  std::string file;
+  FormFilePlace place;  // the key on the "form" line
+  Text key;
+  Text keyword;
+  FormFilePlace keywordPlace;
+  std::int32_t style = 0;
+  Text separator;
+  std::int16_t focus = 1;
+  std::optional<Text> focusKey;  // "focus KEY"; focus is then the key's position
+  FormFilePlace focusPlace;
+  std::vector<FormFileParam> params;
+  std::vector<FormFileFold> folds;
+};
+
+struct FormFileOptions {
+  // Handed to the fields' InitByAggregat and the folds: the operator
+  // messages of the library go through them as they always do.
+  std::shared_ptr<TechHandler> host;
+  std::shared_ptr<CMessageQueue> queue;
+  Text appTitle = u"TPBASIS";
+  // Runs the strict checker on a usable file.
+  bool check = true;
+  // Codes of warnings not to report ("OF105").
+  std::vector<std::string> suppress;
+  // Called after each field clause was read, with the place of its "{":
+  // a host that collects the operator messages places them there.
+  std::function<void(const FormFilePlace&)> afterFieldRead;
+};
+
+struct FormFile {
+  FormFileDefinition definition;
+  std::shared_ptr<CInlineForm> form;  // none when the file is unusable
+  std::vector<FormDiagnostic> diagnostics;
+  // True when the form was built.
+  bool Usable() const { return form != nullptr; }
+  // True when the form was built and nothing was found.
+  bool Clean() const { return Usable() && diagnostics.empty(); }
+};
+
+// The largest form file read; a form of many parameters with long texts
+// stays far below it.
+inline constexpr std::size_t kMaxFormFileBytes = std::size_t{64} << 20;
+
+// Reads and builds the form of a file. Never throws for bad input: a file
+// that cannot be read or used gives an Error diagnostic and no form.
+FormFile ReadFormFile(const std::filesystem::path& path, const FormFileOptions& options = {});
+// The same for a text; fileName names the source in diagnostics.
+FormFile ReadFormText(std::string_view utf8, const std::string& fileName, const FormFileOptions& options = {});
+
+// The strict checks of a built form file alone (ReadFormFile runs them when
+// options.check is set). form is the form built from definition.
+std::vector<FormDiagnostic> CheckFormFile(const FormFileDefinition& definition, CInlineForm& form);
+
+// The style names of form files ("LIKE_UP", also "CILF_STYLE_LIKE_UP") and
+// their values; a number is taken as it is.
+std::optional<std::int32_t> StyleFromName(std::string_view name);
+// "LIKE_UP", or the number for a value without name.
+std::string StyleName(std::int32_t style);
+
+}  // namespace OrvaForm
