@@ -10,7 +10,7 @@
 #include <string>
 
 #include "OrvaForm/CInlineForm.h"
-#include "FormFile.h"
+#include "OrvaForm/FormFile.h"
 #include "Session.h"
 #include "pendant/PendantSession.h"
 
@@ -44,9 +44,11 @@ BENCHMARK(BM_PendantEdit)->Unit(benchmark::kMicrosecond);
 // the handler answers (description and program line).
 void BM_PendantEditLibraryShare(benchmark::State& state) {
   orvaform_cli::Session cell;
-  const auto definition =
-      orvaform_cli::ReadFormFile(fs::path(ORVAFORM_BENCH_SOURCE_DIR) / "examples/packages/gripper/gripper.form");
-  auto form = orvaform_cli::BuildForm(definition, cell).form;
+  OrvaForm::FormFileOptions options;
+  options.host = cell.Host();
+  options.queue = cell.Queue();
+  auto form = OrvaForm::ReadFormFile(fs::path(ORVAFORM_BENCH_SOURCE_DIR) / "examples/packages/gripper/gripper.form",
+                                     options).form;
   form->GetFormated(false, 100);
   const OrvaForm::Text lists[] = {u"%P 7:55", u"%P 7:60"};
   std::size_t i = 0;

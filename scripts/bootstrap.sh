@@ -6,8 +6,9 @@ set -euo pipefail
 packages=(
   cmake ninja-build g++ clang libclang-rt-14-dev pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
-  libutf8proc-dev libpugixml-dev libeigen3-dev libcli11-dev nlohmann-json3-dev
-  rapidjson-dev libsimdjson-dev libcpp-httplib-dev
+  libutf8proc-dev libpugixml-dev libeigen3-dev libcli11-dev
+  rapidjson-dev nlohmann-json3-dev libsimdjson-dev
+  libcpp-httplib-dev
   nodejs npm
   locales
 )

@@ -12,6 +12,7 @@
 
 #include "pendant/PendantServer.h"
 #include "pendant/ProgramText.h"
+#include "platform/FileAccess.h"
 
 namespace orvaform_pendant {
 namespace {
@@ -40,7 +41,7 @@ class PendantHttpTest : public ::testing::Test {
   httplib::Result Post(const std::string& path, const std::string& body, const httplib::Headers& headers) {
     return client_->Post(path.c_str(), headers, body, "application/json");
   }
-  std::string Pick() const { return ReadWholeFile(root_ / "R1/Program/pick.src"); }
+  std::string Pick() const { return OrvaForm::platform::ReadFileBytes(root_ / "R1/Program/pick.src"); }
 
   std::unique_ptr<PendantServer> server_;
   std::unique_ptr<httplib::Client> client_;
@@ -144,12 +145,12 @@ TEST_F(PendantHttpTest, AnAcceptedCommandKeepsEveryOtherLineOfTheFile) {
   res = Post("/api/form/accept", "{}", WithToken());
   ASSERT_EQ(res->status, 200) << res->body;
 
-  const std::string block = ";FOLD GRIPPER(CLOSE,55,0.5)\nGRIPPER_CLOSE(55, 0.5)\nWAIT SEC 0.5\n;ENDFOLD\n";
+  const std::string block = ";FOLD GRIPPER(CLOSE,55,0.5)\nGRIPPER_CLOSE(55, 0.5)\nDWELL 0.5\n;ENDFOLD\n";
   const std::string after = Pick();
   const auto at = before.find("PTP XPICK\n") + std::string("PTP XPICK\n").size();
   EXPECT_EQ(after, before.substr(0, at) + block + before.substr(at));
   // The shipped program itself is never touched: the pendant works on a copy.
-  EXPECT_EQ(ReadWholeFile(fs::path(ORVAFORM_SOURCE_DIR) / "examples/programs/R1/Program/pick.src"), before);
+  EXPECT_EQ(OrvaForm::platform::ReadFileBytes(fs::path(ORVAFORM_SOURCE_DIR) / "examples/programs/R1/Program/pick.src"), before);
 }
 
 TEST(ProgramTextTest, FormBlocksAreWrittenInTheFilesOwnLineEnds) {

@@ -8,6 +8,7 @@
 #include <pthread.h>
 
 #include "Commands.h"
+#include "FormRun.h"
 #include "OrvaForm/Error.h"
 #include "pendant/PendantServer.h"
 

@@ -1,36 +1,26 @@
 #pragma once
-// The operator's user level for a run of the tool. On Windows it is set in
-// the current user's registry and the value that was there before (or its
-// absence, and the key's) comes back when the object goes; elsewhere it is a
-// registry store written to a temporary directory and named by the setting
-// the environment queries read, removed with its directory.
+// The operator's user level for a run of the tool, where the environment
+// queries read it: on Windows in the current user's registry (the value that
+// was there before comes back when the run ends), elsewhere in a registry
+// store written to a temporary directory and named by the setting the
+// queries read. The store goes when the object does.
 //
 //   UserLevelRegistry registry(10);   // the touch-up now sees user level 10
-#include <filesystem>
-
-#if defined(_WIN32)
-#include <windows.h>
-#endif
+#include <memory>
 
 namespace orvaform_cli {
 
 class UserLevelRegistry {
  public:
-  // Throws std::runtime_error when the level cannot be put in place.
+  // Throws std::runtime_error when the store cannot be made.
   explicit UserLevelRegistry(int level);
   ~UserLevelRegistry();
   UserLevelRegistry(const UserLevelRegistry&) = delete;
   UserLevelRegistry& operator=(const UserLevelRegistry&) = delete;
 
  private:
-#if defined(_WIN32)
-  HKEY key_ = nullptr;
-  bool createdKey_ = false;
-  bool hadValue_ = false;
-  DWORD old_ = 0;
-#else
-  std::filesystem::path dir_;
-#endif
+  class Store;
+  std::unique_ptr<Store> store_;
 };
 
 }  // namespace orvaform_cli

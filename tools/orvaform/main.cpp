@@ -69,8 +69,8 @@ int main(int argc, char** argv) {
   orvaform_cli::AddCheckCommand(app, status);
   orvaform_cli::AddPreviewCommand(app, status);
   orvaform_cli::AddTouchupCommand(app, status);
-  orvaform_cli::AddSettingsCheckCommands(app, status);
   orvaform_cli::AddPendantCommand(app, status);
+  orvaform_cli::AddSettingsCheckCommands(app, status);
   try {
     app.parse(argc, argv);
   } catch (const CLI::CallForHelp& e) {

@@ -108,7 +108,7 @@ try {
   await line(4).locator('.display').filter({ hasText: 'GRIPPER(OPEN,75,1.5)' }).waitFor();
   await shot('3-accepted');
   const pick = read('R1/Program/pick.src');
-  assert.match(pick, /PTP XPICK\n;FOLD GRIPPER\(OPEN,75,1\.5\)\nGRIPPER_OPEN\(75, 1\.5\)\nWAIT SEC 1\.5\n;ENDFOLD\n;FOLD GRIPPER\(CLOSE,60,0\.5\)/);
+  assert.match(pick, /PTP XPICK\n;FOLD GRIPPER\(OPEN,75,1\.5\)\nGRIPPER_OPEN\(75, 1\.5\)\nDWELL 1\.5\n;ENDFOLD\n;FOLD GRIPPER\(CLOSE,60,0\.5\)/);
 
   // Open it again: the values are read back; Escape leaves the file as it was.
   await page.focus('#lines');

@@ -3,14 +3,19 @@
 #include <algorithm>
 #include <set>
 
+#include "FormRun.h"
 #include "ProgramText.h"
+#include "platform/FileAccess.h"
 
 namespace orvaform_pendant {
 namespace {
 
 namespace fs = std::filesystem;
-using orvaform_cli::FormFileError;
 using orvaform_cli::SourcePlace;
+
+[[noreturn]] void Fail(const SourcePlace& place, const std::string& problem) {
+  throw orvaform_cli::FormFileError(place.Describe() + ": " + problem);
+}
 
 // Splits a line into words and double-quoted texts (quotes dropped).
 std::vector<std::string> Words(std::string_view line, const SourcePlace& place) {
@@ -23,7 +28,7 @@ std::vector<std::string> Words(std::string_view line, const SourcePlace& place) 
     }
     if (line[i] == '"') {
       const std::size_t close = line.find('"', i + 1);
-      if (close == std::string_view::npos) throw FormFileError(place, "a double quote is not closed");
+      if (close == std::string_view::npos) Fail(place, "a double quote is not closed");
       words.emplace_back(line.substr(i + 1, close - i - 1));
       i = close + 1;
       continue;
@@ -51,12 +56,12 @@ KeyPress ReadPress(const std::vector<std::string>& w, const SourcePlace& place) 
     press.variable = w[2];
     press.text = w[3];
     press.answers.assign(w.begin() + 4, w.end());
-    if (press.answers.size() > 7) throw FormFileError(place, "a dialog has at most 7 answers");
+    if (press.answers.size() > 7) Fail(place, "a dialog has at most 7 answers");
   } else if (kind == "message" && w.size() == 3) {
     press.kind = KeyPress::Kind::Message;
     press.text = w[2];
   } else {
-    throw FormFileError(place,
+    Fail(place,
                         "press takes \"set VARIABLE VALUE\", \"toggle VARIABLE\", "
                         "\"dialog VARIABLE TEXT ANSWER...\" or \"message TEXT\"");
   }
@@ -67,13 +72,13 @@ std::string ReadPicture(const fs::path& folder, const std::string& name, const S
   const fs::path file = folder / name;
   if (name.find('/') != std::string::npos || name.find('\\') != std::string::npos || name == ".." ||
       file.extension() != ".svg") {
-    throw FormFileError(place, "a picture is an .svg file beside the status-key file");
+    Fail(place, "a picture is an .svg file beside the status-key file");
   }
   std::error_code ec;
   const auto size = fs::file_size(file, ec);
-  if (ec) throw FormFileError(place, "no picture " + file.string());
-  if (size > kMaxPackageFileBytes) throw FormFileError(place, "the picture is larger than 1 MB");
-  return ReadWholeFile(file);
+  if (ec) Fail(place, "no picture " + file.string());
+  if (size > kMaxPackageFileBytes) Fail(place, "the picture is larger than 1 MB");
+  return OrvaForm::platform::ReadFileBytes(file);
 }
 
 }  // namespace
@@ -97,15 +102,15 @@ std::vector<PackageKey> ParseStatusKeys(std::string_view utf8, const std::string
       continue;
     }
     if (w[0] == "key") {
-      if (w.size() != 2) throw FormFileError(place, "key takes one name");
-      if (!names.insert(w[1]).second) throw FormFileError(place, "key " + w[1] + " is given twice");
+      if (w.size() != 2) Fail(place, "key takes one name");
+      if (!names.insert(w[1]).second) Fail(place, "key " + w[1] + " is given twice");
       PackageKey key;
       key.place = place;
       key.name = w[1];
       key.text = w[1];
       keys.push_back(std::move(key));
     } else if (keys.empty()) {
-      throw FormFileError(place, "\"" + w[0] + "\" before the first key");
+      Fail(place, "\"" + w[0] + "\" before the first key");
     } else if (w[0] == "text" && w.size() == 2) {
       keys.back().text = w[1];
     } else if (w[0] == "picture" && w.size() == 2) {
@@ -115,7 +120,7 @@ std::vector<PackageKey> ParseStatusKeys(std::string_view utf8, const std::string
     } else if (w[0] == "shows" && w.size() == 2) {
       keys.back().shows = w[1];
     } else {
-      throw FormFileError(place, "unknown setting \"" + w[0] + "\" (or a wrong number of values)");
+      Fail(place, "unknown setting \"" + w[0] + "\" (or a wrong number of values)");
     }
     if (end == utf8.size()) break;
   }
@@ -124,7 +129,7 @@ std::vector<PackageKey> ParseStatusKeys(std::string_view utf8, const std::string
 
 std::vector<Package> ReadPackages(const fs::path& dir) {
   std::error_code ec;
-  if (!fs::is_directory(dir, ec)) throw FormFileError({dir.string(), 0}, "no packages folder");
+  if (!fs::is_directory(dir, ec)) Fail({dir.string(), 0}, "no packages folder");
   std::vector<fs::path> folders;
   for (const auto& entry : fs::directory_iterator(dir)) {
     if (entry.is_directory()) folders.push_back(entry.path());
@@ -140,14 +145,23 @@ std::vector<Package> ReadPackages(const fs::path& dir) {
     }
     std::sort(forms.begin(), forms.end());
     for (const auto& form : forms) {
-      package.forms.push_back({package.name + "/" + form.filename().string(), orvaform_cli::ReadFormFile(form)});
+      if (fs::file_size(form, ec) > OrvaForm::kMaxFormFileBytes) Fail({form.string()}, "the form file is too large");
+      std::string text = OrvaForm::platform::ReadFileBytes(form);
+      auto read = OrvaForm::ReadFormText(text, form.string());
+      if (!read.Usable()) {
+        for (const auto& d : read.diagnostics) {
+          if (d.severity == OrvaForm::FormDiagnostic::Severity::Error) throw orvaform_cli::FormFileError(d.Describe());
+        }
+        Fail({form.string()}, "the form cannot be built");
+      }
+      package.forms.push_back({package.name + "/" + form.filename().string(), std::move(text), read.definition});
     }
     const fs::path keyFile = folder / "statuskeys.txt";
     if (fs::is_regular_file(keyFile, ec)) {
       if (fs::file_size(keyFile, ec) > kMaxPackageFileBytes) {
-        throw FormFileError({keyFile.string(), 0}, "the status-key file is larger than 1 MB");
+        Fail({keyFile.string(), 0}, "the status-key file is larger than 1 MB");
       }
-      package.keys = ParseStatusKeys(ReadWholeFile(keyFile), keyFile.string(), folder);
+      package.keys = ParseStatusKeys(OrvaForm::platform::ReadFileBytes(keyFile), keyFile.string(), folder);
     }
     if (!package.forms.empty() || !package.keys.empty()) packages.push_back(std::move(package));
   }

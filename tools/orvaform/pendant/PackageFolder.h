@@ -26,7 +26,8 @@
 #include <string>
 #include <vector>
 
-#include "FormFile.h"
+#include "OrvaForm/FormFile.h"
+#include "Session.h"
 
 namespace orvaform_pendant {
 
@@ -50,7 +51,8 @@ struct PackageKey {
 
 struct PackageForm {
   std::string file;  // below the packages folder, "/" separated
-  orvaform_cli::FormDefinition definition;
+  std::string text;  // the form file's text, read again for each new form
+  OrvaForm::FormFileDefinition definition;
 };
 
 struct Package {

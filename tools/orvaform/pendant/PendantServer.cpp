@@ -5,6 +5,7 @@
 #include <iostream>
 #include <random>
 
+#include "FormRun.h"
 #include "OrvaForm/Error.h"
 
 namespace orvaform_pendant {

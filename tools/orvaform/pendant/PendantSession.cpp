@@ -10,6 +10,7 @@
 #include "OrvaForm/CMsgData.h"
 #include "OrvaForm/Error.h"
 #include "OrvaForm/Object.h"
+#include "platform/FileAccess.h"
 
 namespace orvaform_pendant {
 
@@ -96,7 +97,7 @@ std::map<std::string, std::vector<std::string>> FileLines(const fs::path& root) 
   std::map<std::string, std::vector<std::string>> files;
   for (const auto& entry : fs::recursive_directory_iterator(root)) {
     if (!entry.is_regular_file()) continue;
-    files[fs::relative(entry.path(), root).generic_string()] = ProgramText::Parse(ReadWholeFile(entry.path())).Lines();
+    files[fs::relative(entry.path(), root).generic_string()] = ProgramText::Parse(OrvaForm::platform::ReadFileBytes(entry.path())).Lines();
   }
   return files;
 }
@@ -328,7 +329,7 @@ const OrvaForm::ProgramFile& PendantSession::FindProgram(const std::string& name
 }
 
 ProgramText PendantSession::ReadProgram(const OrvaForm::ProgramFile& file) const {
-  return ProgramText::Parse(ReadWholeFile(root_ / file.path));
+  return ProgramText::Parse(OrvaForm::platform::ReadFileBytes(root_ / file.path));
 }
 
 const PackageForm* PendantSession::FindForm(const std::string& keyword) const {
@@ -344,7 +345,13 @@ const PackageForm* PendantSession::FindForm(const std::string& keyword) const {
 }
 
 std::shared_ptr<OrvaForm::CInlineForm> PendantSession::Build(const PackageForm& form) {
-  auto built = orvaform_cli::BuildForm(form.definition, *session_);
+  OrvaForm::FormFileOptions options;
+  options.host = session_->Host();
+  options.queue = session_->Queue();
+  options.appTitle = Text(session_->AppTitle());
+  options.check = false;  // checked when the package was loaded
+  auto built = OrvaForm::ReadFormText(form.text, form.file, options);
+  if (!built.Usable()) throw RequestError(500, "the form " + form.file + " cannot be built");
   // The editor draws the form once before anything else; this also enters
   // the style parameters that the field numbers of a value list count.
   built.form->GetFormated(false, options_.userMode);
@@ -492,7 +499,7 @@ Json PendantSession::Accept() {
   }
   const std::string programLine = Utf8(form.GetValue());
   const std::string bytes = text.WithForm(open_->entry - 1, !open_->isNew, programLine, code);
-  WriteFileAtomically(root_ / file.path, bytes);
+  OrvaForm::platform::WriteFileAtomically(root_ / file.path, bytes);
   const std::string program = open_->program;
   open_.reset();
   session_->Host()->SetInlineFormOpen(false);

@@ -11,7 +11,6 @@
 // Every other line is an entry of its own. Changing an entry replaces its
 // lines only; all other bytes of the file stay as they were.
 #include <cstddef>
-#include <filesystem>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -54,13 +53,5 @@ class ProgramText {
   bool finalEol_ = true;
   std::vector<ProgramEntry> entries_;
 };
-
-// Replaces the file at path with bytes: written beside it first, then
-// renamed over it, so the file is either old or new, never half written.
-// Throws std::runtime_error naming the file.
-void WriteFileAtomically(const std::filesystem::path& path, const std::string& bytes);
-
-// Reads a whole file; throws std::runtime_error naming it.
-std::string ReadWholeFile(const std::filesystem::path& path);
 
 }  // namespace orvaform_pendant
