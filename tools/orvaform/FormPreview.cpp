@@ -149,7 +149,18 @@ std::string HtmlEscape(std::string_view utf8) {
   return out;
 }
 
-PreviewForm ReadFormDescription(TextView description) {
+const PreviewField* FieldCache::Find(const Text& entry) const {
+  auto it = fields_.find(entry);
+  return it == fields_.end() ? nullptr : &it->second;
+}
+
+void FieldCache::Keep(const Text& entry, const PreviewField& field) {
+  // A bound, so a long session of edits does not grow it without end.
+  if (fields_.size() >= 4096) fields_.clear();
+  fields_[entry] = field;
+}
+
+PreviewForm ReadFormDescription(TextView description, FieldCache* cache) {
   // The description ends its lines with CR; the reader trims only blanks.
   Text text(description);
   for (auto& c : text) {
@@ -167,7 +178,13 @@ PreviewForm ReadFormDescription(TextView description) {
     if (upper == u"DEFFIELD") {
       form.defaultFocus = Whole(*Property(*whole, name));
     } else if (OrvaForm::Left(upper, 6) == u"FIELD[") {
-      form.fields.push_back(ReadField(Whole(name), *Property(*whole, name)));
+      const std::int32_t number = Whole(name);
+      const Text entry = *Property(*whole, name);
+      const PreviewField* known = cache ? cache->Find(entry) : nullptr;
+      PreviewField field = known ? *known : ReadField(number, entry);
+      field.number = number;
+      if (cache && !known) cache->Keep(entry, field);
+      form.fields.push_back(std::move(field));
     }
   }
   return form;

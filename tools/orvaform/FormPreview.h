@@ -9,6 +9,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "OrvaForm/Text.h"
@@ -39,9 +40,21 @@ struct PreviewForm {
   std::int32_t defaultFocus = 0;
 };
 
-// Reads a form description. Throws std::runtime_error naming the first
-// piece that cannot be read.
-PreviewForm ReadFormDescription(OrvaForm::TextView description);
+// Fields already read, by the text of their entry in a description: a
+// form drawn again after one change reads only the changed fields anew.
+class FieldCache {
+ public:
+  const PreviewField* Find(const OrvaForm::Text& entry) const;
+  void Keep(const OrvaForm::Text& entry, const PreviewField& field);
+
+ private:
+  std::unordered_map<OrvaForm::Text, PreviewField> fields_;
+};
+
+// Reads a form description; with a cache, fields whose entry it holds are
+// taken from it. Throws std::runtime_error naming the first piece that
+// cannot be read.
+PreviewForm ReadFormDescription(OrvaForm::TextView description, FieldCache* cache = nullptr);
 
 // What the description does not carry: the parameter names as the value
 // fields' labels, and the findings listed under the form.
