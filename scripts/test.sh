@@ -34,6 +34,7 @@ cmake -S examples/gripper -B "$example/build" -G Ninja -DCMAKE_PREFIX_PATH="$exa
 cmake --build "$example/build"
 "$example/build/gripper" >/dev/null
 "$example/build/gripper_by_hand" >/dev/null
+"$example/build/gripper_builder" >/dev/null
 echo "example gripper: built against the installed package and ran"
 rm -rf "$example"
 
