@@ -1,6 +1,7 @@
 // The strict checks of a form file: each looks at the words as written and
 // at the form the library built from them, and says what the library did.
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <map>
 #include <set>
@@ -115,7 +116,11 @@ std::optional<double> NumberOf(const ClauseMember& m, WordKind kind) {
   if (kind == WordKind::WholeNumber ? !IsWhole(m.value) : !IsReal(m.value)) return std::nullopt;
   std::string pointed = m.value;
   std::replace(pointed.begin(), pointed.end(), ',', '.');
-  return ParseNumber(FromUtf8(pointed));
+  try {
+    return ParseNumber(FromUtf8(pointed));
+  } catch (const std::exception&) {
+    return std::nullopt;  // beyond the range of a double: the reader refuses it itself
+  }
 }
 
 // The conversion letters of a printf-style format ("%.1f" gives "f").
@@ -133,6 +138,17 @@ std::string Conversions(const std::string& format) {
     i = j;
   }
   return out;
+}
+
+// A whole number as written (an optional sign and digits); nullopt for
+// anything else and beyond the 64-bit range.
+std::optional<long long> WholeOf(std::string_view text) {
+  text = TrimAscii(text);
+  if (!text.empty() && text.front() == '+') text.remove_prefix(1);
+  long long value = 0;
+  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (text.empty() || ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
+  return value;
 }
 
 class Checker {
@@ -363,14 +379,14 @@ class Checker {
   void CheckList(const FormFileParam& p, const ScannedClause& clause,
                  const std::map<std::string, const ClauseMember*>& words, CListField& list) {
     // The reader takes ITEM[1], ITEM[2], ... up to the first number missing.
-    std::map<long, const ClauseMember*> items;
+    std::map<long long, const ClauseMember*> items;
     for (const auto& m : clause.members) {
       const std::string upper = Upper(m.name);
       if (ClauseWords::FindWord(u"LIST", FromUtf8(upper)) && upper.rfind("ITEM[", 0) == 0) {
-        items.emplace(std::stol(upper.substr(5)), &m);
+        if (auto number = WholeOf(upper.substr(5, upper.size() - 6))) items.emplace(*number, &m);
       }
     }
-    long expected = 1;
+    long long expected = 1;
     std::map<std::string, std::string> values;  // item value -> the item that has it
     for (const auto& [number, m] : items) {
       if (number != expected) {
@@ -391,9 +407,9 @@ class Checker {
       }
     }
     auto pos = words.find("POS");
-    if (pos != words.end() && IsWhole(pos->second->value)) {
-      const auto written = std::stol(pos->second->value);
-      if (written < 1 || written > list.Count()) {
+    const auto written = pos == words.end() ? std::nullopt : WholeOf(pos->second->value);
+    if (written) {
+      if (*written < 1 || *written > list.Count()) {
         Add(kCodePosOutside, At(p, pos->second->valueOffset),
             "POS " + pos->second->value + " is outside the list's " + std::to_string(list.Count()) +
                 " item(s): the program line gets an empty value");

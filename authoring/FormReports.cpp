@@ -63,9 +63,13 @@ bool SameValue(TextView asked, TextView kept) {
   const Text a = TrimBlanks(asked);
   const Text k = TrimBlanks(kept);
   if (IsNumeric(a) && IsNumeric(k)) {
-    const double x = ParseNumber(a);
-    const double y = ParseNumber(k);
-    return std::fabs(x - y) <= 1e-9 * std::max({1.0, std::fabs(x), std::fabs(y)});
+    try {
+      const double x = ParseNumber(a);
+      const double y = ParseNumber(k);
+      return std::fabs(x - y) <= 1e-9 * std::max({1.0, std::fabs(x), std::fabs(y)});
+    } catch (const std::exception&) {
+      return false;  // a number beyond the range of a double is not what the field keeps
+    }
   }
   return ToUpper(a) == ToUpper(k);
 }

@@ -9,7 +9,6 @@ packages=(
   libutf8proc-dev libpugixml-dev libeigen3-dev libcli11-dev
   rapidjson-dev nlohmann-json3-dev libsimdjson-dev
   libcpp-httplib-dev
-  nodejs npm
   locales
 )
 packages+=("$@")

@@ -139,6 +139,17 @@ TEST_F(FormFileTest, OperatorMessagesAreRaisedAsBeforeAndPlacedByTheHook) {
   EXPECT_EQ(file.diagnostics[0].code, "OF109");
 }
 
+TEST_F(FormFileTest, NumbersBeyondEveryRangeAreReportedNotThrown) {
+  FormFile file = Read(
+      "form F\nparam A\n  field {NUMBER: MIN 1, STEP 1e400, DEFAULT 2}\n"
+      "param B\n  field {LIST: ITEM[1] {ITEM: VALUE[] \"X\"}, ITEM[99999999999999999999] {ITEM: VALUE[] \"Y\"}, "
+      "POS 99999999999999999999}\n");
+  ASSERT_TRUE(file.Usable());
+  ASSERT_FALSE(file.diagnostics.empty());
+  EXPECT_EQ(file.diagnostics[0].code, "OF109");
+  EXPECT_EQ(file.diagnostics[0].place.column, 30);
+}
+
 TEST(FormFileClause, PlacesOfAClauseOverSeveralLines) {
   FormFileClause clause;
   clause.text = "{LIST: ITEM[1] {ITEM: VALUE[] \"A\"}, POS 1}";

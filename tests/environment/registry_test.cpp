@@ -248,9 +248,7 @@ TEST(RegistryFileFormat, AFileWithoutTheHeaderAnswersNothingAndIsNotWritten) {
 }
 
 TEST(RegistryFileFormat, SetDWordKeepsTheLinesItCannotRead) {
-#if defined(_WIN32)
-  GTEST_SKIP() << "the registry file store is the back end only where there is no Windows registry";
-#endif
+  if (const auto why = testing::FileStoresAreNotTheBackEnd(); !why.empty()) GTEST_SKIP() << why;
   ScratchDir dir;
   const auto path = dir / "mixed.reg";
   const std::string bytes = "REGEDIT4\r\n[HKLM\\A]\r\n\"bad\"=dword:xyz\r\n\"n\"=dword:00000001\r\nplain words\r\n";
@@ -276,9 +274,7 @@ TEST(RegistryFileFormat, ANewSectionGoesBeforeAValueLeftOpenAtTheEnd) {
 }
 
 TEST(RegistryCache, AnswersFollowTheFileOnDisk) {
-#if defined(_WIN32)
-  GTEST_SKIP() << "the registry file store is the back end only where there is no Windows registry";
-#endif
+  if (const auto why = testing::FileStoresAreNotTheBackEnd(); !why.empty()) GTEST_SKIP() << why;
   ScratchDir dir;
   const auto path = dir / "fresh.reg";
   ScopedSetting setting(kRegistryFileSetting, path.string());

@@ -11,6 +11,15 @@
 // command that writes (a looping writer until killed, or a one-shot one such
 // as the workbench, started anew for every kill) and the file it writes.
 #include <gtest/gtest.h>
+
+#if defined(_WIN32)
+// The writers are started with posix_spawn and killed with SIGKILL; Windows
+// has neither.
+TEST(CrashWrite, AKilledWriterLeavesTheOldOrTheNewFileAndTheNextOneWrites) {
+  GTEST_SKIP() << "the writers are started and killed with POSIX process calls, which Windows lacks";
+}
+#else
+
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
@@ -238,3 +247,4 @@ INSTANTIATE_TEST_SUITE_P(Writers, CrashWrite, ::testing::ValuesIn(WriterCases())
                          });
 
 }  // namespace
+#endif

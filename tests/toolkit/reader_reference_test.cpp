@@ -34,7 +34,7 @@ Text RandomText(std::mt19937& random, std::size_t length) {
 Text ShapedText(std::mt19937& random) {
   static const char16_t* const pieces[] = {
       u"{",       u"}",        u"E6POS:", u" X 1.5",  u", ",     u"Y -2E3",  u" \"a, b\"", u"{A 1, B {C 2}}",
-      u"C[] \"P\"", u"x 1",     u"X 2",    u"PTP",    u" ",       u"Vel=100", u"%",         u"OUT(3,TRUE)",
+      u"C[] \"P\"", u"x 1",     u"X 2",    u"PTP",    u" ",       u"A=100", u"%",         u"GRIP(3,TRUE)",
       u"[1]",     u" 12.75",   u"+-1",    u"1e999",  u"0.000125", u"TYPE: ",  u":",         u",",
   };
   std::uniform_int_distribution<std::size_t> pick(0, std::size(pieces) - 1);

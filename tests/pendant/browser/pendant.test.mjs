@@ -75,7 +75,19 @@ try {
   await page.locator('#connection.live').waitFor();
   await page.selectOption('#programs', 'R1/Program/pick.src');
   await line(2).locator('.display').filter({ hasText: 'GRIPPER(OPEN,40,0.5)' }).waitFor();
+  assert.equal(await line(2).locator('.code').count(), 0);
+  await page.focus('#lines');
+  await page.keyboard.press('ArrowDown');
+  await page.keyboard.press('+');
+  await line(2).locator('.code', { hasText: 'GRIPPER_OPEN(40, 0.5)' }).waitFor();
+  await page.keyboard.press('+');
+  await page.keyboard.press('ArrowUp');
   await shot('1-program');
+
+  // A second page on the same server sees the same cell.
+  const second = await browser.newPage();
+  await second.goto(pendant.address);
+  await second.locator('#connection.live').waitFor();
 
   // Insert a gripper command after line 3 (PTP XPICK), with the keyboard.
   await page.selectOption('#commands', 'GRIPPER');
@@ -133,6 +145,13 @@ try {
   await page.keyboard.press('Enter');
   await page.locator('#key-GRIP_CLOSE .bottom', { hasText: 'TRUE' }).waitFor();
   await page.locator('#watch tr[data-name="GRIPPER_SHUT"] .value', { hasText: 'TRUE' }).waitFor();
+  await second.locator('#key-GRIP_OPEN .bottom', { hasText: 'TRUE' }).waitFor();
+
+  // Texts are shown as text: a name with markup stays a name.
+  await page.fill('#watch-name', '<b>X</b>');
+  await page.keyboard.press('Enter');
+  await page.locator('#watch tr td.name', { hasText: '<b>X</b>' }).waitFor();
+  assert.equal(await page.locator('#watch b').count(), 0);
 
   // A dialog answered and a message acknowledged in the message window.
   await page.click('#key-PROBE_ASK');
@@ -144,9 +163,11 @@ try {
   await page.click('#key-PROBE_DONE');
   const message = page.locator('#messages li.quit');
   await message.locator('.text', { hasText: 'The probe run is finished' }).waitFor();
+  await second.locator('#messages li.quit', { hasText: 'The probe run is finished' }).waitFor();
   await shot('4-operator');
   await message.locator('button.ack').click();
   await message.waitFor({ state: 'detached' });
+  await second.locator('#messages li.quit').waitFor({ state: 'detached' });
 
   // Jog A1 and touch up the probe point; the data file changes.
   await page.selectOption('#programs', 'R1/Program/measure.src');

@@ -24,6 +24,7 @@
 #include "CrashDeclarations.h"
 #include "OrvaForm/Error.h"
 #include "platform/FileAccess.h"
+#include "support/Portable.h"
 #include "simulator/VirtualHost.h"
 
 using namespace OrvaForm;
@@ -51,7 +52,7 @@ class TouchUpWriter : public Writer {
     cell_->MoveAxes(pose);
     Text newPosition, oldPosition;
     bool touched = false;
-    host_.TouchUpPoint(u"/R1/PROG/XP1", newPosition, oldPosition, u"$TOOL", u"$BASE", u"#BASE", touched);
+    host_.TouchUpPoint(u"/R1/PROG/XP1", newPosition, oldPosition, u"$TOOL", u"$BASE", u"#ARM_TOOL", touched);
     return touched;
   }
 
@@ -80,7 +81,7 @@ class DeclarationWriter : public Writer {
 class RegistryWriter : public Writer {
  public:
   explicit RegistryWriter(const fs::path& dir) : setting_((dir / "settings.reg").string()) {
-    ::setenv(kRegistryFileSetting, setting_.c_str(), 1);
+    OrvaForm::testing::SetSetting(kRegistryFileSetting, setting_);
   }
   bool Write(long turn) override {
     std::int32_t root = static_cast<std::int32_t>(0x80000002u);

@@ -400,7 +400,7 @@ Json PendantSession::Program(const std::string& name) {
 Json PendantSession::FormView() const {
   auto& form = *open_->inlineForm;
   const Text description = form.GetFormated(false, options_.userMode);
-  const auto preview = orvaform_cli::ReadFormDescription(description);
+  const auto preview = orvaform_cli::ReadFormDescription(description, &fieldCache_);
   Json fields = Json::array();
   for (const auto& f : preview.fields) fields.push_back(FieldJson(f));
   return {{"form", Utf8(form.Key())},
@@ -409,9 +409,7 @@ Json PendantSession::FormView() const {
           {"isNew", open_->isNew},
           {"fields", std::move(fields)},
           {"defaultFocus", preview.defaultFocus},
-          {"description", Utf8(description)},
           {"programLine", Utf8(form.GetValue())},
-          {"displayLine", Utf8(form.GetDisplay())},
           {"result", Utf8(open_->result)},
           {"callbackFlags", open_->callbackFlags}};
 }

@@ -30,6 +30,7 @@
 #include "OrvaForm/CTouchUp.h"
 #include "OrvaForm/CUsrStatKey.h"
 #include "OrvaForm/PlexaCmd.h"
+#include "FormPreview.h"
 #include "PackageFolder.h"
 #include "ProgramText.h"
 #include "Session.h"
@@ -84,7 +85,8 @@ class PendantSession {
   Json Program(const std::string& program);
 
   // The editor. Each answers the open form: its fields as the preview reads
-  // them from the description, the description, program and display lines.
+  // them from the description, the program line, the field answer and the
+  // callback flags of the last change.
   Json OpenForm(const Json& request);    // {"program", "entry"}: an inline-form entry, read back
   Json InsertForm(const Json& request);  // {"program", "entry", "form"}: a new command after entry
   Json SetValue(const Json& request);    // {"list": "%P n:value"}
@@ -147,6 +149,7 @@ class PendantSession {
   std::optional<Json> lastTouchUp_;
   std::map<std::string, std::string> sent_;  // part name -> data last sent
   std::map<std::string, std::string> displayCache_;
+  mutable orvaform_cli::FieldCache fieldCache_;
   std::uint64_t programVersion_ = 0;
 };
 
