@@ -30,12 +30,23 @@ inline constexpr std::string_view kCodeStepMisses = "OF105";
 inline constexpr std::string_view kCodePosOutside = "OF106";
 inline constexpr std::string_view kCodeSameItemValue = "OF107";
 inline constexpr std::string_view kCodeFormatMismatch = "OF108";
-inline constexpr std::string_view kCodeClauseRefused = "OF109";
+inline constexpr std::string_view kCodeValueRefused = "OF109";
+inline constexpr std::string_view kCodeItemGap = "OF110";
 
 // Warnings about the form.
 inline constexpr std::string_view kCodeInvalidName = "OF201";
 inline constexpr std::string_view kCodeUnknownPlaceholder = "OF202";
 inline constexpr std::string_view kCodeFocus = "OF203";
+
+// Warnings about value lists and program lines.
+inline constexpr std::string_view kCodeNoSuchField = "OF301";
+inline constexpr std::string_view kCodeFieldNotEditable = "OF302";
+inline constexpr std::string_view kCodeItemMerged = "OF303";
+inline constexpr std::string_view kCodeValueNotTaken = "OF304";
+inline constexpr std::string_view kCodeValueChanged = "OF305";
+inline constexpr std::string_view kCodeFieldTwice = "OF306";
+inline constexpr std::string_view kCodeLineKeyword = "OF310";
+inline constexpr std::string_view kCodeLineReadBack = "OF311";
 
 std::string_view TrimAscii(std::string_view s);
 std::string Upper(std::string_view s);

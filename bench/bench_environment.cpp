@@ -3,13 +3,16 @@
 // file is parsed again only when it changed.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 
 #include "OrvaForm/CApiRegModul.h"
+#include "bench/bench_allocations.h"
 
 using namespace OrvaForm;
 
@@ -76,6 +79,10 @@ class RegistryStore {
   std::string bytes_;
 };
 
+// A file just written is read again on each query until its times lie a
+// file-system tick in the past; the queries of an unchanged file start then.
+void WaitUntilSettled() { std::this_thread::sleep_for(std::chrono::milliseconds(3100)); }
+
 Text QueryMiddleKey() {
   std::int32_t root = kHKeyLocalMachine;
   Text key = u"Software\\Bench16\\Module 5159\\Settings", field = u"Text3", value;
@@ -85,10 +92,13 @@ Text QueryMiddleKey() {
 
 }  // namespace
 
-// One GetString on an unchanged store.
+// One GetString on an unchanged store (the file's times more than a tick in
+// the past).
 static void BM_RegistryQuery(benchmark::State& state) {
   RegistryStore store;
+  WaitUntilSettled();
   if (QueryMiddleKey().empty()) state.SkipWithError("the generated key was not found");
+  OrvaForm::bench::AllocationMeter meter(state);
   for (auto _ : state) benchmark::DoNotOptimize(QueryMiddleKey());
   state.counters["store_bytes"] = static_cast<double>(store.Size());
 }
@@ -98,6 +108,7 @@ BENCHMARK(BM_RegistryQuery)->Unit(benchmark::kMicrosecond);
 // not timed).
 static void BM_RegistryQueryAfterChange(benchmark::State& state) {
   RegistryStore store;
+  OrvaForm::bench::AllocationMeter meter(state);
   for (auto _ : state) {
     state.PauseTiming();
     store.Write();
@@ -118,7 +129,9 @@ static void BM_ProfileQuery(benchmark::State& state) {
     }
   }
   const Text file = FromUtf8(path.string());
+  WaitUntilSettled();
   Text buffer;
+  OrvaForm::bench::AllocationMeter meter(state);
   for (auto _ : state)
     benchmark::DoNotOptimize(SharedApiRegModul()->GetProfileString(u"Section39", u"Key9", u"", buffer, 255, file));
   std::error_code ec;

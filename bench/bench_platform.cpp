@@ -10,6 +10,7 @@
 #include <string>
 
 #include "platform/FileAccess.h"
+#include "bench/bench_allocations.h"
 
 namespace {
 
@@ -34,6 +35,7 @@ class BenchDir {
 void BM_WriteFileAtomically(benchmark::State& state) {
   BenchDir dir;
   const std::string bytes(static_cast<std::size_t>(state.range(0)), 'x');
+  OrvaForm::bench::AllocationMeter meter(state);
   for (auto _ : state) OrvaForm::platform::WriteFileAtomically(dir.File(), bytes);
   state.SetBytesProcessed(state.iterations() * state.range(0));
 }
@@ -43,6 +45,7 @@ BENCHMARK(BM_WriteFileAtomically)->Arg(1 << 10)->Arg(16 << 10)->Arg(256 << 10);
 void BM_WriteFileAtomically_PlainOverwrite(benchmark::State& state) {
   BenchDir dir;
   const std::string bytes(static_cast<std::size_t>(state.range(0)), 'x');
+  OrvaForm::bench::AllocationMeter meter(state);
   for (auto _ : state) {
     std::ofstream out(dir.File(), std::ios::binary | std::ios::trunc);
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));

@@ -31,9 +31,9 @@ inline Text AggregateText(std::size_t length) {
 // A program line of `length` characters: motion instructions with their
 // parameters, aggregates and calls, separated by blanks.
 inline Text LineText(std::size_t length) {
-  static const char16_t* const words[] = {u"PTP",     u"P1",    u"Vel=100", u"%",     u"PDAT1",
+  static const char16_t* const words[] = {u"PTP",     u"P1",    u"A=100", u"%",     u"D1",
                                           u"Tool[1]", u"Base[0]", u"LIN",   u"{X 10, Y 20.5, Z -3}",
-                                          u"CONT",    u"C_DIS", u"OUT(3,TRUE)", u"\"a b, c\"", u"2"};
+                                          u"C_PTP",   u"C_DIS", u"GRIP(3,TRUE)", u"\"a b, c\"", u"2"};
   constexpr std::size_t kWords = sizeof words / sizeof words[0];
   Text text;
   for (std::size_t k = 0; text.size() < length; ++k) {

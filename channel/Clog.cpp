@@ -1,6 +1,9 @@
 #include "OrvaForm/Clog.h"
 
+#include <cmath>
+
 #include "OrvaForm/CMsgData.h"
+#include "OrvaForm/Error.h"
 #include "OrvaForm/Variant.h"
 #include "channel/frmPlexa.h"
 
@@ -9,6 +12,15 @@ namespace {
 
 constexpr std::int16_t kLogLevel = 10;
 constexpr TextView kParamJoint = u" , ";
+
+// The log level text as a 16-bit whole number. A number with a fraction is
+// refused rather than rounded; out of range is an overflow.
+std::int16_t LogLevelOf(TextView text) {
+  const double value = Variant(text).ToDouble();
+  if (value != std::trunc(value))
+    throw Error(ErrorCode::TypeMismatch, u"the log level is not a whole number: \"" + Text(text) + u"\"");
+  return RoundToInt16(value);
+}
 
 }  // namespace
 
@@ -45,7 +57,7 @@ void Clog::WriteLog(TextView strLogKey, TextView strAddParam, TextView strModul,
   Clog entry;
   entry.LogKey(strLogKey);
   entry.AddToParam(strAddParam);
-  const std::int16_t level = Variant(nLogLevel).ToInt16();
+  const std::int16_t level = LogLevelOf(nLogLevel);
   entry.FlushLog(strModul, strInstance, level, strDBShortKey, ELogClass, ELogType);
 }
 

@@ -1,17 +1,14 @@
 #include "OrvaForm/CApiRegModul.h"
 
-#include <algorithm>
-#include <chrono>
 #include <cstdlib>
 #include <filesystem>
-#include <map>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 
 #include "OrvaForm/Error.h"
 #include "platform/FileAccess.h"
+#include "platform/ParsedFileCache.h"
 #include "platform/ProfileFile.h"
 
 #if defined(_WIN32)
@@ -106,85 +103,40 @@ Text WithoutTrailingBlanks(TextView text) {
   return Text(text.substr(0, end));
 }
 
-// Parsed files by path, each parsed once per change on disk: every call
-// compares the file's stamp with the one it was parsed at, so answers are as
-// fresh as the file without reading it again.
-//
-// File systems keep times in ticks (a few milliseconds, two seconds on some),
-// so a file rewritten with the same size within the tick it was read in keeps
-// its stamp. A file whose times lie that close to the moment it was read is
-// read again on each call until a read comes late enough: from then on any
-// change gives it later times.
+platform::ParsedFileCache<platform::RegistryFile>& RegistryCache() {
+  static platform::ParsedFileCache<platform::RegistryFile> cache(4);
+  return cache;
+}
+
+platform::ParsedFileCache<platform::ProfileFile>& ProfileCache() {
+  static platform::ParsedFileCache<platform::ProfileFile> cache(32);
+  return cache;
+}
+
+// The parsed file a library path names: the path as written first, one look
+// at the disk; the slower match without regard to case only when nothing is
+// there.
 template <class Parsed>
-class ParsedFileCache {
- public:
-  explicit ParsedFileCache(std::size_t capacity) : capacity_(capacity) {}
-
-  // The file at path, parsed; null when it does not exist or cannot be read.
-  std::shared_ptr<const Parsed> Get(const std::filesystem::path& path) {
-    const std::int64_t readAt = NowNanoseconds();
-    const auto stamp = platform::StampOf(path);
-    std::lock_guard<std::mutex> lock(mutex_);
-    if (!stamp) {
-      entries_.erase(path);
-      return nullptr;
-    }
-    auto it = entries_.find(path);
-    if (it != entries_.end() && it->second.stamp == *stamp && !it->second.unsettled) return it->second.parsed;
-    auto bytes = platform::TryReadFileBytes(path);
-    if (!bytes) return nullptr;
-    if (it == entries_.end() && entries_.size() >= capacity_) entries_.clear();
-    auto parsed = std::make_shared<const Parsed>(Parsed::Parse(std::move(*bytes)));
-    const bool unsettled = std::max(stamp->modified, stamp->changed) + kTimeTick > readAt;
-    entries_[path] = Entry{*stamp, unsettled, parsed};
-    return parsed;
+std::shared_ptr<const Parsed> LoadNamed(platform::ParsedFileCache<Parsed>& cache, TextView name,
+                                        std::filesystem::path* found = nullptr) {
+  std::filesystem::path path = platform::WrittenHostPath(name);
+  auto parsed = cache.Get(path);
+  if (!parsed) {
+    const auto resolved = platform::HostPath(name);
+    if (resolved == path) return nullptr;
+    path = resolved;
+    parsed = cache.Get(path);
   }
-  // Forgets the file, after the library wrote it itself.
-  void Forget(const std::filesystem::path& path) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    entries_.erase(path);
-  }
-
- private:
-  // The coarsest tick of the file systems in use, in nanoseconds.
-  static constexpr std::int64_t kTimeTick = 3'000'000'000;
-
-  static std::int64_t NowNanoseconds() {
-    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::system_clock::now().time_since_epoch())
-        .count();
-  }
-
-  struct Entry {
-    platform::FileStamp stamp;
-    bool unsettled = true;
-    std::shared_ptr<const Parsed> parsed;
-  };
-  std::size_t capacity_;
-  std::mutex mutex_;
-  std::map<std::filesystem::path, Entry> entries_;
-};
-
-ParsedFileCache<platform::RegistryFile>& RegistryCache() {
-  static ParsedFileCache<platform::RegistryFile> cache(4);
-  return cache;
+  if (found) *found = path;
+  return parsed;
 }
 
-ParsedFileCache<platform::ProfileFile>& ProfileCache() {
-  static ParsedFileCache<platform::ProfileFile> cache(32);
-  return cache;
-}
-
-// The path of the registry file named by the setting; nullopt without one.
-std::optional<std::filesystem::path> RegistryPath() {
+// The registry file named by the setting; null when there is none. found
+// receives its path.
+std::shared_ptr<const platform::RegistryFile> LoadRegistry(std::filesystem::path* found = nullptr) {
   const char* setting = std::getenv(kRegistryFileSetting);
-  if (!setting || !*setting) return std::nullopt;
-  return platform::HostPath(FromUtf8(setting));
-}
-
-// The registry file named by the setting; null when there is none.
-std::shared_ptr<const platform::RegistryFile> LoadRegistry() {
-  const auto path = RegistryPath();
-  return path ? RegistryCache().Get(*path) : nullptr;
+  if (!setting || !*setting) return nullptr;
+  return LoadNamed(RegistryCache(), FromUtf8(setting), found);
 }
 
 std::uint32_t Root(std::int32_t root) { return static_cast<std::uint32_t>(root); }
@@ -212,7 +164,7 @@ std::int32_t CApiRegModul::GetProfileString(TextView strAppName, TextView strKey
   return CopyToBuffer(FromCodePage(std::string_view(buffer.data(), n)), strRetVal, nRetLen);
 #else
   std::optional<Text> value;
-  if (const auto file = ProfileCache().Get(platform::HostPath(strFileName)))
+  if (const auto file = LoadNamed(ProfileCache(), strFileName))
     value = file->Value(strAppName, strKeyName);
   return CopyToBuffer(value ? *value : WithoutTrailingBlanks(strDefault), strRetVal, nRetLen);
 #endif
@@ -301,15 +253,15 @@ bool CApiRegModul::SetDWord(std::int32_t& root, Text& Key, Text& field, Text& st
   return RegSetValueExA(key.get(), ToCodePage(field).c_str(), 0, REG_DWORD, reinterpret_cast<const BYTE*>(&bits),
                         sizeof bits) == ERROR_SUCCESS;
 #else
-  const auto path = RegistryPath();
-  const auto loaded = path ? RegistryCache().Get(*path) : nullptr;
+  std::filesystem::path path;
+  const auto loaded = LoadRegistry(&path);
   if (!loaded || !loaded->KeyExists(Root(root), Key)) return false;
   const std::int32_t number = Variant(strValue).ToInt32();
   platform::RegistryFile registry = *loaded;  // the shared parse stays as it is
   if (!registry.SetDWord(Root(root), Key, field, static_cast<std::uint32_t>(number))) return false;
-  RegistryCache().Forget(*path);
+  RegistryCache().Forget(path);
   try {
-    platform::WriteFileAtomically(*path, registry.Bytes());
+    platform::WriteFileAtomically(path, registry.Bytes());
   } catch (const Error&) {
     return false;
   }

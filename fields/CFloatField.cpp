@@ -6,6 +6,7 @@
 #include "OrvaForm/InlineFormFormat.h"
 #include "OrvaForm/Variant.h"
 #include "fields/FieldClause.h"
+#include "formrules/ClauseWords.h"
 
 namespace OrvaForm {
 
@@ -138,37 +139,37 @@ bool CFloatField::InitByAggregat(TextView strline, const std::shared_ptr<CParam>
     if (!clause.Read(strline)) return clause.Fail(kPropDescriptionFailure, u"={VALUE {REAL: ??? }}");
 
     // DEFAULT has no numeric test: a text without a leading number gives 0.
-    if (auto text = clause.Plain(u"DEFAULT")) {
-      if (text->empty()) return clause.Fail(kPropDescriptionFailure, Sketch(u"DEFAULT"));
-      if (FailOnReserved(clause, u"DEFAULT", *text, u'"', u',')) return false;
+    if (auto text = clause.Plain(ClauseWords::kDefault)) {
+      if (text->empty()) return clause.Fail(kPropDescriptionFailure, Sketch(ClauseWords::kDefault));
+      if (FailOnReserved(clause, ClauseWords::kDefault, *text, u'"', u',')) return false;
       Value(LeadingNumber(*text));
     }
-    if (auto text = clause.Plain(u"MIN")) {
-      auto number = Bound(clause, u"MIN", *text, u'"', u',');
+    if (auto text = clause.Plain(ClauseWords::kMin)) {
+      auto number = Bound(clause, ClauseWords::kMin, *text, u'"', u',');
       if (!number) return false;
       Min(*number);
     }
-    if (auto text = clause.Plain(u"MAX")) {
-      auto number = Bound(clause, u"MAX", *text, u'"', u',');
+    if (auto text = clause.Plain(ClauseWords::kMax)) {
+      auto number = Bound(clause, ClauseWords::kMax, *text, u'"', u',');
       if (!number) return false;
       Max(*number);
     }
-    if (auto text = clause.Plain(u"STEP")) {
-      auto number = Bound(clause, u"STEP", *text, u',', u'"');
+    if (auto text = clause.Plain(ClauseWords::kStep)) {
+      auto number = Bound(clause, ClauseWords::kStep, *text, u',', u'"');
       if (!number) return false;
       Step(*number);
     }
-    if (auto text = clause.Plain(u"AUTOLIMIT")) {
+    if (auto text = clause.Plain(ClauseWords::kAutoLimit)) {
       const Text word = ToUpper(*text);
       if (word == u"TRUE") {
         AutoLimit(true);
       } else if (word == u"FALSE") {
         AutoLimit(false);
       } else {
-        return clause.Fail(kPropDescriptionFailure, Sketch(u"AUTOLIMIT"));
+        return clause.Fail(kPropDescriptionFailure, Sketch(ClauseWords::kAutoLimit));
       }
     }
-    if (auto text = clause.Quoted(u"FORMAT[]")) {
+    if (auto text = clause.Quoted(ClauseWords::kFormat)) {
       if (text->empty()) return clause.Fail(kPropDescriptionFailure, u"={VALUE {REAL: FORMAT[] \"???\" }}");
       Format(*text);
     }

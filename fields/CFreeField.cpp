@@ -5,6 +5,7 @@
 #include "OrvaForm/CTools.h"
 #include "OrvaForm/InlineFormFormat.h"
 #include "fields/FieldClause.h"
+#include "formrules/ClauseWords.h"
 
 namespace OrvaForm {
 
@@ -51,14 +52,14 @@ bool CFreeField::InitByAggregat(TextView strline, const std::shared_ptr<CParam>&
     FieldClause clause(ParentKey(), TechHandler, MessageHandler, AppTitle);
     if (!clause.Read(strline)) return clause.Fail(kPropDescriptionFailure, u"={VALUE {FREE: ??? }}");
 
-    if (auto text = clause.Quoted(u"DEFAULT[]")) {
+    if (auto text = clause.Quoted(ClauseWords::kDefaultText)) {
       if (!SharedTools()->IsValidMOXComment(*text))
         return clause.Fail(kPropDescriptionFailure, u"={VALUE {FREE: DEFAULT[] \"???\" }}");
       if (Contains(*text, u',')) return clause.FailChar(u"={VALUE {FREE: DEFAULT[] \"???\" }}", u',');
       default_ = *text;
       value_ = *text;
     }
-    if (auto text = clause.Quoted(u"FORMAT[]")) {
+    if (auto text = clause.Quoted(ClauseWords::kFormat)) {
       if (text->empty()) return clause.Fail(kPropDescriptionFailure, u"={VALUE {FREE: FORMAT[] \"???\" }}");
       Format(*text);
     }

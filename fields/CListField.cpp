@@ -8,6 +8,7 @@
 #include "OrvaForm/InlineFormFormat.h"
 #include "OrvaForm/Variant.h"
 #include "fields/FieldClause.h"
+#include "formrules/ClauseWords.h"
 #include "toolkit/ToolkitText.h"
 
 namespace OrvaForm {
@@ -131,14 +132,14 @@ bool CListItem::InitByAggregat(TextView strline, const std::shared_ptr<CListFiel
     if (!clause->Init(strline)) return report.Fail(kMsgPropDescriptionFailure, msg.Unreadable());
 
     Text disp;
-    if (clause->ShowVar(u"DISP[]", disp)) {
+    if (clause->ShowVar(ClauseWords::kItemDisp, disp)) {
       if (Contains(disp, kComma)) return report.Fail(kMsgInvalidCharDetect, msg.Char(u"DISP[]", kComma));
       if (Contains(disp, kQuoteText)) return report.Fail(kMsgInvalidCharDetect, msg.Char(u"DISP[]", kQuoteText));
       Disp(disp);
     }
 
     Text value;
-    if (!clause->ShowVar(u"VALUE[]", value)) return report.Fail(kMsgPropExpect, msg.ValueMissing());
+    if (!clause->ShowVar(ClauseWords::kItemValue, value)) return report.Fail(kMsgPropExpect, msg.ValueMissing());
     if (Contains(value, kComma)) return report.Fail(kMsgInvalidCharDetect, msg.Char(u"VALUE[]", kComma));
     if (Contains(value, kQuoteText)) return report.Fail(kMsgInvalidCharDetect, msg.Char(u"VALUE[]", kQuoteText));
     if (value.empty()) return report.Fail(kMsgPropDescriptionFailure, msg.ValueEmpty());
@@ -338,13 +339,13 @@ bool CListField::InitByAggregat(TextView strline, const std::shared_ptr<CParam>&
     for (std::int32_t n = 1;; ++n) {
       const Text number = NumberText(n);
       Text itemText;
-      if (!clause->ShowVar(u"ITEM[" + number + u"]", itemText)) break;
+      if (!clause->ShowVar(Text(ClauseWords::kItemOpen) + number + u"]", itemText)) break;
 
       auto itemClause = Create<CStruct>();
       if (!itemClause->Init(itemText)) return report.Fail(kMsgPropDescriptionFailure, msg.ItemUnreadable(number));
       Text type;
       if (!itemClause->GetType(type)) return report.Fail(kMsgDescriptionTypeExpect, msg.ItemWithoutType(number));
-      if (MatchForm(type) != u"ITEM") {
+      if (MatchForm(type) != ClauseWords::kItemType) {
         // An entry of another type is reported and skipped.
         ReportProblem(MessageHandler, TechHandler, kMsgUnknownDescriptionType, ListMessages::UnknownType(type, key),
                       AppTitle);
@@ -357,7 +358,7 @@ bool CListField::InitByAggregat(TextView strline, const std::shared_ptr<CParam>&
     }
 
     Text defaultValue;
-    if (clause->ShowVar(u"DEFAULT[]", defaultValue)) {
+    if (clause->ShowVar(ClauseWords::kDefaultText, defaultValue)) {
       if (defaultValue.empty()) return report.Fail(kMsgPropDescriptionFailure, msg.DefaultEmpty());
       if (Contains(defaultValue, kComma)) return report.Fail(kMsgInvalidCharDetect, msg.DefaultChar(kComma));
       if (Contains(defaultValue, kQuoteText)) return report.Fail(kMsgInvalidCharDetect, msg.DefaultChar(kQuoteText));
@@ -365,7 +366,7 @@ bool CListField::InitByAggregat(TextView strline, const std::shared_ptr<CParam>&
     }
 
     Text position;
-    if (clause->ShowVar(u"POS", position)) {
+    if (clause->ShowVar(ClauseWords::kPos, position)) {
       if (TrimBlanks(position).empty() || !FieldText::IsLocaleNumeric(position))
         return report.Fail(kMsgPropDescriptionFailure, msg.PosNotNumeric());
       if (Contains(position, kComma)) return report.Fail(kMsgInvalidCharDetect, msg.PosChar(kComma));

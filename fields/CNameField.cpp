@@ -7,6 +7,7 @@
 #include "OrvaForm/InlineFormFormat.h"
 #include "OrvaForm/TechHandler.h"
 #include "fields/FieldClause.h"
+#include "formrules/ClauseWords.h"
 
 namespace OrvaForm {
 
@@ -84,16 +85,16 @@ bool CNameField::InitByAggregat(TextView strline, const std::shared_ptr<CParam>&
     FieldClause clause(ParentKey(), TechHandler, MessageHandler, AppTitle);
     if (!clause.Read(strline)) return clause.Fail(kPropDescriptionFailure, u"={VALUE {NAME: ??? }}");
 
-    if (auto text = clause.Quoted(u"FORMAT[]")) {
+    if (auto text = clause.Quoted(ClauseWords::kFormat)) {
       if (text->empty()) return clause.Fail(kPropDescriptionFailure, u"={VALUE {NAME: FORMAT[] \"???\" }}");
       Format(*text);
     }
-    if (auto text = clause.Quoted(u"PREFIX[]")) {
+    if (auto text = clause.Quoted(ClauseWords::kPrefix)) {
       if (text->empty()) return clause.Fail(kPropDescriptionFailure, u"={VALUE {NAME: PREFIX[] \"???\" }}");
       if (Contains(*text, u',')) return clause.FailChar(u"{ VALUE {NAME: PREFIX[] \"???\"}}", u',');
       prefix_ = *text;
     }
-    auto text = clause.Quoted(u"DEFAULT[]");
+    auto text = clause.Quoted(ClauseWords::kDefaultText);
     if (!text) return clause.Fail(kPropExpect, u"={VALUE {NAME: }}|DEFAULT[] \"???\"");
     if (Contains(*text, u',')) return clause.FailChar(u"{ VALUE {NAME: DEFAULT[] \"???\"}}", u',');
     // An empty text makes the name check fail: false without a message.

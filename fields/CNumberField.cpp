@@ -6,6 +6,7 @@
 #include "OrvaForm/InlineFormFormat.h"
 #include "OrvaForm/Variant.h"
 #include "fields/FieldClause.h"
+#include "formrules/ClauseWords.h"
 
 namespace OrvaForm {
 
@@ -113,37 +114,37 @@ bool CNumberField::InitByAggregat(TextView strline, const std::shared_ptr<CParam
     FieldClause clause(ParentKey(), TechHandler, MessageHandler, AppTitle);
     if (!clause.Read(strline)) return clause.Fail(kPropDescriptionFailure, u"={VALUE {NUMBER: ??? }}");
 
-    if (auto text = clause.Plain(u"MIN")) {
-      auto number = WholeNumber(clause, u"MIN", *text);
+    if (auto text = clause.Plain(ClauseWords::kMin)) {
+      auto number = WholeNumber(clause, ClauseWords::kMin, *text);
       if (!number) return false;
       Min(*number);
     }
-    if (auto text = clause.Plain(u"MAX")) {
-      auto number = WholeNumber(clause, u"MAX", *text);
+    if (auto text = clause.Plain(ClauseWords::kMax)) {
+      auto number = WholeNumber(clause, ClauseWords::kMax, *text);
       if (!number) return false;
       Max(*number);
     }
-    if (auto text = clause.Plain(u"AUTOLIMIT")) {
+    if (auto text = clause.Plain(ClauseWords::kAutoLimit)) {
       const Text word = ToUpper(*text);
       if (word == u"TRUE") {
         AutoLimit(true);
       } else if (word == u"FALSE") {
         AutoLimit(false);
       } else {
-        return clause.Fail(kPropDescriptionFailure, Sketch(u"AUTOLIMIT"));
+        return clause.Fail(kPropDescriptionFailure, Sketch(ClauseWords::kAutoLimit));
       }
     }
-    if (auto text = clause.Plain(u"STEP")) {
-      auto number = WholeNumber(clause, u"STEP", *text);
+    if (auto text = clause.Plain(ClauseWords::kStep)) {
+      auto number = WholeNumber(clause, ClauseWords::kStep, *text);
       if (!number) return false;
       Step(*number);
     }
-    if (auto text = clause.Quoted(u"FORMAT[]")) {
+    if (auto text = clause.Quoted(ClauseWords::kFormat)) {
       if (text->empty()) return clause.FailText(kDescriptionFailure, u"VALUE|FORMAT[]|" + clause.Key());
       Format(*text);
     }
-    if (auto text = clause.Plain(u"DEFAULT")) {
-      auto number = WholeNumber(clause, u"DEFAULT", *text);
+    if (auto text = clause.Plain(ClauseWords::kDefault)) {
+      auto number = WholeNumber(clause, ClauseWords::kDefault, *text);
       if (!number) return false;
       Value(*number);
     }

@@ -4,6 +4,7 @@
 
 #include "OrvaForm/InlineFormFormat.h"
 #include "fields/FieldClause.h"
+#include "formrules/ClauseWords.h"
 
 namespace OrvaForm {
 
@@ -37,7 +38,7 @@ bool CStaticField::InitByAggregat(TextView strline, const std::shared_ptr<CParam
     FieldClause clause(ParentKey(), TechHandler, MessageHandler, AppTitle);
     if (!clause.Read(strline)) return clause.Fail(kPropDescriptionFailure, u"={VALUE {STATIC: ??? }}");
 
-    auto text = clause.Quoted(u"DEFAULT[]");
+    auto text = clause.Quoted(ClauseWords::kDefaultText);
     if (!text) return clause.Fail(kPropExpect, u"={VALUE {STATIC: }}|DEFAULT[] \"???\"");
     if (text->empty()) return clause.Fail(kPropDescriptionFailure, u"={VALUE {STATIC: DEFAULT[] \"???\" }}");
     if (Contains(*text, u',')) return clause.FailChar(u"={VALUE {STATIC: DEFAULT[] \"???\"}}", u',');

@@ -405,7 +405,7 @@ Text CInlineForm::GetFormated(bool bOnlyParams, std::int16_t nActUserMode) {
     first = false;
     param->AppendFormated(out, index, nActUserMode);
     if (!paramSeparator_.empty() && SeparatorFollowsEntry(params_, it)) {
-      ++index;
+      index = NextFieldNumber(index);
       out += kFieldSeparator;
       AppendSeparatorFieldEntry(out, index, paramSeparator_);
     }

@@ -119,19 +119,24 @@ void CParam::AppendFormated(Text& out, std::int16_t& Index, std::int16_t nActUse
   actUserMode_ = nActUserMode;
   if (!Visible()) return;
   const bool enable = EnableResult();
+  // The numbers are taken first, so that an overflow leaves out and Index
+  // as they were.
+  std::int16_t number = Index;
+  std::int16_t shortNameField = 0, unitField = 0;
+  if (shortNameSet_) shortNameField = number = InlineFormat::NextFieldNumber(number);
+  const std::int16_t valueField = number = InlineFormat::NextFieldNumber(number);
+  if (unitSet_) unitField = number = InlineFormat::NextFieldNumber(number);
   if (shortNameSet_) {
-    ++Index;
-    InlineFormat::AppendStaticFieldEntry(out, Index, shortName_, enable);
+    InlineFormat::AppendStaticFieldEntry(out, shortNameField, shortName_, enable);
     out += InlineFormat::kFieldSeparator;
   }
-  ++Index;
-  InlineFormat::AppendFieldEntryStart(out, Index);
+  InlineFormat::AppendFieldEntryStart(out, valueField);
   out += field_->GetFormated();
   if (unitSet_) {
-    ++Index;
     out += InlineFormat::kFieldSeparator;
-    InlineFormat::AppendStaticFieldEntry(out, Index, unit_, enable);
+    InlineFormat::AppendStaticFieldEntry(out, unitField, unit_, enable);
   }
+  Index = number;
 }
 
 Text CParam::GetValue() const {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <charconv>
+#include <chrono>
 #include <cstdint>
 #include <fstream>
 #include <iterator>
@@ -52,8 +53,12 @@ std::optional<FileStamp> StampOf(const fs::path& path) {
   if (!fs::is_regular_file(path, ec)) return std::nullopt;
   FileStamp stamp;
   stamp.size = fs::file_size(path, ec);
-  stamp.modified = fs::last_write_time(path, ec).time_since_epoch().count();
+  const auto written = fs::last_write_time(path, ec);
   if (ec) return std::nullopt;
+  stamp.modified = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                       std::chrono::file_clock::to_sys(written).time_since_epoch())
+                       .count();
+  stamp.changed = stamp.modified;
   return stamp;
 #else
   struct stat info {};
@@ -215,14 +220,22 @@ fs::path MatchNoCase(const fs::path& dir, const fs::path& name) {
 
 }  // namespace
 
-fs::path HostPath(TextView path) {
+fs::path WrittenHostPath(TextView path) {
 #if defined(_WIN32)
   return fs::path(std::u16string(path));
 #else
   std::string utf8 = ToUtf8(path);
   for (char& c : utf8)
     if (c == '\\') c = '/';
-  const fs::path given(utf8);
+  return fs::path(utf8);
+#endif
+}
+
+fs::path HostPath(TextView path) {
+#if defined(_WIN32)
+  return WrittenHostPath(path);
+#else
+  const fs::path given = WrittenHostPath(path);
   std::error_code ec;
   if (fs::exists(given, ec)) return given;
   fs::path resolved = given.root_path();

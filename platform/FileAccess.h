@@ -35,6 +35,9 @@ void WriteFileAtomically(const std::filesystem::path& path, std::string_view byt
 // file names are case-blind), so "RIROZOD\INIT\hw_inf.ini" finds
 // "rirozod/init/HW_INF.INI".
 std::filesystem::path HostPath(TextView path);
+// The path as written, only with "\" taken as the separator: what HostPath
+// gives when every component exists with the given case.
+std::filesystem::path WrittenHostPath(TextView path);
 
 // What tells one state of a file on disk from another without reading it:
 // size, modification and change times to the nanosecond, device and file

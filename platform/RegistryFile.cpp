@@ -1,6 +1,7 @@
 #include "platform/RegistryFile.h"
 
 #include <cstdio>
+#include <utility>
 
 #include "OrvaForm/Error.h"
 #include "platform/TextLines.h"
@@ -210,7 +211,7 @@ void RegistryFile::Rebuild() {
     return;
   }
   Section section = Section::None;
-  std::optional<Text> current;
+  Key* current = nullptr;  // the key of the last header read
   for (std::size_t i = 1; i < lines.size(); ++i) {
     try {
       ReadLine(lines, i, section, current);
@@ -220,16 +221,15 @@ void RegistryFile::Rebuild() {
   }
 }
 
-void RegistryFile::ReadLine(const std::vector<TextLine>& lines, std::size_t& i, Section& section,
-                            std::optional<Text>& current) {
+void RegistryFile::ReadLine(const std::vector<TextLine>& lines, std::size_t& i, Section& section, Key*& current) {
   if (lines[i].content.find('\0') != std::string_view::npos) throw UnreadableLine{lines[i].number, "NUL byte in the line"};
   const Text text = FromUtf8(lines[i].content);
   RegistryLineParser p(text, lines[i].number);
   if (p.AtEnd() || p.Peek() == u';') return;
   if (p.Peek() == u'[') {
-    // Whatever happens to the header, the values below it belong to it.
+    // Until the header is read, the values below it belong to no key.
     section = Section::Unreadable;
-    current.reset();
+    current = nullptr;
     ReadKeyHeader(p, i, section, current);
     return;
   }
@@ -248,7 +248,7 @@ void RegistryFile::ReadLine(const std::vector<TextLine>& lines, std::size_t& i, 
   }
   value.lastLine = i;
   if (section == Section::Removed) return;  // values of a removed key are dropped, as on import
-  Key& key = keys_[*current];
+  Key& key = *current;
   key.lastValueLine = i;
   auto existing = std::find_if(key.values.begin(), key.values.end(),
                                [&](const Value& v) { return EqualsNoCase(v.name, value.name); });
@@ -261,7 +261,7 @@ void RegistryFile::ReadLine(const std::vector<TextLine>& lines, std::size_t& i, 
   }
 }
 
-void RegistryFile::ReadKeyHeader(RegistryLineParser& p, std::size_t i, Section& section, std::optional<Text>& current) {
+void RegistryFile::ReadKeyHeader(RegistryLineParser& p, std::size_t i, Section& section, Key*& current) {
   Text inner = TrimBlanks(p.Rest());
   while (!inner.empty() && IsSpace(inner.back())) inner.pop_back();
   if (inner.size() < 2 || inner.back() != u']') p.Fail("key header without \"]\"");
@@ -282,8 +282,8 @@ void RegistryFile::ReadKeyHeader(RegistryLineParser& p, std::size_t i, Section& 
     section = Section::Removed;
     return;
   }
-  keys_[*id].lastValueLine = i;
-  current = *id;
+  current = &keys_[*id];
+  current->lastValueLine = i;
   section = Section::Key;
 }
 
@@ -373,6 +373,8 @@ const RegistryValue* RegistryFile::FindValue(std::uint32_t root, TextView key, T
 
 bool RegistryFile::SetDWord(std::uint32_t root, TextView key, TextView name, std::uint32_t value) {
   if (!KeyExists(root, key)) return false;
+  // A line of the file cannot hold these: written, the file would no longer read.
+  if (name.find_first_of(TextView(u"\0\r\n", 3)) != TextView::npos) return false;
   char hex[16];
   std::snprintf(hex, sizeof hex, "%08x", value);
   const std::string line = ToUtf8(name.empty() ? Text(u"@") : EscapeQuoted(name)) + "=dword:" + hex;
@@ -411,8 +413,16 @@ bool RegistryFile::SetDWord(std::uint32_t root, TextView key, TextView name, std
       updated = bytes_.substr(0, at) + prefix + line + (after.ending.empty() ? std::string() : ending) + bytes_.substr(at);
     }
   }
-  bytes_ = std::move(updated);
+  // What does not read back is not written: a change that would leave a
+  // line the reader passes over keeps the file as it was.
+  const std::size_t passedOverBefore = passedOver_.size();
+  std::string old = std::exchange(bytes_, std::move(updated));
   Rebuild();
+  if (passedOver_.size() > passedOverBefore) {
+    bytes_ = std::move(old);
+    Rebuild();
+    return false;
+  }
   return true;
 }
 

@@ -76,7 +76,8 @@ class RegistryFile {
   const RegistryValue* FindValue(std::uint32_t root, TextView key, TextView name) const;
   // The file's bytes with the value set to a 32-bit value: its line
   // replaced, or a line added at the end of the key's last section, every
-  // other byte kept. False (nothing changed) when the key does not exist.
+  // other byte kept. False (nothing changed) when the key does not exist, or
+  // when the name holds a NUL or a line break, which a line cannot carry.
   bool SetDWord(std::uint32_t root, TextView key, TextView name, std::uint32_t value);
   // The file's bytes as they are now.
   const std::string& Bytes() const { return bytes_; }
@@ -103,8 +104,8 @@ class RegistryFile {
   void Rebuild();
   // Each reads line i, and i moves on over the lines a value continues in;
   // they throw for a line that cannot be read.
-  void ReadLine(const std::vector<TextLine>& lines, std::size_t& i, Section& section, std::optional<Text>& current);
-  void ReadKeyHeader(RegistryLineParser& p, std::size_t i, Section& section, std::optional<Text>& current);
+  void ReadLine(const std::vector<TextLine>& lines, std::size_t& i, Section& section, Key*& current);
+  void ReadKeyHeader(RegistryLineParser& p, std::size_t i, Section& section, Key*& current);
   // True for a removal ("name"=-).
   static bool ReadValue(RegistryLineParser& p, const std::vector<TextLine>& lines, std::size_t& i, Value& value);
 

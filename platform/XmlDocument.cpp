@@ -168,8 +168,10 @@ bool XmlDocument::LoadBuffer(const std::string& bytes, TextView url, int encodin
   parseError_ = XmlParseError();
   parseError_.url_ = Text(url);
   // parse_default leaves the document type declaration out and expands only
-  // the predefined and character entities.
-  const unsigned options = pugi::parse_default & ~pugi::parse_doctype;
+  // the predefined and character entities. Comments and processing
+  // instructions stay in the tree, so that readers can see every node a
+  // file holds (their text is no part of InnerText).
+  const unsigned options = (pugi::parse_default | pugi::parse_comments | pugi::parse_pi) & ~pugi::parse_doctype;
   const pugi::xml_parse_result result = store->doc.load_buffer(bytes.data(), bytes.size(), options, static_cast<pugi::xml_encoding>(encoding));
   bool ok = static_cast<bool>(result);
   if (ok && !store->doc.document_element()) {

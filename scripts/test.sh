@@ -9,6 +9,11 @@ bash scripts/bootstrap.sh
 bash scripts/bootstrap.sh g++-mingw-w64-x86-64-posix wine64 dpkg-dev
 # The browser for the check of the form preview; without it that check skips.
 bash scripts/bootstrap.sh chromium || echo "test: chromium could not be installed; the preview's browser check will skip"
+# The pendant's browser test drives that Chromium through playwright-core,
+# installed from its lock file; it never downloads a browser of its own.
+command -v npm >/dev/null || bash scripts/bootstrap.sh nodejs npm || true
+(cd tests/pendant/browser && PLAYWRIGHT_SKIP_BROWSER_DOWNLOAD=1 npm ci --no-audit --no-fund --loglevel=error) ||
+  echo "test: playwright-core could not be installed; the pendant's browser test will skip"
 jobs=$(nproc)
 log=$(mktemp -d)
 trap 'rm -rf "$log"' EXIT
@@ -29,6 +34,7 @@ cmake -S examples/gripper -B "$example/build" -G Ninja -DCMAKE_PREFIX_PATH="$exa
 cmake --build "$example/build"
 "$example/build/gripper" >/dev/null
 "$example/build/gripper_by_hand" >/dev/null
+"$example/build/gripper_builder" >/dev/null
 echo "example gripper: built against the installed package and ran"
 rm -rf "$example"
 

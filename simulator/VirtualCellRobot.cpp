@@ -10,8 +10,11 @@
 #include "OrvaForm/Error.h"
 #include "OrvaForm/Variant.h"
 #include "simulator/VirtualCell.h"
+#include "simulator/VirtualCellText.h"
 
 namespace OrvaForm {
+
+using cell_text::Upper;
 
 namespace {
 
@@ -200,6 +203,24 @@ void VirtualCell::AddGeometryFunctions() {
     }
     return out + u"}";
   });
+}
+
+// ---- robot position -------------------------------------------------------
+
+void VirtualCell::MoveAxes(const AxisPosition& position) {
+  axes_ = position;
+  NotifyAxisDependents();
+}
+
+void VirtualCell::NotifyAxisDependents() {
+  for (const Text& name : axisDependents_)
+    if (const Variable* v = Resolve(u"", name)) NotifyWatches(*v);
+}
+
+void VirtualCell::AddAxisDependent(TextView name) {
+  const Text upper = Upper(name);
+  if (std::find(axisDependents_.begin(), axisDependents_.end(), upper) == axisDependents_.end())
+    axisDependents_.push_back(upper);
 }
 
 }  // namespace OrvaForm

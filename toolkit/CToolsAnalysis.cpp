@@ -1,10 +1,16 @@
 // CTools: recognising, stripping and splitting lines, aggregates, paths and
 // array keys of the robot language.
+#include <algorithm>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <utility>
 #include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "OrvaForm/CParser.h"
 #include "OrvaForm/CTools.h"
@@ -42,6 +48,28 @@ Text UpperForNameCheck(TextView text) {
   for (char16_t& c : out)
     if (c != u'\u00B5') c = ToUpperChar(c);
   return out;
+}
+
+bool IsAsciiWithoutBracket(TextView text) {
+  for (const char16_t c : text)
+    if (c >= 0x80 || c == u'[') return false;
+  return true;
+}
+
+// The ASCII characters of kNameRefused as a table.
+struct AsciiSet {
+  bool member[128] = {};
+  constexpr explicit AsciiSet(TextView set) {
+    for (const char16_t c : set)
+      if (c < 128) member[c] = true;
+  }
+};
+constexpr AsciiSet kNameRefusedAscii(kNameRefused);
+
+bool HoldsRefusedNameCharacter(TextView text) {
+  for (const char16_t c : text)
+    if (c < 128 ? kNameRefusedAscii.member[c] : Contains(kNameRefused, c)) return true;
+  return false;
 }
 
 std::vector<Text> Tokens(TextView text, TextView firstSeparator, TextView nextSeparator = u" ") {
@@ -110,6 +138,7 @@ class LineParts {
     if (parts_.LBound() != 0) parts_ = TextArray(0, 0);
     if (parts_.Count() == 0) parts_.Append(Text());
     parts_(0).clear();
+    currentText_ = &parts_(0);
   }
 
   // Starts the first part of a non-empty line.
@@ -124,15 +153,17 @@ class LineParts {
   // goes away again.
   void JoinPrevious() { pending_ = false; }
   // Appends the line's character at position i.
-  void Append(std::size_t i) {
+  void Append(std::size_t i) { AppendRun(i, i + 1); }
+  // Appends the line's characters from position from up to end (exclusive).
+  void AppendRun(std::size_t from, std::size_t end) {
     if (pending_) NewPart();
-    if (runEnd_ == i && runEnd_ > runStart_) {
-      ++runEnd_;
+    if (runEnd_ == from && runEnd_ > runStart_) {
+      runEnd_ = end;
       return;
     }
     Flush();
-    runStart_ = i;
-    runEnd_ = i + 1;
+    runStart_ = from;
+    runEnd_ = end;
   }
   // A comma at top level: it takes the place of an empty current part, or
   // comes as a part of its own after it; a new part follows.
@@ -154,9 +185,9 @@ class LineParts {
   }
 
  private:
-  bool CurrentEmpty() const { return runEnd_ == runStart_ && parts_(current_).empty(); }
+  bool CurrentEmpty() const { return runEnd_ == runStart_ && currentText_->empty(); }
   void Flush() {
-    if (runEnd_ > runStart_) parts_(current_).append(line_ + runStart_, runEnd_ - runStart_);
+    if (runEnd_ > runStart_) currentText_->append(line_ + runStart_, runEnd_ - runStart_);
     runStart_ = runEnd_ = 0;
   }
   void NewPart() {
@@ -164,12 +195,14 @@ class LineParts {
     ++current_;
     if (current_ <= parts_.UBound()) parts_(current_).clear();
     else parts_.Append(Text());
+    currentText_ = &parts_(current_);  // Append may have moved the elements
     pending_ = false;
   }
 
   const char16_t* line_;
   TextArray& parts_;
   std::int32_t current_ = 0;  // 0: no part yet
+  Text* currentText_ = nullptr;  // parts_(current_)
   bool pending_ = false;
   std::size_t runStart_ = 0, runEnd_ = 0;  // characters of the current part not yet copied
 };
@@ -182,6 +215,36 @@ bool IsLineSyntax(char16_t c) {
     default:
       return false;
   }
+}
+
+// One bit for each of the (at most 64) characters from data on that
+// DisambleLine treats specially, the first character in the lowest bit.
+std::uint64_t LineSyntaxMask(const char16_t* data, std::size_t count) {
+  std::uint64_t mask = 0;
+  std::size_t k = 0;
+#if defined(__SSE2__)
+  // Pairs of the special characters differ in one bit: " " and '"' in 0x02,
+  // "(" and ")" in 0x01, "[" "{" and "]" "}" in 0x20.
+  const __m128i bit01 = _mm_set1_epi16(0x01), bit02 = _mm_set1_epi16(0x02), bit20 = _mm_set1_epi16(0x20);
+  const __m128i blankOrQuote = _mm_set1_epi16(0x22), round = _mm_set1_epi16(0x29), comma = _mm_set1_epi16(0x2C),
+                openBracket = _mm_set1_epi16(0x7B), closeBracket = _mm_set1_epi16(0x7D);
+  auto special = [&](const char16_t* at) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+    const __m128i folded = _mm_or_si128(v, bit20);
+    __m128i hit = _mm_cmpeq_epi16(_mm_or_si128(v, bit02), blankOrQuote);
+    hit = _mm_or_si128(hit, _mm_cmpeq_epi16(_mm_or_si128(v, bit01), round));
+    hit = _mm_or_si128(hit, _mm_cmpeq_epi16(v, comma));
+    hit = _mm_or_si128(hit, _mm_cmpeq_epi16(folded, openBracket));
+    return _mm_or_si128(hit, _mm_cmpeq_epi16(folded, closeBracket));
+  };
+  for (; k + 16 <= count; k += 16) {
+    const __m128i bytes = _mm_packs_epi16(special(data + k), special(data + k + 8));
+    mask |= static_cast<std::uint64_t>(static_cast<std::uint32_t>(_mm_movemask_epi8(bytes)) & 0xFFFFu) << k;
+  }
+#endif
+  for (; k < count; ++k)
+    if (IsLineSyntax(data[k])) mask |= std::uint64_t{1} << k;
+  return mask;
 }
 
 }  // namespace
@@ -206,16 +269,25 @@ bool CTools::IsValidMOXComment(TextView sz) const {
 
 bool CTools::IsValidMOXName(TextView sz) const {
   if (IsBlankOnly(sz)) throw Error(ErrorCode::InvalidArgument, "IsValidMOXName: empty name");
-  const Text name = UpperForNameCheck(sz);
-  Text key;
-  Int16Array dimensions;
-  AnalyseKey(name, key, dimensions);
-  if (dimensions.UBound() > kMaxNameDimensions) return false;
+  // A name of ASCII characters without "[" is its trimmed self as a key, and
+  // upper-casing it changes no answer below (keywords are looked up without
+  // regard to case, and no refused ASCII character is a letter).
+  Text upper, analysedKey;
+  TextView key;
+  if (IsAsciiWithoutBracket(sz)) {
+    key = TrimView(sz);
+  } else {
+    upper = UpperForNameCheck(sz);
+    Int16Array dimensions;
+    AnalyseKey(upper, analysedKey, dimensions);
+    if (dimensions.UBound() > kMaxNameDimensions) return false;
+    key = analysedKey;
+  }
   auto isNameComponent = [&](TextView component) {
     if (IsMOXToken(component)) return false;
     if (component.empty() || component.size() > kMaxNameComponent) return false;
     if (IsDigit(component.front())) return false;
-    if (component.find_first_of(kNameRefused) != TextView::npos) return false;
+    if (HoldsRefusedNameCharacter(component)) return false;
     // Two words are no name ("MY VAR"); blanks at a component's ends are
     // tolerated, as "A [1]" and " P1 " always were.
     return TrimView(component).find(kBlank) == TextView::npos;
@@ -316,26 +388,23 @@ bool CTools::DisambleLine(TextView strline, TextArray& puffer) const {
   bool inQuote = false;
   auto atTopLevel = [&] { return curly == 0 && square == 0 && round == 0 && !inQuote; };
 
-  for (std::size_t i = 0; i < strline.size(); ++i) {
-    const char16_t c = strline[i];
-    if (!IsLineSyntax(c)) {
-      parts.Append(i);
-      continue;
-    }
+  // The special characters are found 64 at a time; the runs of other
+  // characters between them are appended whole.
+  auto special = [&](std::size_t i, char16_t c) {
     if (c == kBlank) {
       if (!atTopLevel()) parts.Append(i);
       else if (parts.CurrentHasContent()) parts.Start();
-      continue;
+      return;
     }
     if (c == u',') {
       if (atTopLevel()) parts.AddComma(i);
       else parts.Append(i);
-      continue;
+      return;
     }
     if (c == kQuote) {
       inQuote = !inQuote;
       parts.Append(i);
-      continue;
+      return;
     }
     if ((c == u'(' || c == u'{') && atTopLevel() && parts.CurrentHasContent()) parts.Start();
     if (!inQuote) {
@@ -353,7 +422,20 @@ bool CTools::DisambleLine(TextView strline, TextArray& puffer) const {
     if (c == u'[') parts.JoinPrevious();
     parts.Append(i);
     if ((c == u')' || c == u']' || c == u'}') && atTopLevel()) parts.Start();
+  };
+  const char16_t* data = strline.data();
+  const std::size_t n = strline.size();
+  std::size_t plainFrom = 0;
+  for (std::size_t block = 0; block < n; block += 64) {
+    for (std::uint64_t mask = LineSyntaxMask(data + block, std::min<std::size_t>(64, n - block)); mask != 0;
+         mask &= mask - 1) {
+      const std::size_t i = block + static_cast<std::size_t>(std::countr_zero(mask));
+      if (i > plainFrom) parts.AppendRun(plainFrom, i);
+      plainFrom = i + 1;
+      special(i, data[i]);
+    }
   }
+  if (n > plainFrom) parts.AppendRun(plainFrom, n);
 
   // An open curly or square bracket: false, with the parts as they stand.
   if (curly != 0 || square != 0) {

@@ -252,11 +252,12 @@ bool CTouchUp::LoadTouchUpConfig(TextView file, KeyedCollection<Variant>& config
                    static_cast<CLOG_TYPE>(2));
     return false;
   }
-  // Every setting is an element of its own; text beside them is a broken
+  // Every setting is an element of its own; any other node beside them
+  // (text, character data, a comment, a processing instruction) is a broken
   // file, which refuses the touch-up rather than being read in part.
-  if (!root.SelectNodes(u"text()").empty())
+  if (!root.SelectNodes(u"node()[not(self::*)]").empty())
     throw Error(ErrorCode::InvalidArgument, u"the touch-up configuration " + Text(file) +
-                                                u" holds text outside its setting elements");
+                                                u" holds a node other than its setting elements");
   for (const XmlNode& element : root.ChildElements()) config.Add(element.NodeTypedValue(), element.BaseName());
   return true;
 }

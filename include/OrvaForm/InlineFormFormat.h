@@ -108,6 +108,10 @@ Text DefaultFocusLine(std::int32_t fieldNumber);
 // ",ASCII ", each TRUE or FALSE, then the "}" that closes "{VALUE ".
 Text FieldAttributes(TextView shortCut, bool enable, bool ascii);
 
+// The number of the field after fieldNumber. Field numbers are 16-bit:
+// past 32767 it throws Error(Overflow) instead of wrapping round.
+std::int16_t NextFieldNumber(std::int16_t fieldNumber);
+
 // The same pieces appended to out, for writers that build one text.
 void AppendQuoted(Text& out, TextView text);
 void AppendNumber(Text& out, std::int64_t value);

@@ -86,11 +86,11 @@ class KeyedCollection {
   // The key of the item at position, "" when it has none.
   const Text& KeyAt(std::int32_t position) const { return const_cast<KeyedCollection*>(this)->At(position)->key; }
 
-  bool Contains(TextView key) const { return !key.empty() && index_.count(key) != 0; }
+  bool Contains(TextView key) const { return !key.empty() && index_.count(IndexKey::Of(key)) != 0; }
   // The item under key, or null when there is none (no error).
   T* TryItem(TextView key) {
     if (key.empty()) return nullptr;
-    auto it = index_.find(key);
+    auto it = index_.find(IndexKey::Of(key));
     return it == index_.end() ? nullptr : &it->second->value;
   }
   const T* TryItem(TextView key) const { return const_cast<KeyedCollection*>(this)->TryItem(key); }
@@ -172,14 +172,14 @@ class KeyedCollection {
       if (!spareIndex_.empty()) {
         auto node = std::move(spareIndex_.back());
         spareIndex_.pop_back();
-        node.key() = TextView(it->key);
+        node.key() = IndexKey::Of(it->key);
         node.mapped() = it;
         auto result = index_.insert(std::move(node));
         if (!result.inserted) spareIndex_.push_back(std::move(result.node));
         return result.inserted;
       }
     }
-    return index_.emplace(TextView(it->key), it).second;
+    return index_.emplace(IndexKey::Of(it->key), it).second;
   }
   // Moves the items and the index entries to the spares, where their old
   // texts stay unseen until they are filled again; what cannot be kept (no
@@ -193,12 +193,12 @@ class KeyedCollection {
     }
   }
   void Erase(iterator it) {
-    if (!it->key.empty()) index_.erase(it->key);
+    if (!it->key.empty()) index_.erase(IndexKey::Of(it->key));
     items_.erase(it);
     ForgetCursor();
   }
   iterator Find(TextView key) {
-    auto it = key.empty() ? index_.end() : index_.find(key);
+    auto it = key.empty() ? index_.end() : index_.find(IndexKey::Of(key));
     if (it == index_.end()) throw Error(ErrorCode::KeyNotFound, u"no element of this collection has the key " + Text(key));
     return it->second;
   }
@@ -226,9 +226,24 @@ class KeyedCollection {
   void ForgetCursor() noexcept { cursorPos_ = 0; }
 
   List items_;
+  // A key of the index with its hash, computed once: growing the index and
+  // taking entries out of it then read no key again.
+  struct IndexKey {
+    TextView text;
+    std::size_t hash;
+    static IndexKey Of(TextView text) { return {text, NoCaseHash{}(text)}; }
+  };
+  struct IndexKeyHash {
+    std::size_t operator()(const IndexKey& key) const noexcept { return key.hash; }
+  };
+  struct IndexKeyEqual {
+    bool operator()(const IndexKey& a, const IndexKey& b) const noexcept {
+      return a.hash == b.hash && EqualsNoCase(a.text, b.text);
+    }
+  };
+  using Index = std::unordered_map<IndexKey, iterator, IndexKeyHash, IndexKeyEqual>;
   // Keyed by views of the items' own keys: list nodes never move, not even
   // when the collection is moved.
-  using Index = std::unordered_map<TextView, iterator, NoCaseHash, NoCaseEqual>;
   Index index_;
   List spareItems_;                                 // kept by Clear() when kKeepsStorage
   std::vector<typename Index::node_type> spareIndex_;

@@ -49,6 +49,14 @@ class Variant {
   Variant(Text value) : value_(std::move(value)) {}
   Variant(TextView value) : value_(Text(value)) {}
   Variant(const char16_t* value) : value_(Text(value)) {}
+  Variant(char16_t* value) : Variant(static_cast<const char16_t*>(value)) {}
+  // Any other pointer would silently become a boolean, so that a narrow or
+  // UTF-8 literal ("FLOW", u8"FLOW") would look nothing up: such calls do
+  // not compile. Texts go in as u"..." (or Text, FromUtf8(...)), objects as
+  // ObjectPtr.
+  Variant(const char*) = delete;  // use a u"..." text: a narrow string would become a boolean
+  template <class T>
+  Variant(T*) = delete;  // use a u"..." text, or an ObjectPtr for an object: a pointer would become a boolean
   Variant(ObjectPtr value) : value_(std::move(value)) {}
   Variant(VariantArray value);
   Variant(const TextArray& value);

@@ -14,7 +14,9 @@
 // A document type declaration is skipped and never resolved: no external
 // entity or DTD is read and no entity declared there is expanded (a
 // reference to one stays in the text as written). Only local files load;
-// "file:" URLs name local files.
+// "file:" URLs name local files. Comments and processing instructions are
+// kept as nodes (XPath "comment()", "processing-instruction()"); texts leave
+// them out.
 //
 // XmlNode is a small handle that keeps its document alive; a null node
 // (IsNull()) answers "" and empty lists.

@@ -159,7 +159,8 @@ TEST_F(LogTest, WriteLogWithALevelThatIsNoSixteenBitNumberSendsNothing) {
   struct Case {
     const char16_t* level;
     ErrorCode code;
-  } cases[] = {{u"abc", ErrorCode::TypeMismatch}, {u"40000", ErrorCode::Overflow}, {u"", ErrorCode::TypeMismatch}};
+  } cases[] = {{u"abc", ErrorCode::TypeMismatch}, {u"40000", ErrorCode::Overflow}, {u"", ErrorCode::TypeMismatch},
+               {u"1.5", ErrorCode::TypeMismatch},   {u"-0.5", ErrorCode::TypeMismatch}, {u"2.5E-1", ErrorCode::TypeMismatch}};
   for (const auto& c : cases) {
     SCOPED_TRACE(ToUtf8(c.level));
     try {
@@ -170,6 +171,15 @@ TEST_F(LogTest, WriteLogWithALevelThatIsNoSixteenBitNumberSendsNothing) {
     }
   }
   EXPECT_EQ(control->CountOf("LogAddItem"), 0u);
+}
+
+TEST_F(LogTest, WriteLogTakesEveryTextThatIsAWholeNumber) {
+  const char16_t* levels[] = {u"7", u" 7 ", u"-32768", u"32767", u"2.0", u"1E2", u"&H1F"};
+  for (const char16_t* level : levels) {
+    SCOPED_TRACE(ToUtf8(level));
+    log->WriteLog(u"Key", u"p", u"M", u"I", level, u"", eLogClassInfo, CLOG_INFO);
+  }
+  EXPECT_EQ(control->CountOf("LogAddItem"), std::size(levels));
 }
 
 TEST(ChannelClasses, RecordsQueueLogAndFactoryAreCreatableByName) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "CliRunner.h"
+#include "support/BrokenForms.h"
 
 namespace {
 
@@ -26,7 +27,9 @@ TEST(FormCommand, ReadsALineBackThenAppliesValueLists) {
 
 TEST(FormCommand, ValueListsApplyInOrderAndValuesAreLimited) {
   auto run = RunTool({"form", "examples/forms/gripper.form", "--set", "%P 7:70", "--set", "%P 7:500"});
-  EXPECT_EQ(run.status, 0) << run.err;
+  // The limited value is reported, and the run is no longer clean.
+  EXPECT_EQ(run.status, 1) << run.err;
+  EXPECT_EQ(run.err, "--set:2:4: warning OF305: field 7 (FORCE) changes \"500\": it keeps \"100\"\n");
   EXPECT_NE(run.out.find("program line: GRIPPER(CLOSE,100,0.5)\n"), std::string::npos) << run.out;
   EXPECT_NE(run.out.find("set %P 7:500: field answer \"70\", callback flags 2\n"), std::string::npos) << run.out;
 }
@@ -137,6 +140,77 @@ TEST(FormCommand, ValueListsAndLinesMustBeUtf8) {
     EXPECT_EQ(run.out, "");
     EXPECT_NE(run.err.find(std::string(option) + ": not valid UTF-8"), std::string::npos) << run.err;
   }
+}
+
+TEST(CheckCommand, EveryBrokenFileGivesItsCodePlaceAndStatus) {
+  for (const auto& c : broken_forms::Cases()) {
+    SCOPED_TRACE(c.file);
+    const std::string file = broken_forms::DataDir() + "/" + c.file;
+    const std::string place = file + ":" + std::to_string(c.line) + ":" + std::to_string(c.column) + ": ";
+    const std::string expected = place + (c.status == 2 ? "error " : "warning ") + c.code + ": ";
+    auto check = RunTool({"check", file});
+    EXPECT_EQ(check.status, c.status);
+    EXPECT_NE(check.out.find(expected), std::string::npos) << check.out;
+    // form and preview run the same checks and end with the same status.
+    auto form = RunTool({"form", file});
+    EXPECT_EQ(form.status, c.status);
+    EXPECT_NE(form.err.find(expected), std::string::npos) << form.err;
+  }
+}
+
+TEST(CheckCommand, CleanFilesSayNothingAndTheWorstStatusCounts) {
+  auto clean = RunTool({"check", "examples/forms/gripper.form", "examples/forms/setval.form"});
+  EXPECT_EQ(clean.status, 0);
+  EXPECT_EQ(clean.out, "");
+  const std::string dir = broken_forms::DataDir();
+  auto mixed = RunTool({"check", dir + "/unknown_setting.form", dir + "/unknown_word.form"});
+  EXPECT_EQ(mixed.status, 2);
+  EXPECT_NE(mixed.out.find("unknown_word.form:10:25: warning OF101"), std::string::npos) << mixed.out;
+}
+
+TEST(FormCommand, ValueListsAndReadLinesReportWhatHadNoEffect) {
+  struct Case {
+    std::vector<std::string> options;
+    std::string err;  // every line of standard error
+  } cases[] = {
+      {{"--set", "%P 4:OPEN, 9:1"}, "--set:1:12: warning OF301: no value field 9 in the form: the item has no effect\n"},
+      {{"--set", "%P 1:X"},
+       "--set:1:4: warning OF302: field 1 (%V) is static: the editor sends no value for it, but the form takes \"X\"\n"},
+      {{"--user-mode", "10", "--set", "%P 7:55"},
+       "--set:1:4: warning OF302: field 7 (FORCE) is disabled: the editor sends no value for it, but the form takes \"55\"\n"},
+      {{"--set", "%P 4:OPEN, 55"},
+       "--set:1:4: warning OF304: field 4 (STATE) does not take \"OPEN,55\": it keeps \"CLOSE\"\n"
+       "--set:1:12: warning OF303: \"55\" has no field number: it joins the item before it, whose value becomes "
+       "\"OPEN,55\"\n"},
+      {{"--set", "%P 7:55 11:2"},
+       "--set:1:4: warning OF305: field 7 (FORCE) changes \"55 11:2\": it keeps \"55\"\n"
+       "--set:1:9: warning OF303: \"11:2\" follows without a comma: it is part of the value of field 7\n"},
+      {{"--set", "%P 7:20, 7:30"},
+       "--set:1:10: warning OF306: field 7 (FORCE) is set again by an earlier item of the list, which wins: this one "
+       "has no effect\n"},
+      {{"--read", "GRAB(OPEN,80,1.5)"},
+       "--read: warning OF310: the line begins with \"GRAB\", not with the form's keyword \"GRIPPER\": the form reads "
+       "its values all the same\n"},
+      {{"--read", "GRIPPER(OPEN,80)"},
+       "--read: warning OF311: the line does not fit the form's parameters: it reads back as "
+       "\"GRIPPER(OPEN,80,0.5)\"\n"},
+      // Blanks, case and the spelling of a number are no mismatch.
+      {{"--read", "gripper(open, 80, 1.50)", "--set", "%P 11: 2.0"}, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.options.back());
+    std::vector<std::string> args{"form", "examples/forms/gripper.form"};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    auto run = RunTool(args);
+    EXPECT_EQ(run.status, c.err.empty() ? 0 : 1);
+    EXPECT_EQ(run.err, c.err);
+  }
+  auto json = RunTool({"form", "examples/forms/gripper.form", "--set", "%P 9:1", "--set", "%P 7:5", "--json"});
+  EXPECT_NE(json.out.find(R"j("callbackFlags":0,"findings":[{"code":"OF301","severity":"warning","file":"--set",)j"
+                          R"j("line":1,"column":4,"message":"no value field 9 in the form: the item has no effect"}]})j"),
+            std::string::npos)
+      << json.out;
+  EXPECT_NE(json.out.find(R"j("callbackFlags":2,"findings":[]})j"), std::string::npos) << json.out;
 }
 
 }  // namespace

@@ -54,6 +54,27 @@ TEST_F(PreviewCommand, ValueListsReachThePage) {
   EXPECT_NE(html.find(R"(id="program-line">GRIPPER(OPEN,40,7.5)</div>)"), std::string::npos);
 }
 
+TEST_F(PreviewCommand, ShowsFormattedValuesLabelsAndFindings) {
+  const auto page = (dir_ / "formats.html").string();
+  auto run = RunTool({"preview", TestData("formats.form"), "-o", page, "--set", "%P 9:1"});
+  EXPECT_EQ(run.status, 1);
+  const std::string html = ReadAll(page);
+  // The real value in its format; a format that is no plain conversion is
+  // not applied (and not handed to the formatter).
+  EXPECT_NE(html.find(R"(data-type="FLOAT" class="field value focus" data-focus="true" value="002.50 ml")"),
+            std::string::npos) << html;
+  EXPECT_NE(html.find(R"(class="field value" value="7.25")"), std::string::npos);
+  EXPECT_NE(html.find(R"(<label class="param" title="Amount" data-label="Amount"><input type="text" id="field-3")"),
+            std::string::npos);
+  EXPECT_NE(html.find("<li class=\"finding\">" + TestData("formats.form") +
+                          ":13:55: warning OF108: FORMAT[] &quot;%s%n&quot; does not fit the field"),
+            std::string::npos);
+  EXPECT_NE(html.find("<li class=\"finding\">--set:1:4: warning OF301: no value field 9"), std::string::npos);
+  // A clean form has no list of findings.
+  ASSERT_EQ(RunTool({"preview", "examples/forms/gripper.form", "-o", page}).status, 0);
+  EXPECT_EQ(ReadAll(page).find("id=\"findings\""), std::string::npos);
+}
+
 TEST_F(PreviewCommand, EscapesMarkupInEveryText) {
   const auto page = (dir_ / "markup.html").string();
   auto run = RunTool({"preview", TestData("markup.form"), "-o", page});
@@ -123,6 +144,22 @@ TEST_F(PreviewCommand, BrowserShowsTheFieldsAndTakesAScreenshot) {
                          R"(data-step="5" disabled="">)"),
             std::string::npos);
   EXPECT_NE(dom.out.find(R"(class="field value focus" data-focus="true")"), std::string::npos);
+  // Each value field carries its parameter's name.
+  EXPECT_NE(dom.out.find(R"(<label class="param" title="Gripping force" data-label="Gripping force"><input )"),
+            std::string::npos);
+
+  // The findings of the checker and of the value lists under the form.
+  const auto broken = dir_ / "broken.html";
+  ASSERT_EQ(RunTool({"preview", TestData("formats.form"), "-o", broken.string(), "--set", "%P 9:1"}).status, 1);
+  args = BrowserArgs(dir_ / "profile-findings");
+  args.push_back("--dump-dom");
+  args.push_back("file://" + broken.string());
+  auto findings = RunProgram(browser, args);
+  ASSERT_EQ(findings.status, 0) << findings.err;
+  EXPECT_NE(findings.out.find(R"(value="002.50 ml")"), std::string::npos) << findings.out;
+  EXPECT_NE(findings.out.find("<ul class=\"findings\" id=\"findings\">"), std::string::npos);
+  EXPECT_NE(findings.out.find("warning OF108: FORMAT[] \"%s%n\" does not fit the field"), std::string::npos);
+  EXPECT_NE(findings.out.find("--set:1:4: warning OF301"), std::string::npos);
 
   const auto shot = dir_ / "gripper.png";
   args = BrowserArgs(dir_ / "profile-shot");

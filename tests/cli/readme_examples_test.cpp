@@ -51,6 +51,10 @@ TEST(ReadmeExamples, ShownOutputsAreWhatTheToolPrints) {
       {"$ orvaform form examples/forms/gripper.form\n", {"form", "examples/forms/gripper.form"}, true, 0},
       {"$ orvaform form tests/cli/data/bad_clause.form", {"form", "tests/cli/data/bad_clause.form"}, false, 1},
       {"$ orvaform form tests/cli/data/bad_setting.form", {"form", "tests/cli/data/bad_setting.form"}, false, 2},
+      {"$ orvaform form examples/forms/gripper.form --set",
+       {"form", "examples/forms/gripper.form", "--set", "%P 4:OPEN, 9:1, 7:500"}, false, 1},
+      {"$ orvaform check tests/authoring/data/unknown_word.form",
+       {"check", "tests/authoring/data/unknown_word.form"}, true, 1},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.marker);

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <limits>
+#include <type_traits>
 
 #include "OrvaForm/BoundedArray.h"
 #include "OrvaForm/Events.h"
@@ -88,6 +89,22 @@ TEST(CaseMapping, UpperCaseIsTheSameForEveryUnicodeLibraryVersion) {
   EXPECT_FALSE(EqualsNoCase(u"\u00DF", u"\u1E9E"));
   EXPECT_EQ(ToLower(u"\u1C90\uA7C4"), u"\u1C90\uA7C4");  // the late capitals keep themselves too
   EXPECT_EQ(ToLower(u"\u1E9E\u00C9"), u"\u00DF\u00E9");
+}
+
+// A narrow or UTF-8 literal where a Variant is taken must not compile: it
+// would turn into a boolean and look nothing up. tests/core/compile_fail
+// holds the call that the build checks.
+TEST(Variant, TakesNoNarrowTextOrOtherPointer) {
+  EXPECT_FALSE((std::is_constructible_v<Variant, const char*>));
+  EXPECT_FALSE((std::is_convertible_v<const char (&)[5], Variant>));
+  EXPECT_FALSE((std::is_constructible_v<Variant, const char8_t*>));
+  EXPECT_FALSE((std::is_constructible_v<Variant, const char32_t*>));
+  EXPECT_FALSE((std::is_constructible_v<Variant, const wchar_t*>));
+  EXPECT_FALSE((std::is_constructible_v<Variant, const Object*>));
+  EXPECT_TRUE((std::is_convertible_v<const char16_t (&)[5], Variant>));
+  char16_t writable[] = u"FLOW";
+  EXPECT_EQ(Variant(static_cast<char16_t*>(writable)), Variant(u"FLOW"));
+  EXPECT_EQ(Variant(u"FLOW").ToText(), u"FLOW");
 }
 
 TEST(Variant, ConversionsToIntegersRoundHalvesToEven) {
@@ -227,6 +244,50 @@ TEST(KeyedCollection, WalkingByPositionSurvivesChanges) {
   EXPECT_EQ(c.Item(49), -1);
   EXPECT_EQ(c.Item(50), 50);
   EXPECT_EQ(c.PositionOf(u"NEW"), 49);
+}
+
+TEST(KeyedCollection, TryAddRefusesATakenKeyWithoutThrowing) {
+  KeyedCollection<Text> c;
+  EXPECT_TRUE(c.TryAdd(TextView(u"1"), u"x"));
+  EXPECT_FALSE(c.TryAdd(TextView(u"2"), u"X"));
+  EXPECT_TRUE(c.TryAdd(TextView(u"3")));  // no key: always added
+  EXPECT_EQ(c.Count(), 2);
+  EXPECT_EQ(c.Item(u"x"), u"1");
+  EXPECT_EQ(c.Item(2), u"3");
+}
+
+// A cleared collection of texts fills the storage of its former items again;
+// what it shows must be only the new items, found under their new keys,
+// also in its copies and after it was moved.
+TEST(KeyedCollection, TextsFilledAgainAfterClearShowOnlyTheNewItems) {
+  KeyedCollection<Text> c;
+  for (int i = 0; i < 50; ++i)
+    c.Add(FromAscii("a rather long old value number " + std::to_string(i)), FromAscii("OLD" + std::to_string(i)));
+  c.Clear();
+  EXPECT_TRUE(c.Empty());
+  EXPECT_FALSE(c.Contains(u"old1"));
+  for (int i = 0; i < 70; ++i) ASSERT_TRUE(c.TryAdd(TextView(FromAscii("v" + std::to_string(i))), FromAscii("n" + std::to_string(i))));
+  EXPECT_FALSE(c.TryAdd(TextView(u"again"), u"N3"));
+  EXPECT_EQ(c.Count(), 70);
+  EXPECT_FALSE(c.Contains(u"OLD1"));
+  EXPECT_EQ(c.Item(u"N0"), u"v0");
+  EXPECT_EQ(c.Item(u"n69"), u"v69");
+  EXPECT_EQ(c.KeyAt(70), u"n69");
+  c.Remove(u"n5");
+  EXPECT_EQ(c.Item(6), u"v6");
+
+  const KeyedCollection<Text> copy = c;
+  KeyedCollection<Text> moved = std::move(c);
+  for (const KeyedCollection<Text>* each : {&copy, static_cast<const KeyedCollection<Text>*>(&moved)}) {
+    EXPECT_EQ(each->Count(), 69);
+    EXPECT_EQ(each->Item(u"N42"), u"v42");
+    EXPECT_EQ(each->TryItem(u"n5"), nullptr);
+  }
+  moved.Clear();
+  moved.Add(u"one", u"k");
+  EXPECT_EQ(moved.Item(u"K"), u"one");
+  EXPECT_THROW(moved.Add(u"two", u"k"), Error);
+  EXPECT_EQ(moved.Count(), 1);
 }
 
 struct Receiver {

@@ -110,6 +110,9 @@ TEST(ProfileTest, UnreadableLinesArePassedOverAndListedWithTheirLine) {
 }
 
 TEST(ProfileTest, AChangedFileIsReadAgain) {
+#if defined(_WIN32)
+  GTEST_SKIP() << "the library reads profile files itself only where there are no profile functions";
+#endif
   ScratchDir dir;
   const auto path = dir / "hw.ini";
   const Text file = FromUtf8(path.string());

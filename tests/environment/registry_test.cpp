@@ -133,6 +133,19 @@ TEST_F(RegistryTest, SetDWordReplacesOnlyTheValuesLine) {
   EXPECT_EQ(value, 255);
 }
 
+// Found by fuzzing the writer: a name with a NUL byte was written into the
+// file, which then no longer read at all.
+TEST_F(RegistryTest, SetDWordRefusesANameALineCannotHoldAndKeepsTheFile) {
+  for (const Text& name : {Text(u"B\0uild", 6), Text(u"Bu\nild"), Text(u"Bu\rild")}) {
+    SCOPED_TRACE(ToUtf8(name));
+    EXPECT_FALSE(SetDWord(kHKeyLocalMachine, kVersion, name, u"7"));
+    EXPECT_EQ(ReadBytes(file_), original_);
+  }
+  std::int32_t value = 0;
+  EXPECT_TRUE(GetDWord(kHKeyLocalMachine, kVersion, u"Build", value));
+  EXPECT_EQ(value, 20);
+}
+
 TEST_F(RegistryTest, SetDWordAddsAMissingValueToItsKeyAndKeepsTheRest) {
   ASSERT_TRUE(SetDWord(kHKeyCurrentUser, u"Software\\Orvatek\\ORVA TARO\\OCX Control's\\UserMode", u"Level",
                        u"-1"));
@@ -218,6 +231,9 @@ TEST(RegistryFileFormat, UnreadableLinesArePassedOverAndListedWithTheirLine) {
 }
 
 TEST(RegistryFileFormat, AFileWithoutTheHeaderAnswersNothingAndIsNotWritten) {
+#if defined(_WIN32)
+  GTEST_SKIP() << "the registry file store is the back end only where there is no Windows registry";
+#endif
   ScratchDir dir;
   const auto path = dir / "plain.reg";
   const std::string bytes = "[HKEY_LOCAL_MACHINE\\A]\r\n\"a\"=dword:00000001\r\n";

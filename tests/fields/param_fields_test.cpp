@@ -113,6 +113,27 @@ TEST(ParamFields, FreeParameterOfTheWorkedExample) {
   EXPECT_EQ(p->ValueFieldOffset(), 2);
 }
 
+// Field numbers are 16-bit: the last one is 32767, and a parameter whose
+// fields would pass it fails as a whole and leaves the index as it was.
+TEST(ParamFields, FieldNumbersStopAtTheSixteenBitLimit) {
+  auto p = Create<CParam>();
+  p->InitAsFree(u"A", u"10", u"", u"Amount", u"A=", u"", u"mm");
+  std::int16_t index = 32764;
+  const std::string last = U8(p->GetFormated(index));
+  EXPECT_EQ(index, 32767);
+  EXPECT_NE(last.find("FIELD[32767] {VALUE {STATIC: VALUE[] \"mm\"}"), std::string::npos) << last;
+  for (std::int16_t start : {std::int16_t{32765}, std::int16_t{32767}}) {
+    index = start;
+    try {
+      p->GetFormated(index);
+      ADD_FAILURE() << "no overflow from " << start;
+    } catch (const Error& e) {
+      EXPECT_EQ(e.Code(), ErrorCode::Overflow);
+    }
+    EXPECT_EQ(index, start);
+  }
+}
+
 TEST(ParamFields, FieldsReadTheirAttributesFromTheParameter) {
   auto p = Create<CParam>();
   p->InitAsNumber(u"N", 1, Variant(), Variant(), 1, u"", u"", u"", u"", u"", u"", false, u"", 0, true, nullptr, true,

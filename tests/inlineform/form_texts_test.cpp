@@ -83,6 +83,26 @@ TEST(FormDescription, SeparatorFieldsFollowOrdinaryParametersOnly) {
   EXPECT_EQ(U8(joined->GetValue()), "K12");
 }
 
+// Keyword and blank take fields 1 and 2, parameter n field 2n+1 and its
+// separator 2n+2: 16383 parameters end on field 32767, one more would need
+// field 32768 for the separator before it.
+TEST(FormDescription, FieldNumbersPastTheSixteenBitLimitFailWithOverflow) {
+  auto form = MakeForm(CILF_STYLE_NORMAL, {}, u";");
+  for (int i = 0; i < 16383; ++i) form->Add(FreeParam(u"", u"v"));
+  const Text text = form->GetFormated(true);
+  EXPECT_NE(text.find(u"\rFIELD[32767] {VALUE {FREE: VALUE[] \"v\"}"), Text::npos);
+  EXPECT_EQ(text.find(u"FIELD[-"), Text::npos);
+  form->Add(FreeParam(u"", u"v"));
+  for (bool onlyParams : {true, false}) {
+    try {
+      form->GetFormated(onlyParams);
+      ADD_FAILURE() << "no overflow";
+    } catch (const Error& e) {
+      EXPECT_EQ(e.Code(), ErrorCode::Overflow);
+    }
+  }
+}
+
 TEST(FormDescription, InvisibleParametersTakeNoNumber) {
   auto hidden = FreeParam(u"H", u"h");
   hidden->Visible(false);

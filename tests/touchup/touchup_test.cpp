@@ -185,6 +185,9 @@ TEST_F(TouchUpTest, EpsilonRulesOfTheAngleCheck) {
       {"configured factor, outside", config, true, 0.031, false},
       {"no number: epsilon 0", "<Config><Epsilon>abc</Epsilon></Config>", false, 3, true},
       {"no Config element", "<Settings><Epsilon>1</Epsilon></Settings>", false, 0.002, false},
+      {"comments inside a setting and outside Config",
+       "<?xml version=\"1.0\"?><!-- saved --><Config><Epsilon>0.01<!-- rad --></Epsilon></Config><?done?>", false,
+       0.011, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -329,6 +332,8 @@ TEST_F(TouchUpTest, FaultyConfigurationRefusesWithoutMessage) {
   } cases[] = {
       {"text beside the elements", "<Config>0.5<Epsilon>0.01</Epsilon></Config>"},
       {"character data beside the elements", "<Config><![CDATA[x]]><Epsilon>0.01</Epsilon></Config>"},
+      {"a comment beside the elements", "<Config><!-- tuned --><Epsilon>0.01</Epsilon></Config>"},
+      {"a processing instruction beside the elements", "<Config><?editor keep?><Epsilon>0.01</Epsilon></Config>"},
       {"an element twice", "<Config><Epsilon>0.01</Epsilon><EPSILON>0.02</EPSILON></Config>"},
   };
   for (const auto& c : cases) {

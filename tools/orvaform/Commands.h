@@ -55,6 +55,7 @@ void AddFormCommand(CLI::App& app, int& status);
 void AddCheckCommand(CLI::App& app, int& status);
 void AddPreviewCommand(CLI::App& app, int& status);
 void AddTouchupCommand(CLI::App& app, int& status);
+void AddPendantCommand(CLI::App& app, int& status);
 void AddSettingsCheckCommands(CLI::App& app, int& status);
 
 }  // namespace orvaform_cli

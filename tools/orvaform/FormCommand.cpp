@@ -12,63 +12,49 @@ namespace {
 
 using OrvaForm::ToUtf8;
 
-void WriteMessagesJson(JsonWriter& json, const std::vector<RaisedMessage>& messages) {
-  json.Key("messages");
-  json.BeginArray();
+Json MessagesJson(const std::vector<RaisedMessage>& messages) {
+  Json out = Json::array();
   for (const auto& m : messages) {
-    json.BeginObject();
-    json.Member("file", OrvaForm::FromUtf8(m.place.file));
-    json.Member("line", m.place.line);
-    json.Member("key", m.key);
-    json.Member("module", m.module);
-    json.Key("parameters");
-    json.StringArray(m.parameters);
-    json.Member("text", m.text);
-    json.EndObject();
+    out.push_back(Json{{"file", m.place.file},
+                       {"line", m.place.line},
+                       {"key", Utf8(m.key)},
+                       {"module", Utf8(m.module)},
+                       {"parameters", TextArray(m.parameters)},
+                       {"text", Utf8(m.text)}});
   }
-  json.EndArray();
+  return out;
 }
 
 void WriteJson(const FormRun& run, int status) {
-  JsonWriter json;
-  json.BeginObject();
-  json.Member("file", OrvaForm::FromUtf8(run.definition.file));
-  json.Member("key", run.form->Key());
-  json.Member("keyword", run.form->KeyWord());
-  json.Member("style", static_cast<std::int64_t>(run.form->Style()));
-  json.Member("styleName", OrvaForm::FromUtf8(OrvaForm::StyleName(run.form->Style())));
-  json.Member("formDescription", run.description);
-  json.Key("formDescriptionLines");
-  json.StringArray(SplitCR(run.description));
-  json.Member("programLine", run.programLine);
-  json.Member("displayLine", run.displayLine);
-  json.Member("parameterDescriptions", run.parameterDescriptions);
-  json.Key("folds");
-  json.BeginArray();
+  Json folds = Json::array();
   for (const auto& f : run.folds) {
-    json.BeginObject();
-    json.Member("key", f.key);
-    json.MemberBool("ok", f.ok);
-    json.Member("code", f.code);
-    json.Key("lines");
-    json.StringArray(SplitCR(f.code));
-    json.EndObject();
+    folds.push_back(
+        Json{{"key", Utf8(f.key)}, {"ok", f.ok}, {"code", Utf8(f.code)}, {"lines", TextArray(SplitCR(f.code))}});
   }
-  json.EndArray();
-  json.Key("sets");
-  json.BeginArray();
+  Json sets = Json::array();
   for (const auto& s : run.sets) {
-    json.BeginObject();
-    json.Member("valueList", s.valueList);
-    json.Member("result", s.result);
-    json.Member("callbackFlags", s.callbackFlags);
-    json.EndObject();
+    sets.push_back(Json{{"valueList", Utf8(s.valueList)},
+                        {"result", Utf8(s.result)},
+                        {"callbackFlags", s.callbackFlags},
+                        {"findings", DiagnosticsJson(s.findings)}});
   }
-  json.EndArray();
-  WriteMessagesJson(json, run.messages);
-  json.Member("status", status);
-  json.EndObject();
-  std::cout << json.Str() << '\n';
+  Json json{{"file", run.definition.file},
+            {"key", Utf8(run.form->Key())},
+            {"keyword", Utf8(run.form->KeyWord())},
+            {"style", run.form->Style()},
+            {"styleName", OrvaForm::StyleName(run.form->Style())},
+            {"formDescription", Utf8(run.description)},
+            {"formDescriptionLines", TextArray(SplitCR(run.description))},
+            {"programLine", Utf8(run.programLine)},
+            {"displayLine", Utf8(run.displayLine)},
+            {"parameterDescriptions", Utf8(run.parameterDescriptions)},
+            {"folds", std::move(folds)},
+            {"sets", std::move(sets)},
+            {"readFindings", DiagnosticsJson(run.readFindings)},
+            {"diagnostics", DiagnosticsJson(run.findings)},
+            {"messages", MessagesJson(run.messages)},
+            {"status", status}};
+  std::cout << Dump(json) << '\n';
 }
 
 void WriteLines(const std::vector<OrvaForm::Text>& lines) {
@@ -112,9 +98,8 @@ void AddFormCommand(CLI::App& app, int& status) {
     try {
       Session session;
       FormRun run = RunForm(*options, session);
-      const bool clean = run.findings.empty() && run.messages.empty();
       if (*json) {
-        WriteJson(run, clean ? kExitClean : kExitMessages);
+        WriteJson(run, Clean(run) ? kExitClean : kExitMessages);
       } else {
         WritePlain(run);
       }

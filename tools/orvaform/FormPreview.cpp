@@ -1,10 +1,12 @@
 #include "FormPreview.h"
 
+#include <cstdio>
 #include <stdexcept>
 
 #include "OrvaForm/CStruct.h"
 #include "OrvaForm/CTools.h"
 #include "OrvaForm/Object.h"
+#include "OrvaForm/Variant.h"
 
 namespace orvaform_cli {
 namespace {
@@ -76,6 +78,7 @@ PreviewField ReadField(std::int32_t number, TextView entry) {
     field.min = Property(*clause, u"MIN");
     field.max = Property(*clause, u"MAX");
     field.step = Property(*clause, u"STEP");
+    if (field.type == "FLOAT") field.format = Property(*clause, u"FORMAT[]");
   } else {
     field.value = Property(*clause, u"VALUE[]").value_or(Text());
   }
@@ -84,6 +87,14 @@ PreviewField ReadField(std::int32_t number, TextView entry) {
 
 std::string Attr(const char* name, TextView value) {
   return std::string(" ") + name + "=\"" + HtmlEscape(ToUtf8(value)) + "\"";
+}
+
+// A value field with its parameter's name as label and tooltip.
+std::string Labelled(const std::string& field, const PreviewExtras& extras, std::int32_t number) {
+  auto it = extras.labels.find(number);
+  if (it == extras.labels.end() || it->second.empty()) return field;
+  return "<label class=\"param\"" + Attr("title", it->second) + Attr("data-label", it->second) + ">" + field +
+         "</label>";
 }
 
 std::string RenderField(const PreviewField& f, bool focus) {
@@ -114,8 +125,9 @@ std::string RenderField(const PreviewField& f, bool focus) {
   if (f.min) extra += Attr("data-min", *f.min);
   if (f.max) extra += Attr("data-max", *f.max);
   if (f.step) extra += Attr("data-step", *f.step);
-  std::size_t width = f.value.size() < 4 ? 4 : f.value.size() + 1;
-  return "<input type=\"text\"" + common + Attr("value", f.value) + " size=\"" + std::to_string(width) + "\"" +
+  const Text shown = f.format ? OrvaForm::FromUtf8(FormatReal(ToUtf8(f.value), ToUtf8(*f.format))) : f.value;
+  std::size_t width = shown.size() < 4 ? 4 : shown.size() + 1;
+  return "<input type=\"text\"" + common + Attr("value", shown) + " size=\"" + std::to_string(width) + "\"" +
          extra + disabled + autofocus + ">";
 }
 
@@ -137,7 +149,18 @@ std::string HtmlEscape(std::string_view utf8) {
   return out;
 }
 
-PreviewForm ReadFormDescription(TextView description) {
+const PreviewField* FieldCache::Find(const Text& entry) const {
+  auto it = fields_.find(entry);
+  return it == fields_.end() ? nullptr : &it->second;
+}
+
+void FieldCache::Keep(const Text& entry, const PreviewField& field) {
+  // A bound, so a long session of edits does not grow it without end.
+  if (fields_.size() >= 4096) fields_.clear();
+  fields_[entry] = field;
+}
+
+PreviewForm ReadFormDescription(TextView description, FieldCache* cache) {
   // The description ends its lines with CR; the reader trims only blanks.
   Text text(description);
   for (auto& c : text) {
@@ -155,13 +178,65 @@ PreviewForm ReadFormDescription(TextView description) {
     if (upper == u"DEFFIELD") {
       form.defaultFocus = Whole(*Property(*whole, name));
     } else if (OrvaForm::Left(upper, 6) == u"FIELD[") {
-      form.fields.push_back(ReadField(Whole(name), *Property(*whole, name)));
+      const std::int32_t number = Whole(name);
+      const Text entry = *Property(*whole, name);
+      const PreviewField* known = cache ? cache->Find(entry) : nullptr;
+      PreviewField field = known ? *known : ReadField(number, entry);
+      field.number = number;
+      if (cache && !known) cache->Keep(entry, field);
+      form.fields.push_back(std::move(field));
     }
   }
   return form;
 }
 
-std::string RenderPreviewPage(const PreviewForm& form, const std::string& title, TextView programLine) {
+std::string FormatReal(const std::string& value, const std::string& format) {
+  const OrvaForm::Text text = OrvaForm::FromUtf8(value);
+  if (!OrvaForm::IsNumeric(text)) return value;
+  // literal, one "%[flags][width][.precision]letter", literal; "%%" is "%".
+  std::string before, after, conversion;
+  bool seen = false;
+  for (std::size_t i = 0; i < format.size(); ++i) {
+    std::string& literal = seen ? after : before;
+    if (format[i] != '%') {
+      literal += format[i];
+      continue;
+    }
+    if (i + 1 < format.size() && format[i + 1] == '%') {
+      literal += '%';
+      ++i;
+      continue;
+    }
+    if (seen) return value;
+    std::size_t j = i + 1;
+    while (j < format.size() && std::string_view("-+ #0").find(format[j]) != std::string_view::npos) ++j;
+    std::size_t digits = 0;
+    while (j < format.size() && format[j] >= '0' && format[j] <= '9' && digits < 2) ++j, ++digits;
+    if (j < format.size() && format[j] == '.') {
+      ++j;
+      digits = 0;
+      while (j < format.size() && format[j] >= '0' && format[j] <= '9' && digits < 2) ++j, ++digits;
+    }
+    if (j >= format.size() || std::string_view("fFeEgG").find(format[j]) == std::string_view::npos) return value;
+    conversion = format.substr(i, j - i + 1);
+    seen = true;
+    i = j;
+  }
+  if (!seen) return value;
+  char buffer[128];
+  double number = 0;
+  try {
+    number = OrvaForm::ParseNumber(text);
+  } catch (const std::exception&) {
+    return value;
+  }
+  const int n = std::snprintf(buffer, sizeof buffer, conversion.c_str(), number);
+  if (n < 0 || static_cast<std::size_t>(n) >= sizeof buffer) return value;
+  return before + std::string(buffer, static_cast<std::size_t>(n)) + after;
+}
+
+std::string RenderPreviewPage(const PreviewForm& form, const std::string& title, TextView programLine,
+                              const PreviewExtras& extras) {
   std::string page = R"(<!DOCTYPE html>
 <html lang="en">
 <head>
@@ -177,15 +252,24 @@ input.value, select.value { font: inherit; padding: 2px 4px; border: 1px solid #
 .disabled { color: #8a9096; background: #e2e4e6 !important; border-color: #b0b4b8 !important; }
 .focus { outline: 3px solid #e08a00; outline-offset: 1px; }
 .program { font-family: monospace; font-size: 12px; color: #3c4650; margin-top: 8px; }
+.findings { font-family: monospace; font-size: 12px; color: #8a3a00; margin: 8px 0 0 0; padding-left: 18px; }
 </style>
 </head>
 <body>
 <div class="pendant">
 <div class="caption">)" + HtmlEscape(title) + R"(</div>
 <div class="form" id="inlineform" data-deffield=")" + std::to_string(form.defaultFocus) + "\">\n";
-  for (const auto& f : form.fields) page += RenderField(f, f.number == form.defaultFocus) + "\n";
-  page += "</div>\n<div class=\"program\" id=\"program-line\">" + HtmlEscape(ToUtf8(programLine)) +
-          "</div>\n</div>\n</body>\n</html>\n";
+  for (const auto& f : form.fields) {
+    const std::string field = RenderField(f, f.number == form.defaultFocus);
+    page += (f.type == "STATIC" ? field : Labelled(field, extras, f.number)) + "\n";
+  }
+  page += "</div>\n<div class=\"program\" id=\"program-line\">" + HtmlEscape(ToUtf8(programLine)) + "</div>\n";
+  if (!extras.findings.empty()) {
+    page += "<ul class=\"findings\" id=\"findings\">\n";
+    for (const auto& line : extras.findings) page += "<li class=\"finding\">" + HtmlEscape(line) + "</li>\n";
+    page += "</ul>\n";
+  }
+  page += "</div>\n</body>\n</html>\n";
   return page;
 }
 

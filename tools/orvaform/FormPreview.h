@@ -6,8 +6,10 @@
 //   auto fields = ReadFormDescription(form->GetFormated());
 //   std::string page = RenderPreviewPage(fields, "GRIPPER");
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "OrvaForm/Text.h"
@@ -30,6 +32,7 @@ struct PreviewField {
   std::vector<PreviewItem> items;  // LIST only
   std::int32_t chosen = 0;         // LIST only: 1-based position, 0 for none
   std::optional<OrvaForm::Text> min, max, step;  // NUMBER, FLOAT
+  std::optional<OrvaForm::Text> format;          // FLOAT: FORMAT[]
 };
 
 struct PreviewForm {
@@ -37,12 +40,38 @@ struct PreviewForm {
   std::int32_t defaultFocus = 0;
 };
 
-// Reads a form description. Throws std::runtime_error naming the first
-// piece that cannot be read.
-PreviewForm ReadFormDescription(OrvaForm::TextView description);
+// Fields already read, by the text of their entry in a description: a
+// form drawn again after one change reads only the changed fields anew.
+class FieldCache {
+ public:
+  const PreviewField* Find(const OrvaForm::Text& entry) const;
+  void Keep(const OrvaForm::Text& entry, const PreviewField& field);
 
-// The HTML page; every text from the form is escaped.
-std::string RenderPreviewPage(const PreviewForm& form, const std::string& title, OrvaForm::TextView programLine);
+ private:
+  std::unordered_map<OrvaForm::Text, PreviewField> fields_;
+};
+
+// Reads a form description; with a cache, fields whose entry it holds are
+// taken from it. Throws std::runtime_error naming the first piece that
+// cannot be read.
+PreviewForm ReadFormDescription(OrvaForm::TextView description, FieldCache* cache = nullptr);
+
+// What the description does not carry: the parameter names as the value
+// fields' labels, and the findings listed under the form.
+struct PreviewExtras {
+  std::map<std::int32_t, OrvaForm::Text> labels;  // by field number
+  std::vector<std::string> findings;              // one line each
+};
+
+// The HTML page; every text from the form is escaped. A real value is shown
+// with its FORMAT[] ("%.1f") when that is one plain conversion.
+std::string RenderPreviewPage(const PreviewForm& form, const std::string& title, OrvaForm::TextView programLine,
+                              const PreviewExtras& extras = {});
+
+// A real number text in a format of one conversion (%f, %e, %g with flags,
+// width and precision) and literal text; the text as it is for any other
+// format, so a format never reaches the formatter unchecked.
+std::string FormatReal(const std::string& value, const std::string& format);
 
 // Escapes & < > " ' for HTML text and attribute values.
 std::string HtmlEscape(std::string_view utf8);

@@ -1,11 +1,13 @@
 #include "FormRun.h"
 
+#include <algorithm>
 #include <iostream>
 
 #include "Commands.h"
 
 #include "OrvaForm/CFold.h"
 #include "OrvaForm/Error.h"
+#include "OrvaForm/FormReport.h"
 
 namespace orvaform_cli {
 namespace {
@@ -63,10 +65,20 @@ FoldCode FormatFold(const FormRun& run, const OrvaForm::FormFileFold& fold, Sess
 
 }  // namespace
 
+bool Clean(const FormRun& run) {
+  const bool setsClean =
+      std::all_of(run.sets.begin(), run.sets.end(), [](const SetResult& s) { return s.findings.empty(); });
+  return run.findings.empty() && run.readFindings.empty() && setsClean && run.messages.empty();
+}
+
 int ReportProblems(const FormRun& run) {
   for (const auto& d : run.findings) std::cerr << d.Describe() << '\n';
+  for (const auto& d : run.readFindings) std::cerr << d.Describe() << '\n';
+  for (const auto& s : run.sets) {
+    for (const auto& d : s.findings) std::cerr << d.Describe() << '\n';
+  }
   for (const auto& m : run.messages) std::cerr << DescribeMessage(m) << '\n';
-  return run.findings.empty() && run.messages.empty() ? kExitClean : kExitMessages;
+  return Clean(run) ? kExitClean : kExitMessages;
 }
 
 std::vector<Text> SplitCR(OrvaForm::TextView text) {
@@ -98,7 +110,7 @@ FormRun RunForm(const FormRunOptions& options, Session& session) {
     const SourcePlace place{"--read", 0, 0};
     const auto mark = session.Mark();
     try {
-      form.SetParams(OrvaForm::FromUtf8(options.readLine));
+      run.readFindings = OrvaForm::SetParamsReported(form, OrvaForm::FromUtf8(options.readLine), place);
     } catch (const OrvaForm::Error& e) {
       throw FormFileError(place.Describe() + ": the form cannot read this line: " + e.what());
     }
@@ -110,7 +122,10 @@ FormRun RunForm(const FormRunOptions& options, Session& session) {
     SetResult set;
     set.valueList = OrvaForm::FromUtf8(list);
     const auto mark = session.Mark();
-    set.result = form.SetValue(set.valueList, set.callbackFlags);
+    auto report = OrvaForm::SetValueReported(form, set.valueList, place);
+    set.result = std::move(report.result);
+    set.callbackFlags = report.callbackFlags;
+    set.findings = std::move(report.findings);
     Append(run.messages, session.MessagesSince(mark, place));
     run.sets.push_back(std::move(set));
   }

@@ -33,6 +33,8 @@ struct SetResult {
   OrvaForm::Text valueList;
   OrvaForm::Text result;  // the field's answer to the last change made
   std::int32_t callbackFlags = 0;
+  // The items that had no effect or were changed.
+  std::vector<OrvaForm::FormDiagnostic> findings;
 };
 
 struct FoldCode {
@@ -46,6 +48,8 @@ struct FormRun {
   std::shared_ptr<OrvaForm::CInlineForm> form;
   // The checker's findings on the file.
   std::vector<OrvaForm::FormDiagnostic> findings;
+  // What did not fit when the program line was read back.
+  std::vector<OrvaForm::FormDiagnostic> readFindings;
   std::vector<SetResult> sets;
   OrvaForm::Text description;
   OrvaForm::Text programLine;
@@ -59,9 +63,12 @@ struct FormRun {
 // program line the form cannot read (placed at "--read").
 FormRun RunForm(const FormRunOptions& options, Session& session);
 
-// Writes the checker's findings and the operator messages of a run on
-// standard error, one a line; answers the exit status they give.
+// Writes the checker's findings, the reports of the line read back and of
+// the value lists and the operator messages of a run on standard error,
+// one a line; answers the exit status they give.
 int ReportProblems(const FormRun& run);
+// True when the run found nothing to report.
+bool Clean(const FormRun& run);
 
 // The lines of a CR-separated text ("a\rb" gives "a", "b"); a final CR
 // adds no empty line.

@@ -1,54 +1,47 @@
 #pragma once
-// A small JSON writer for the tool's --json output. Texts are written as
-// UTF-8 with every character JSON reserves escaped, so any text the library
-// produces (carriage returns, quotes, control characters) round-trips.
+// The tool's --json output: objects keep their members in the order they
+// are written, texts are UTF-8 with every character JSON reserves escaped.
 //
-//   JsonWriter json;
-//   json.BeginObject();
-//   json.Key("line"); json.String(u"A=1\r");
-//   json.EndObject();
-//   json.Str() == "{\"line\":\"A=1\\r\"}";
-#include <cstdint>
+//   Json out = Json::object();
+//   out["line"] = Utf8(u"A=1\r");
+//   Dump(out) == "{\"line\":\"A=1\\r\"}";
 #include <string>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
+#include "OrvaForm/FormFile.h"
 #include "OrvaForm/Text.h"
 
 namespace orvaform_cli {
 
-class JsonWriter {
- public:
-  void BeginObject() { Open('{'); }
-  void EndObject() { Close('}'); }
-  void BeginArray() { Open('['); }
-  void EndArray() { Close(']'); }
-  // The name of the next member of the open object.
-  void Key(std::string_view name);
-  void String(OrvaForm::TextView text);
-  void String(std::string_view utf8);
-  void Number(std::int64_t value);
-  void Bool(bool value);
-  void Null();
-  // Member shortcuts.
-  void Member(std::string_view name, OrvaForm::TextView text) { Key(name); String(text); }
-  void Member(std::string_view name, std::int64_t value) { Key(name); Number(value); }
-  void MemberBool(std::string_view name, bool value) { Key(name); Bool(value); }
-  // An array of texts.
-  void StringArray(const std::vector<OrvaForm::Text>& texts);
-  const std::string& Str() const { return out_; }
+using Json = nlohmann::ordered_json;
 
- private:
-  void Open(char bracket);
-  void Close(char bracket);
-  void BeforeValue();
-  void Escaped(std::string_view utf8);
+inline std::string Utf8(OrvaForm::TextView text) { return OrvaForm::ToUtf8(text); }
 
-  std::string out_;
-  std::vector<bool> first_;  // per open container: no member written yet
-  bool afterKey_ = false;
-};
+inline Json TextArray(const std::vector<OrvaForm::Text>& texts) {
+  Json out = Json::array();
+  for (const auto& t : texts) out.push_back(Utf8(t));
+  return out;
+}
 
-// Escapes utf8 as the inside of a JSON string.
-std::string JsonEscape(std::string_view utf8);
+// A diagnostic as {code, severity, file, line, column, message}.
+inline Json DiagnosticJson(const OrvaForm::FormDiagnostic& d) {
+  return Json{{"code", d.code},
+              {"severity", d.severity == OrvaForm::FormDiagnostic::Severity::Error ? "error" : "warning"},
+              {"file", d.place.file},
+              {"line", d.place.line},
+              {"column", d.place.column},
+              {"message", d.message}};
+}
+
+inline Json DiagnosticsJson(const std::vector<OrvaForm::FormDiagnostic>& found) {
+  Json out = Json::array();
+  for (const auto& d : found) out.push_back(DiagnosticJson(d));
+  return out;
+}
+
+// Compact, on one line; a byte that is no UTF-8 is replaced, never thrown on.
+inline std::string Dump(const Json& json) { return json.dump(-1, ' ', false, Json::error_handler_t::replace); }
 
 }  // namespace orvaform_cli

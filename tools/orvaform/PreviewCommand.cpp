@@ -6,6 +6,7 @@
 #include "Commands.h"
 #include "FormPreview.h"
 #include "FormRun.h"
+#include "OrvaForm/CParam.h"
 #include "OrvaForm/Error.h"
 #include "platform/FileAccess.h"
 
@@ -37,6 +38,23 @@ void WritePage(const std::filesystem::path& out, const std::string& page) {
   }
 }
 
+// The parameter names of the value fields and every finding of the run.
+PreviewExtras ExtrasOf(const FormRun& run, const PreviewForm& preview) {
+  PreviewExtras extras;
+  for (const auto& f : preview.fields) {
+    if (f.type == "STATIC") continue;
+    auto param = run.form->GetVisibleParamByIndex(OrvaForm::Variant(f.number));
+    if (param && !param->Key().empty() && !param->Name().empty()) extras.labels[f.number] = param->Name();
+  }
+  for (const auto& d : run.findings) extras.findings.push_back(d.Describe());
+  for (const auto& d : run.readFindings) extras.findings.push_back(d.Describe());
+  for (const auto& s : run.sets) {
+    for (const auto& d : s.findings) extras.findings.push_back(d.Describe());
+  }
+  for (const auto& m : run.messages) extras.findings.push_back(DescribeMessage(m));
+  return extras;
+}
+
 }  // namespace
 
 void AddPreviewCommand(CLI::App& app, int& status) {
@@ -58,7 +76,7 @@ void AddPreviewCommand(CLI::App& app, int& status) {
       FormRun run = RunForm(*options, session);
       PreviewForm preview = ReadFormDescription(run.description);
       std::string title = "Inline form " + OrvaForm::ToUtf8(run.form->Key());
-      WritePage(*out, RenderPreviewPage(preview, title, run.programLine));
+      WritePage(*out, RenderPreviewPage(preview, title, run.programLine, ExtrasOf(run, preview)));
       std::cout << *out << ": " << preview.fields.size() << " fields, default focus on field "
                 << preview.defaultFocus << '\n';
       status = ReportProblems(run);

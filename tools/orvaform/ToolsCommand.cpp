@@ -35,15 +35,8 @@ bool IsCheck(std::string_view what) { return what.substr(0, 6) == "check-"; }
 // line; the flag becomes the exit status.
 int Answer(const ToolsOptions& o, std::string_view what, bool ok, const std::vector<Text>& parts) {
   if (o.json) {
-    JsonWriter json;
-    json.BeginObject();
-    json.Key("operation");
-    json.String(what);
-    json.MemberBool("ok", ok);
-    json.Key("parts");
-    json.StringArray(parts);
-    json.EndObject();
-    std::cout << json.Str() << '\n';
+    Json json{{"operation", std::string(what)}, {"ok", ok}, {"parts", TextArray(parts)}};
+    std::cout << Dump(json) << '\n';
   } else {
     for (const auto& p : parts) std::cout << ToUtf8(p) << '\n';
     if (!ok && !IsCheck(what)) std::cerr << "orvaform tools " << what << ": the text could not be read completely\n";
@@ -93,27 +86,18 @@ void AddToolsCommand(CLI::App& app, int& status) {
         Text type;
         bool typed = value->GetType(type);
         if (options->json) {
-          JsonWriter json;
-          json.BeginObject();
-          json.Key("operation");
-          json.String(std::string_view("read-aggregate"));
-          json.MemberBool("ok", ok);
-          json.Key("type");
-          if (typed) json.String(type); else json.Null();
-          json.Key("components");
-          json.BeginArray();
+          Json components = Json::array();
           for (const auto& [key, name] : value->Items()) {
             Text v;
             value->ShowVar(name, v);
-            json.BeginObject();
-            json.Member("name", name);
-            json.Member("value", v);
-            json.EndObject();
+            components.push_back(Json{{"name", Utf8(name)}, {"value", Utf8(v)}});
           }
-          json.EndArray();
-          json.Member("aggregate", value->GetAggregat());
-          json.EndObject();
-          std::cout << json.Str() << '\n';
+          Json json{{"operation", "read-aggregate"},
+                    {"ok", ok},
+                    {"type", typed ? Json(Utf8(type)) : Json(nullptr)},
+                    {"components", std::move(components)},
+                    {"aggregate", Utf8(value->GetAggregat())}};
+          std::cout << Dump(json) << '\n';
         } else {
           if (typed) std::cout << "type " << ToUtf8(type) << '\n';
           for (const auto& [key, name] : value->Items()) {

@@ -12,16 +12,12 @@
 #include <random>
 #include <sstream>
 
-#if defined(_WIN32)
-#define WIN32_LEAN_AND_MEAN
-#include <windows.h>
-#endif
-
 #include "Commands.h"
 #include "Json.h"
 #include "OrvaForm/Error.h"
 #include "OrvaForm/CTouchUp.h"
 #include "Session.h"
+#include "UserLevel.h"
 
 namespace orvaform_cli {
 namespace {
@@ -128,84 +124,6 @@ std::vector<FileChange> Changes(const std::map<std::string, std::string>& before
   return out;
 }
 
-constexpr char kUserModeKey[] = "Software\\Orvatek\\ORVA TARO\\OCX Control's\\UserMode";
-
-#if defined(_WIN32)
-// The operator's user level in the current user's registry for the run; the
-// value that was there before (or its absence, and the key's) comes back
-// when the run ends.
-class UserLevelRegistry {
- public:
-  explicit UserLevelRegistry(int level) {
-    DWORD disposition = 0;
-    if (RegCreateKeyExA(HKEY_CURRENT_USER, kUserModeKey, 0, nullptr, 0, KEY_QUERY_VALUE | KEY_SET_VALUE, nullptr,
-                        &key_, &disposition) != ERROR_SUCCESS)
-      throw std::runtime_error("cannot open the user level's registry key");
-    createdKey_ = disposition == REG_CREATED_NEW_KEY;
-    DWORD size = sizeof old_;
-    DWORD type = 0;
-    hadValue_ = RegQueryValueExA(key_, kValue, nullptr, &type, reinterpret_cast<BYTE*>(&old_), &size) ==
-                    ERROR_SUCCESS &&
-                type == REG_DWORD;
-    const auto bits = static_cast<DWORD>(level);
-    RegSetValueExA(key_, kValue, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&bits), sizeof bits);
-  }
-  ~UserLevelRegistry() {
-    if (hadValue_) {
-      RegSetValueExA(key_, kValue, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&old_), sizeof old_);
-    } else {
-      RegDeleteValueA(key_, kValue);
-    }
-    RegCloseKey(key_);
-    if (createdKey_) RegDeleteKeyA(HKEY_CURRENT_USER, kUserModeKey);
-  }
-  UserLevelRegistry(const UserLevelRegistry&) = delete;
-  UserLevelRegistry& operator=(const UserLevelRegistry&) = delete;
-
- private:
-  static constexpr char kValue[] = "ActUserMode";
-  HKEY key_ = nullptr;
-  bool createdKey_ = false;
-  bool hadValue_ = false;
-  DWORD old_ = 0;
-};
-#else
-// A new directory below the system's temporary directory.
-fs::path MakeTempDirectory() {
-  std::random_device rd;
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    auto dir = fs::temp_directory_path() / ("orvaform-touchup-" + std::to_string(rd()) + std::to_string(rd()));
-    std::error_code ec;
-    if (fs::create_directory(dir, ec)) return dir;
-  }
-  throw std::runtime_error("cannot make a temporary directory");
-}
-
-// A registry store with the operator's user level, named by the setting the
-// environment queries read, written to a temporary directory.
-class UserLevelRegistry {
- public:
-  explicit UserLevelRegistry(int level) {
-    dir_ = MakeTempDirectory();
-    std::ofstream out(dir_ / "registry.reg", std::ios::binary);
-    char hex[16];
-    std::snprintf(hex, sizeof hex, "%08x", static_cast<unsigned>(level));
-    out << "REGEDIT4\r\n\r\n"
-        << "[HKEY_CURRENT_USER\\" << kUserModeKey << "]\r\n"
-        << "\"ActUserMode\"=dword:" << hex << "\r\n";
-    out.close();
-    setenv("ORVAFORM_REGISTRY", (dir_ / "registry.reg").c_str(), 1);
-  }
-  ~UserLevelRegistry() {
-    std::error_code ec;
-    fs::remove_all(dir_, ec);
-  }
-
- private:
-  fs::path dir_;
-};
-#endif
-
 struct AnswerRecorder : OrvaForm::ITouchUp {
   void AnswerObject(OrvaForm::CTouchUpAnswerPtr& objAnswer) override { answer = objAnswer; }
   OrvaForm::CTouchUpAnswerPtr answer;
@@ -285,52 +203,31 @@ int RunTouchup(const TouchupOptions& o) {
   const bool touched = receiver->answer && receiver->answer->TouchUp();
 
   if (o.json) {
-    JsonWriter json;
-    json.BeginObject();
-    json.Member("program", EditorPath(*program));
-    json.Member("point", FromUtf8(o.point));
-    json.MemberBool("dialogShown", shown);
-    json.MemberBool("touchedUp", touched);
+    Json json{{"program", Utf8(EditorPath(*program))},
+              {"point", o.point},
+              {"dialogShown", shown},
+              {"touchedUp", touched}};
     if (receiver->answer) {
-      json.Member("newPosition", receiver->answer->NewPos());
-      json.Member("oldPosition", receiver->answer->OldPos());
+      json["newPosition"] = Utf8(receiver->answer->NewPos());
+      json["oldPosition"] = Utf8(receiver->answer->OldPos());
     }
-    json.Key("messages");
-    json.BeginArray();
+    Json shownMessages = Json::array();
     for (const auto& m : messages) {
-      json.BeginObject();
-      json.Member("key", m.key);
-      json.Member("module", m.module);
-      json.Key("parameters");
-      json.StringArray(m.parameters);
-      json.Member("text", m.text);
-      json.EndObject();
+      shownMessages.push_back(Json{{"key", Utf8(m.key)},
+                                   {"module", Utf8(m.module)},
+                                   {"parameters", TextArray(m.parameters)},
+                                   {"text", Utf8(m.text)}});
     }
-    json.EndArray();
-    json.Key("logbook");
-    json.BeginArray();
+    json["messages"] = std::move(shownMessages);
+    Json logbook = Json::array();
     for (const auto& e : log) {
-      json.BeginObject();
-      json.Member("key", e.key);
-      json.Member("module", e.module);
-      json.Member("text", e.text);
-      json.EndObject();
+      logbook.push_back(Json{{"key", Utf8(e.key)}, {"module", Utf8(e.module)}, {"text", Utf8(e.text)}});
     }
-    json.EndArray();
-    json.Key("changes");
-    json.BeginArray();
-    for (const auto& c : changes) {
-      json.BeginObject();
-      json.Member("file", FromUtf8(c.file));
-      json.Key("lines");
-      json.BeginArray();
-      for (const auto& l : c.lines) json.String(std::string_view(l));
-      json.EndArray();
-      json.EndObject();
-    }
-    json.EndArray();
-    json.EndObject();
-    std::cout << json.Str() << '\n';
+    json["logbook"] = std::move(logbook);
+    Json changed = Json::array();
+    for (const auto& c : changes) changed.push_back(Json{{"file", c.file}, {"lines", c.lines}});
+    json["changes"] = std::move(changed);
+    std::cout << Dump(json) << '\n';
   } else {
     std::cout << "touch-up of X" << o.point << " in " << ToUtf8(path) << '\n';
     std::cout << "operator messages and dialogs:\n";

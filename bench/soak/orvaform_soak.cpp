@@ -1,0 +1,261 @@
+// A long run through the channel and the virtual cell: variable commands,
+// operator messages and dialogs, watches that run for a while and are
+// dropped, and touch-ups of a point that rewrite its data file; with
+// faults of the control on demand. Reports the resident memory after the
+// warm-up and at the end, and whether the channel's job and message tables
+// and the cell's jobs are empty once everything has settled.
+//
+//   orvaform_soak [--operations N] [--faults PERCENT] [--fault-on DISPID] [--seed S] [--programs DIR]
+//
+// A fault makes one control operation (of a list, or the one given by its
+// dispatch number) throw or refuse its next call.
+// DIR is a copy of examples/programs (its data file is rewritten); the
+// registry file named by ORVAFORM_REGISTRY gives the user level. Exit
+// status 0 when the tables are empty and the memory at the end is within 10
+// percent of that after the warm-up; 1 otherwise; 2 for a wrong call.
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "OrvaForm/CMessageQueue.h"
+#include "OrvaForm/CMsgData.h"
+#include "OrvaForm/CTouchUp.h"
+#include "OrvaForm/Error.h"
+#include "OrvaForm/PlexaCmd.h"
+#include "channel/frmPlexa.h"
+#include "simulator/VirtualControl.h"
+#include "simulator/VirtualHost.h"
+
+using namespace OrvaForm;
+
+namespace {
+
+struct Options {
+  long operations = 1000000;
+  int faultPercent = 0;
+  int faultOn = 0;  // only this dispatch id fails; 0: any of the list
+  unsigned seed = 1;
+  std::string programs;
+};
+
+// Resident memory of this process in KB.
+long ResidentKB() {
+  std::ifstream statm("/proc/self/statm");
+  long pages = 0, resident = 0;
+  statm >> pages >> resident;
+  return resident * (sysconf(_SC_PAGESIZE) / 1024);
+}
+
+struct Counts {
+  long commands = 0, messages = 0, dialogs = 0, watches = 0, touchUps = 0, touched = 0, faults = 0, failures = 0;
+  long answers = 0;
+};
+
+class Receiver : public CShowVarCmdEvents, public CSetInfoCmdEvents, public ITouchUp {
+ public:
+  explicit Receiver(Counts& counts) : counts_(counts) {}
+  void AnswerEvent(const Text&) override { ++counts_.answers; }
+  void AnswerObject(CTouchUpAnswerPtr& answer) override {
+    if (answer && answer->TouchUp()) ++counts_.touched;
+  }
+
+ private:
+  Counts& counts_;
+};
+
+class Soak {
+ public:
+  explicit Soak(const Options& options) : options_(options), rng_(options.seed) {
+    sim_ = InstallVirtualCell();
+    sim_->behaviour->RecordCalls(false);
+    VirtualCell& cell = *sim_->cell;
+    cell.HistoryLimit(0);
+    cell.Declare({u"/R1/PROG", u"COUNT", u"INT", u"0"});
+    cell.AddOperatorRule(u"answer 5 to DlgYouAreSureTouchUpPoint");
+    cell.AddOperatorRule(u"acknowledge all");
+    cell.AddOperatorRule(u"answer 1 to all");
+    host_ = std::make_shared<VirtualHost>(sim_->cell);
+    if (!options.programs.empty()) host_->OpenProgramDirectory(options.programs);
+    cell.SetValue(u"", u"CARTESIAN_TOL", u"5000");  // every pose is within reach of the point
+    cell.SetValue(u"", u"ROTATION_ANGLE", u"360");
+    receiver_ = std::make_shared<Receiver>(counts_);
+  }
+  ~Soak() { UninstallVirtualCell(); }
+
+  void Step(long i) {
+    try {
+      if (options_.faultPercent > 0 && Pick(100) < options_.faultPercent) Fault();
+      switch (i % 10) {
+        case 0: case 1: case 2: Command(i); break;
+        case 3: case 4: Message(i); break;
+        case 5: Dialog(); break;
+        case 6: case 7: Watch(); break;
+        case 8: TouchUp(i); break;
+        default: Command(i); break;
+      }
+    } catch (const Error&) {
+      ++counts_.failures;  // failures the library passes on to its caller
+    }
+    sim_->pump->RunUntilIdle();
+  }
+
+  // Ends every fault and watch and lets the operator and the pump finish.
+  void Settle() {
+    sim_->behaviour->ClearFaults();
+    for (const auto& watch : watches_) watch->Abort();
+    watches_.clear();
+    touchUp_.reset();
+    for (int round = 0; round < 5; ++round) {
+      for (const WindowItem& item : sim_->cell->MessageWindow()) {
+        if (item.dialog) sim_->cell->AnswerDialog(item.handle, 1);
+        else sim_->cell->Acknowledge(item.handle);
+      }
+      sim_->pump->RunUntilIdle();
+    }
+  }
+
+  const Counts& Totals() const { return counts_; }
+  std::int32_t JobTable() const { return frmPlexa::Instance()->JobTable().Count(); }
+  std::int32_t MessageTable() const { return frmPlexa::Instance()->MessageTable().Count(); }
+  std::size_t CellJobs() const { return sim_->cell->JobsInUse(); }
+  std::size_t Window() const { return sim_->cell->MessageWindow().size(); }
+
+ private:
+  int Pick(int n) { return static_cast<int>(rng_() % static_cast<unsigned>(n)); }
+
+  void Command(long i) {
+    ++counts_.commands;
+    if (i % 2 == 0) {
+      factory_->DoSetVar(u"/R1/PROG", u"COUNT", FromAscii(std::to_string(i % 1000)));
+    } else if (auto cmd = factory_->DoShowVar(u"/R1/PROG", u"COUNT")) {
+      cmd->Connect(std::static_pointer_cast<CShowVarCmdEvents>(receiver_));
+    }
+  }
+
+  void Message(long i) {
+    ++counts_.messages;
+    if (i % 2 == 0) {
+      queue_->Add(nullptr, u"SoakInfo", 12, u"A|B", u"TPBASIS");  // shown, then withdrawn
+    } else {
+      auto msg = Create<CMsgData>();
+      msg->DBMessage(u"SoakQuitt");
+      msg->MessageType(eMessageTypeQuitt);
+      factory_->DoAsyncAddMessage(msg);  // acknowledged by the operator
+    }
+  }
+
+  void Dialog() {
+    ++counts_.dialogs;
+    auto dlg = Create<CDlgData>();
+    dlg->DBMessage(u"SoakQuestion");
+    dlg->AddAnswer(u"Yes");
+    dlg->AddAnswer(u"No");
+    factory_->DoAsyncAddDialog(dlg);
+  }
+
+  // A watch runs for some steps, then its holder drops it and it ends.
+  void Watch() {
+    ++counts_.watches;
+    if (auto cmd = factory_->DoSetInfo(u"/R1/PROG", u"COUNT", u"")) {
+      cmd->Connect(std::static_pointer_cast<CSetInfoCmdEvents>(receiver_));
+      watches_.push_back(cmd);
+    }
+    if (watches_.size() > 20) {
+      watches_.front()->Abort();  // a watch runs until it is ended
+      watches_.erase(watches_.begin());
+    }
+  }
+
+  void TouchUp(long i) {
+    if (options_.programs.empty()) return Command(i);
+    ++counts_.touchUps;
+    AxisPosition at;
+    at.axes = {static_cast<double>(i % 20), -90, 90, 0, static_cast<double>(i % 7), 0};
+    sim_->cell->MoveAxes(at);
+    touchUp_ = Create<CTouchUp>();  // held while its dialog is shown
+    touchUp_->m_AnswerObject(std::static_pointer_cast<ITouchUp>(receiver_));
+    touchUp_->Init(u"D:\\CELL\\R1\\Program\\pick.src", u"PICK", u"TOOL_DATA[1]", u"BASE_DATA[1]", u"#BASE", 2, 1);
+    touchUp_->Fire(u"OrvaTPBASIS", host_);
+  }
+
+  // A control operation that throws or refuses its next call, or a
+  // variable whose jobs fail for a while.
+  void Fault() {
+    ++counts_.faults;
+    static const IPlexaControl::DispId ids[] = {
+        IPlexaControl::kDispSetVarPath,    IPlexaControl::kDispShowVarPath, IPlexaControl::kDispSetInfoPath,
+        IPlexaControl::kDispAddMessage,    IPlexaControl::kDispAddMessageResult, IPlexaControl::kDispAddDialog,
+        IPlexaControl::kDispDelMessage,    IPlexaControl::kDispGetQuitInfo, IPlexaControl::kDispGetJobError,
+        IPlexaControl::kDispLogAddItem,    IPlexaControl::kDispShowVarPathResult};
+    const auto id = options_.faultOn != 0 ? options_.faultOn : ids[Pick(sizeof ids / sizeof ids[0])];
+    sim_->behaviour->FailOperation(id, Pick(2) == 0 ? OperationFault::Throw : OperationFault::Refuse);
+  }
+
+  Options options_;
+  std::mt19937 rng_;
+  std::shared_ptr<VirtualCellInstallation> sim_;
+  std::shared_ptr<VirtualHost> host_;
+  std::shared_ptr<CCmdFactory> factory_ = Create<CCmdFactory>();
+  std::shared_ptr<CMessageQueue> queue_ = Create<CMessageQueue>();
+  Counts counts_;
+  std::shared_ptr<Receiver> receiver_;
+  std::vector<std::shared_ptr<CSetInfoCmd>> watches_;
+  std::shared_ptr<CTouchUp> touchUp_;
+};
+
+bool ReadOptions(int argc, char** argv, Options& options) {
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (i + 1 >= argc) return false;
+    const char* value = argv[++i];
+    if (arg == "--operations") options.operations = std::strtol(value, nullptr, 10);
+    else if (arg == "--faults") options.faultPercent = std::atoi(value);
+    else if (arg == "--fault-on") options.faultOn = std::atoi(value);
+    else if (arg == "--seed") options.seed = static_cast<unsigned>(std::strtoul(value, nullptr, 10));
+    else if (arg == "--programs") options.programs = value;
+    else return false;
+  }
+  return options.operations > 0 && options.faultPercent >= 0 && options.faultPercent <= 100;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Options options;
+  if (!ReadOptions(argc, argv, options)) {
+    std::fprintf(stderr, "usage: orvaform_soak [--operations N] [--faults PERCENT] [--fault-on DISPID] [--seed S] [--programs DIR]\n");
+    return 2;
+  }
+  Soak soak(options);
+  const long warmUp = std::max(1L, options.operations / 20);
+  long warmRss = 0;
+  for (long i = 0; i < options.operations; ++i) {
+    soak.Step(i);
+    if (i + 1 == warmUp) {
+      soak.Settle();
+      warmRss = ResidentKB();
+      std::printf("soak: resident memory after the warm-up (%ld operations): %ld KB\n", warmUp, warmRss);
+      std::fflush(stdout);
+    }
+  }
+  soak.Settle();
+  const long endRss = ResidentKB();
+  const Counts& c = soak.Totals();
+  const double growth = warmRss > 0 ? 100.0 * static_cast<double>(endRss - warmRss) / static_cast<double>(warmRss) : 0;
+  std::printf("soak: %ld operations: %ld commands, %ld messages, %ld dialogs, %ld watches, %ld touch-ups (%ld touched "
+              "up), %ld faults asked for, %ld failures passed on, %ld answers\n",
+              options.operations, c.commands, c.messages, c.dialogs, c.watches, c.touchUps, c.touched, c.faults,
+              c.failures, c.answers);
+  std::printf("soak: resident memory at the end: %ld KB (%+.1f%% against the warm-up)\n", endRss, growth);
+  std::printf("soak: at the end: job table %d, message table %d, jobs at the cell %zu, message window %zu\n",
+              soak.JobTable(), soak.MessageTable(), soak.CellJobs(), soak.Window());
+  const bool empty = soak.JobTable() == 0 && soak.MessageTable() == 0 && soak.CellJobs() == 0;
+  return empty && growth <= 10.0 ? 0 : 1;
+}

@@ -1,0 +1,83 @@
+// orvaform pendant --programs DIR [--packages DIR]: the virtual pendant, a
+// local web application in which a technology package is tried end to end
+// on the virtual cell: the program editor with its inline forms, the
+// message window, the status keys, the robot panel and the watch list.
+#include <csignal>
+#include <iostream>
+
+#include <pthread.h>
+
+#include "Commands.h"
+#include "FormRun.h"
+#include "OrvaForm/Error.h"
+#include "pendant/PendantServer.h"
+
+namespace orvaform_cli {
+namespace {
+
+struct PendantCommandOptions {
+  orvaform_pendant::PendantOptions session;
+  std::string programs;
+  std::string packages;
+  std::string listen = "127.0.0.1";
+  std::string web;
+  int port = 8470;
+};
+
+// Serves until SIGINT or SIGTERM. The signals are blocked before any
+// thread starts, so only this thread takes them.
+int RunPendant(PendantCommandOptions& o) {
+  sigset_t signals;
+  sigemptyset(&signals);
+  sigaddset(&signals, SIGINT);
+  sigaddset(&signals, SIGTERM);
+  pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+
+  o.session.programs = o.programs;
+  o.session.packages = o.packages;
+  const std::filesystem::path web = o.web.empty() ? orvaform_pendant::DefaultWebDirectory() : std::filesystem::path(o.web);
+  orvaform_pendant::PendantServer server(o.session, o.listen, o.port, web);
+  server.Start();
+  std::cout << "pendant: working on " << (o.session.inPlace ? "" : "a copy in ") << server.ProgramRoot().string()
+            << '\n'
+            << "pendant: open " << server.Address() << '\n'
+            << "pendant: Ctrl+C ends it" << std::endl;
+  int taken = 0;
+  sigwait(&signals, &taken);
+  server.Stop();
+  server.Wait();
+  return kExitClean;
+}
+
+}  // namespace
+
+void AddPendantCommand(CLI::App& app, int& status) {
+  auto* cmd = app.add_subcommand("pendant", "serve the virtual pendant: a browser host for packages on the virtual cell");
+  auto o = std::make_shared<PendantCommandOptions>();
+  cmd->add_option("--programs", o->programs, "the program directory (worked on as a copy)")
+      ->required()
+      ->check(CLI::ExistingDirectory);
+  cmd->add_option("--packages", o->packages, "the packages folder: one folder per package with *.form files "
+                                             "and statuskeys.txt")
+      ->check(CLI::ExistingDirectory);
+  cmd->add_flag("--in-place", o->session.inPlace, "change the program directory itself, not a copy");
+  cmd->add_option("--port", o->port, "the port (default 8470; 0 picks a free one)")->check(CLI::Range(0, 65535));
+  cmd->add_option("--listen", o->listen, "the address to listen on (default 127.0.0.1: this machine only)");
+  cmd->add_option("--user-level", o->session.userLevel, "the operator's user level (default 10; 20 and above: expert)")
+      ->check(CLI::Range(0, 32767));
+  cmd->add_option("--web", o->web, "the folder of the page's files (default: installed with the tool)")
+      ->check(CLI::ExistingDirectory);
+  cmd->callback([o, &status] {
+    try {
+      status = RunPendant(*o);
+    } catch (const FormFileError& e) {
+      std::cerr << e.what() << '\n';
+      status = kExitUnusable;
+    } catch (const std::exception& e) {
+      std::cerr << "orvaform pendant: " << e.what() << '\n';
+      status = kExitUnusable;
+    }
+  });
+}
+
+}  // namespace orvaform_cli
