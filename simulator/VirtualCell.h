@@ -252,19 +252,14 @@ class VirtualCell {
   // the base (with an external tool: the base on the flange in the tool).
   CellFrame CartesianPosition(const std::array<double, 6>& axes, const CellFrame& tool, const CellFrame& base,
                               bool externalTcp) const;
-  // The position as a value of type ("E6POS" with S, T and E1..E6, "POS"
-  // with S and T, "FRAME", "E6AXIS", "AXIS"), for the given axes and frames.
+  // The position as a value of type ("E6POS" with E1..E6, "POS",
+  // "FRAME", "E6AXIS", "AXIS"), for the given axes and frames.
   // Throws Error(InvalidArgument) for another type.
   Text PositionValue(TextView type, const AxisPosition& axes, const CellFrame& tool, const CellFrame& base,
                      bool externalTcp) const;
   // The current position as a value of type in the current $TOOL, $BASE
   // and $IPO_MODE (what "$POS_ACT" answers for "E6POS").
   Text CurrentPositionValue(TextView type) const;
-  // The status (S) and turn (T) of an axis position: T has bit i set when
-  // axis i+1 is negative; S bit 0 when the wrist centre lies behind axis 1,
-  // bit 1 when axis 3 is positive, bit 2 when axis 5 is negative.
-  std::int32_t Status(const std::array<double, 6>& axes) const;
-  static std::int32_t Turn(const std::array<double, 6>& axes);
 
   // ---- message window ------------------------------------------------------
   // Items in the order of their handles (the order shown).
