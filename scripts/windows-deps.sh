@@ -78,4 +78,6 @@ copy_headers /usr/include/eigen3 include/eigen3
 copy_headers /usr/share/eigen3/cmake share/eigen3/cmake
 copy_headers /usr/include/CLI include/CLI
 copy_headers /usr/share/cmake/CLI11 share/cmake/CLI11
+copy_headers /usr/include/nlohmann include/nlohmann
+copy_headers /usr/share/cmake/nlohmann_json share/cmake/nlohmann_json
 echo "windows-deps: prefix ready in $prefix"

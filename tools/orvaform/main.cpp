@@ -69,7 +69,9 @@ int main(int argc, char** argv) {
   orvaform_cli::AddCheckCommand(app, status);
   orvaform_cli::AddPreviewCommand(app, status);
   orvaform_cli::AddTouchupCommand(app, status);
+#if defined(ORVAFORM_WITH_PENDANT)
   orvaform_cli::AddPendantCommand(app, status);
+#endif
   orvaform_cli::AddSettingsCheckCommands(app, status);
   try {
     app.parse(argc, argv);

@@ -2,8 +2,8 @@
 // as its display line with its fold closed (a button opens the code).
 //
 // Keyboard on the lines: Up and Down select, Enter opens the form of an
-// inline-form line, Insert inserts the chosen command after the line, T
-// touches up the point of a motion line.
+// inline-form line, Insert (or I) inserts the chosen command after the
+// line, T touches up the point of a motion line, + opens or closes a fold.
 
 export class ProgramView {
   constructor(list, actions) {
@@ -89,7 +89,9 @@ export class ProgramView {
       ArrowUp: () => this.select(this.selected - 1),
       Enter: () => this.actions.open(this.selected),
       Insert: () => this.actions.insert(this.selected),
+      i: () => this.actions.insert(this.selected),
       t: () => this.actions.touchUp(this.selected),
+      T: () => this.actions.touchUp(this.selected),
       '+': () => this.toggleFold(this.selected),
     };
     const action = keys[event.key];
