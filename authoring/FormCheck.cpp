@@ -239,7 +239,7 @@ class Checker {
                 " clause: the structure reader refuses the whole clause, and the field keeps its defaults");
         continue;
       }
-      CheckValue(p, type, m, *word, clause);
+      CheckValue(p, type, m, *word);
     }
     return known;
   }
@@ -267,7 +267,7 @@ class Checker {
   }
 
   void CheckValue(const FormFileParam& p, const std::string& type, const ClauseMember& m,
-                  const ClauseWords::Word& word, const ScannedClause& clause) {
+                  const ClauseWords::Word& word) {
     const FormFilePlace at = At(p, m.value.empty() ? m.nameOffset : m.valueOffset);
     const std::string comma = MissingComma(type, m.value);
     switch (word.kind) {
@@ -293,12 +293,12 @@ class Checker {
                 ": the reader ignores it" + comma);
         return;
       case WordKind::Item:
-        CheckItem(p, m, clause);
+        CheckItem(p, m);
         return;
     }
   }
 
-  void CheckItem(const FormFileParam& p, const ClauseMember& m, const ScannedClause&) {
+  void CheckItem(const FormFileParam& p, const ClauseMember& m) {
     const ScannedClause item = ScanClause(m.value, m.valueOffset);
     std::size_t after = item.end;
     while (after < m.value.size() && (m.value[after] == ' ' || m.value[after] == '\t')) ++after;

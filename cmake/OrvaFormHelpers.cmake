@@ -16,11 +16,10 @@ function(orvaform_add_test_suite name)
     ORVAFORM_TEST_DATA="${CMAKE_CURRENT_SOURCE_DIR}/${name}/data"
     ORVAFORM_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
   orvaform_warnings(test_${name})
-  # On Windows the suites that write settings into the registry (the
-  # environment's and touch-up's tests, the tool's user level) share one
-  # registry: their tests take turns.
+  # On Windows the tool's runs put the user level into the current user's
+  # registry: the command-line tests take turns.
   set(registry_lock)
-  if(WIN32 AND name MATCHES "^(environment|touchup|cli)$")
+  if(WIN32 AND name STREQUAL "cli")
     set(registry_lock RESOURCE_LOCK windows_registry)
   endif()
   gtest_discover_tests(test_${name} PROPERTIES LABELS ${name} ${registry_lock} DISCOVERY_TIMEOUT 60)

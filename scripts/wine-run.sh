@@ -14,9 +14,18 @@ export WINEARCH=win64
 unset DISPLAY WAYLAND_DISPLAY
 export WINEDLLOVERRIDES="mscoree,mshtml="
 wine=${ORVAFORM_WINE:-$(command -v wine64 || echo /usr/lib/wine/wine64)}
+wineserver=$(dirname "$(realpath "$wine")")/wineserver
+
+# One server for the prefix that stays a minute after its last program ends.
+# By default it ends three seconds after that, and a program that starts
+# while it is going down fails at once ("wine client error: recvmsg:
+# Connection reset by peer"): with tests starting one after another that hits
+# whichever test starts at that moment. When a server runs already this does
+# nothing.
+mkdir -p "$WINEPREFIX"
+"$wineserver" --persistent=60 </dev/null >/dev/null 2>&1 || true
 
 if [ ! -e "$WINEPREFIX/.orvaform-ready" ]; then
-  mkdir -p "$WINEPREFIX"
   (
     flock 9
     if [ ! -e "$WINEPREFIX/.orvaform-ready" ]; then
@@ -24,7 +33,6 @@ if [ ! -e "$WINEPREFIX/.orvaform-ready" ]; then
       # Crashes report to the program's error stream, not to a dialog.
       "$wine" reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f >/dev/null 2>&1 || true
       "$wine" reg add 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\AeDebug' /v Auto /t REG_SZ /d 1 /f >/dev/null 2>&1 || true
-      "$(dirname "$wine")/wineserver" -w 2>/dev/null || true
       touch "$WINEPREFIX/.orvaform-ready"
     fi
   ) 9>"$WINEPREFIX.lock"

@@ -50,6 +50,28 @@ Text UpperForNameCheck(TextView text) {
   return out;
 }
 
+bool IsAsciiWithoutBracket(TextView text) {
+  for (const char16_t c : text)
+    if (c >= 0x80 || c == u'[') return false;
+  return true;
+}
+
+// The ASCII characters of kNameRefused as a table.
+struct AsciiSet {
+  bool member[128] = {};
+  constexpr explicit AsciiSet(TextView set) {
+    for (const char16_t c : set)
+      if (c < 128) member[c] = true;
+  }
+};
+constexpr AsciiSet kNameRefusedAscii(kNameRefused);
+
+bool HoldsRefusedNameCharacter(TextView text) {
+  for (const char16_t c : text)
+    if (c < 128 ? kNameRefusedAscii.member[c] : Contains(kNameRefused, c)) return true;
+  return false;
+}
+
 std::vector<Text> Tokens(TextView text, TextView firstSeparator, TextView nextSeparator = u" ") {
   CParser parser;
   std::vector<Text> tokens;
@@ -247,16 +269,25 @@ bool CTools::IsValidMOXComment(TextView sz) const {
 
 bool CTools::IsValidMOXName(TextView sz) const {
   if (IsBlankOnly(sz)) throw Error(ErrorCode::InvalidArgument, "IsValidMOXName: empty name");
-  const Text name = UpperForNameCheck(sz);
-  Text key;
-  Int16Array dimensions;
-  AnalyseKey(name, key, dimensions);
-  if (dimensions.UBound() > kMaxNameDimensions) return false;
+  // A name of ASCII characters without "[" is its trimmed self as a key, and
+  // upper-casing it changes no answer below (keywords are looked up without
+  // regard to case, and no refused ASCII character is a letter).
+  Text upper, analysedKey;
+  TextView key;
+  if (IsAsciiWithoutBracket(sz)) {
+    key = TrimView(sz);
+  } else {
+    upper = UpperForNameCheck(sz);
+    Int16Array dimensions;
+    AnalyseKey(upper, analysedKey, dimensions);
+    if (dimensions.UBound() > kMaxNameDimensions) return false;
+    key = analysedKey;
+  }
   auto isNameComponent = [&](TextView component) {
     if (IsMOXToken(component)) return false;
     if (component.empty() || component.size() > kMaxNameComponent) return false;
     if (IsDigit(component.front())) return false;
-    if (component.find_first_of(kNameRefused) != TextView::npos) return false;
+    if (HoldsRefusedNameCharacter(component)) return false;
     // Two words are no name ("MY VAR"); blanks at a component's ends are
     // tolerated, as "A [1]" and " P1 " always were.
     return TrimView(component).find(kBlank) == TextView::npos;

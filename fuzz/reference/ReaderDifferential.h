@@ -2,7 +2,7 @@
 // Compares the library's text readers with their reference forms
 // (ReaderReference.h) on one text, byte for byte: the structure value read
 // from it and written back, its tokens at several separators, its line
-// parts, and the number read from it.
+// parts, the number read from it, and whether it is a variable name.
 //
 //   const std::string difference = reference::CompareReaders(text);
 //   difference.empty()  // or it names the first reader that differs
@@ -83,6 +83,16 @@ inline std::string CompareNumber(TextView text) {
   return {};
 }
 
+inline std::string CompareName(TextView text) {
+  int answer = 0;
+  try {
+    answer = SharedTools()->IsValidMOXName(text) ? 1 : 0;
+  } catch (const Error& e) {
+    answer = e.Code() == ErrorCode::InvalidArgument ? -1 : e.Code() == ErrorCode::Overflow ? -2 : -3;
+  }
+  return answer == ValidName(text) ? "" : "CTools::IsValidMOXName";
+}
+
 inline std::string CompareReaders(TextView text) {
   static const char16_t* const separators[][2] = {
       {u" ", u" "}, {u":", u" "}, {u",", u" "}, {u" ", u","}, {u".", u""}, {u"::", u" "}, {u", ", u";"}, {u"", u" "},
@@ -92,6 +102,7 @@ inline std::string CompareReaders(TextView text) {
     if (difference.empty()) difference = CompareTokens(text, pair[0], pair[1]);
   if (difference.empty()) difference = CompareLine(text);
   if (difference.empty()) difference = CompareNumber(text);
+  if (difference.empty()) difference = CompareName(text);
   return difference;
 }
 

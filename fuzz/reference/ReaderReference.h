@@ -1,7 +1,7 @@
 #pragma once
 // The text readers as they were before they were made faster: the structure
-// value's reading and writing, the token parser, the line splitter and the
-// number reader, in their plain form. Faster readers are held to give
+// value's reading and writing, the token parser, the line splitter, the
+// number reader and the name check, in their plain form. Faster readers are held to give
 // exactly these results (see ReaderDifferential.h); change this file only
 // together with a deliberate change of a reader's results.
 
@@ -231,6 +231,42 @@ inline bool DisambleLine(TextView line, std::vector<Text>& parts) {
   }
   if (emptyLast) parts.pop_back();
   return !parts.empty();
+}
+
+// ---- CTools::IsValidMOXName ------------------------------------------------
+
+// 1 valid, 0 not, -1 Error(InvalidArgument), -2 Error(Overflow).
+inline int ValidName(TextView sz) {
+  if (IsBlankOnly(sz)) return -1;
+  const CTools& tools = *SharedTools();
+  constexpr TextView kNameRefused =
+      u"!\u00A7%&/()[],.+-\u00B0#'><|@\u00DF\u00D6\u00C4\u00DC\u00E4\u00FC\u00F6\u00B5^*{}=";
+  Text name(sz);
+  for (char16_t& c : name)
+    if (c != u'\u00B5') c = ToUpperChar(c);
+  Text key;
+  Int16Array dimensions;
+  try {
+    tools.AnalyseKey(name, key, dimensions);
+  } catch (const Error&) {
+    return -2;
+  }
+  if (dimensions.UBound() > 3) return 0;
+  auto isNameComponent = [&](TextView component) {
+    if (tools.IsMOXToken(component)) return false;
+    if (component.empty() || component.size() > 24) return false;
+    if (component.front() >= u'0' && component.front() <= u'9') return false;
+    if (component.find_first_of(kNameRefused) != TextView::npos) return false;
+    return TrimView(component).find(kBlank) == TextView::npos;
+  };
+  std::size_t components = 0;
+  bool valid = true;
+  const auto tokens = ParseTokens(key, u".", u" ");
+  for (const Text& component : *tokens) {
+    ++components;
+    if (valid && !isNameComponent(component)) valid = false;
+  }
+  return components > 0 && valid ? 1 : 0;
 }
 
 // ---- CTools::Str2Double -----------------------------------------------------

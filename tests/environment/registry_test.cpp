@@ -234,17 +234,22 @@ TEST(RegistryFileFormat, AFileWithoutTheHeaderAnswersNothingAndIsNotWritten) {
 #if defined(_WIN32)
   GTEST_SKIP() << "the registry file store is the back end only where there is no Windows registry";
 #endif
-  ScratchDir dir;
-  const auto path = dir / "plain.reg";
-  const std::string bytes = "[HKEY_LOCAL_MACHINE\\A]\r\n\"a\"=dword:00000001\r\n";
-  WriteBytes(path, bytes);
-  ScopedSetting setting(kRegistryFileSetting, path.string());
-  CApiRegModul reg;
-  std::int32_t root = kHKeyLocalMachine, number = 0;
-  Text key(u"A"), field(u"a"), value(u"2");
-  EXPECT_FALSE(reg.GetDWord(root, key, field, number));
-  EXPECT_FALSE(reg.SetDWord(root, key, field, value));
-  EXPECT_EQ(ReadBytes(path), bytes);
+  for (const std::string bytes : {"", "[HKEY_LOCAL_MACHINE\\A]\r\n\"a\"=dword:00000001\r\n"}) {
+    for (const char16_t* path : {u"A", u""}) {  // not even the root opens
+      SCOPED_TRACE(bytes + " / " + ToUtf8(path));
+      ScratchDir dir;
+      const auto file = dir / "plain.reg";
+      WriteBytes(file, bytes);
+      ScopedSetting setting(kRegistryFileSetting, file.string());
+      CApiRegModul reg;
+      std::int32_t root = kHKeyLocalMachine, number = 0;
+      Text key(path), field(u"a"), value(u"2"), text;
+      EXPECT_FALSE(reg.GetDWord(root, key, field, number));
+      EXPECT_FALSE(reg.GetString(root, key, field, text));
+      EXPECT_FALSE(reg.SetDWord(root, key, field, value));
+      EXPECT_EQ(ReadBytes(file), bytes);
+    }
+  }
 }
 
 TEST(RegistryFileFormat, SetDWordKeepsTheLinesItCannotRead) {

@@ -73,6 +73,9 @@ void PrintTo(const WriterCase& writer, std::ostream* out) { *out << writer.name;
 
 void CopyPrograms(const fs::path& dir) {
   fs::copy(kSource / "tests/environment/data/programs", dir / "programs", fs::copy_options::recursive);
+  // The program of the pendant's inline form.
+  fs::copy(kSource / "examples/programs/R1/Program", dir / "programs/R1/Program",
+           fs::copy_options::recursive | fs::copy_options::skip_existing);
 }
 
 std::vector<std::string> CrashWriter(const std::string& kind, const fs::path& dir, long run, long writes) {
@@ -104,6 +107,11 @@ std::vector<WriterCase> WriterCases() {
        [](const fs::path& dir) { fs::copy_file(kSource / "tests/environment/data/settings.reg", dir / "settings.reg"); },
        [](const fs::path& dir, long run, long writes) { return CrashWriter("registry", dir, run, writes); },
        "settings.reg", false, nullptr},
+#ifdef ORVAFORM_CRASH_PENDANT
+      {"program saved by the pendant", CopyPrograms,
+       [](const fs::path& dir, long run, long writes) { return CrashWriter("pendant", dir, run, writes); },
+       "programs/R1/Program/pick.src", false, nullptr},
+#endif
 #ifdef ORVAFORM_CLI
       {"form page written by the workbench", [](const fs::path&) {},
        [](const fs::path& dir, long run, long) {

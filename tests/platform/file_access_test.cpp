@@ -1,6 +1,13 @@
 // Atomic replacement of a file: the temporary files it leaves alone and
 // those it removes, and a failed write.
 #include <gtest/gtest.h>
+
+#if defined(_WIN32)
+
+TEST(WriteFileAtomically, NeedsPosixProcesses) { GTEST_SKIP() << "these tests make and end POSIX processes"; }
+
+#else
+
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -75,3 +82,5 @@ TEST(WriteFileAtomically, AFailedWriteThrowsAndLeavesNothing) {
 
 }  // namespace
 }  // namespace OrvaForm
+
+#endif  // !_WIN32

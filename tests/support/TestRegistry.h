@@ -3,10 +3,11 @@
 //
 // Off Windows the library reads such a file, named by ORVAFORM_REGISTRY; the
 // text goes into the given file and the setting names it while the object
-// lives. On Windows the library reads the registry itself: the keys and
-// values of the text are written there, and every key the text names is
-// deleted again when the text is replaced or the object goes. Tests that use
-// it take the registry lock, so that they never run alongside each other.
+// lives. On Windows the library reads the registry itself: while the object
+// lives, HKEY_LOCAL_MACHINE and HKEY_CURRENT_USER of this process lead to two
+// keys of the test's own below HKEY_CURRENT_USER\Software\OrvaForm Tests,
+// which take the text's keys and values and are removed when the object
+// goes. So tests running side by side never see each other's settings.
 //
 //   TestRegistry registry(scratch / "settings.reg");
 //   registry.Load("REGEDIT4\r\n\r\n[HKEY_CURRENT_USER\\Software\\X]\r\n\"Level\"=dword:00000014\r\n");
@@ -34,10 +35,13 @@ class TestRegistry {
  public:
   explicit TestRegistry(std::filesystem::path file) : file_(std::move(file)) {
     if (const char* old = std::getenv(kRegistryFileSetting)) oldSetting_ = old;
+#if defined(_WIN32)
+    Redirect();
+#endif
   }
   ~TestRegistry() {
 #if defined(_WIN32)
-    RemoveKeys();
+    EndRedirection();
 #else
     SetSetting(kRegistryFileSetting, oldSetting_);
 #endif
@@ -47,7 +51,7 @@ class TestRegistry {
 
   void Load(const std::string& text) {
 #if defined(_WIN32)
-    RemoveKeys();
+    for (const auto& [root, own] : redirected_) RegDeleteTreeA(own, nullptr);  // the earlier text's keys
     Import(text);
 #else
     std::filesystem::create_directories(file_.parent_path());
@@ -61,8 +65,6 @@ class TestRegistry {
   static std::optional<HKEY> Root(const std::string& name) {
     if (name == "HKEY_LOCAL_MACHINE") return HKEY_LOCAL_MACHINE;
     if (name == "HKEY_CURRENT_USER") return HKEY_CURRENT_USER;
-    if (name == "HKEY_CLASSES_ROOT") return HKEY_CLASSES_ROOT;
-    if (name == "HKEY_USERS") return HKEY_USERS;
     return std::nullopt;
   }
 
@@ -140,12 +142,8 @@ class TestRegistry {
         const auto root = Root(path.substr(0, path.find('\\')));
         if (!root || path.find('\\') == std::string::npos) continue;
         const std::string sub = path.substr(path.find('\\') + 1);
-        if (RegCreateKeyExA(*root, sub.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr) ==
-            ERROR_SUCCESS) {
-          created_.emplace_back(*root, sub);
-        } else {
+        if (RegCreateKeyExA(*root, sub.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr) != ERROR_SUCCESS)
           key = nullptr;
-        }
       } else if (key) {
         SetValue(key, line);
       }
@@ -153,12 +151,33 @@ class TestRegistry {
     if (key) RegCloseKey(key);
   }
 
-  void RemoveKeys() {
-    for (const auto& [root, sub] : created_) RegDeleteTreeA(root, sub.c_str()), RegDeleteKeyA(root, sub.c_str());
-    created_.clear();
+  void Redirect() {
+    static int count = 0;
+    base_ = "Software\\OrvaForm Tests\\" + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(++count);
+    for (const auto& [root, name] : {std::pair(HKEY_LOCAL_MACHINE, "HKEY_LOCAL_MACHINE"),
+                                     std::pair(HKEY_CURRENT_USER, "HKEY_CURRENT_USER")}) {
+      HKEY own = nullptr;
+      if (RegCreateKeyExA(HKEY_CURRENT_USER, (base_ + "\\" + name).c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
+                          &own, nullptr) != ERROR_SUCCESS)
+        continue;
+      redirected_.emplace_back(root, own);
+    }
+    // Only once both exist: the second is made below the real current user.
+    for (const auto& [root, own] : redirected_) RegOverridePredefKey(root, own);
   }
 
-  std::vector<std::pair<HKEY, std::string>> created_;
+  void EndRedirection() {
+    for (const auto& [root, own] : redirected_) {
+      RegOverridePredefKey(root, nullptr);
+      RegCloseKey(own);
+    }
+    redirected_.clear();
+    RegDeleteTreeA(HKEY_CURRENT_USER, base_.c_str());
+    RegDeleteKeyA(HKEY_CURRENT_USER, base_.c_str());
+  }
+
+  std::string base_;
+  std::vector<std::pair<HKEY, HKEY>> redirected_;  // a root and the key of the test's own it leads to
 #endif
   std::filesystem::path file_;
   std::optional<std::string> oldSetting_;

@@ -1,6 +1,7 @@
-// The structure value, the token parser, the line splitter and the number
-// reader give, byte for byte, the results of their reference forms
-// (fuzz/reference) on generated texts and on every seed of the fuzz corpora.
+// The structure value, the token parser, the line splitter, the number
+// reader and the name check give, byte for byte, the results of their
+// reference forms (fuzz/reference) on generated texts and on every seed of
+// the fuzz corpora.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -83,6 +84,22 @@ TEST(ReaderReference, NumbersReadAsBefore) {
   for (const char16_t* edge : {u"9007199254740991", u"9007199254740992", u"9007199254740993", u"0.9007199254740993",
                                u"1.0000000000000000000000", u"-0.0", u"-.5", u"5.", u"1.2.3", u"+1.5", u"- 5"})
     ExpectSame(edge);
+}
+
+// Texts shaped like variable names: keywords in any case, array keys,
+// dotted paths, blanks, refused and non-ASCII characters.
+TEST(ReaderReference, NamesCheckAsBefore) {
+  static const char16_t* const pieces[] = {u"P1",  u"pnt", u"ptp",   u"Lin",        u"\u00E4", u"\u00DF", u"\u00B5",
+                                           u"[1]", u"[1,2,3,4]", u"[40000]", u" ", u".", u"9A", u"A_B", u"%",
+                                           u"ABCDEFGHIJKLMNOPQRSTUVWXY", u"[", u"]", u"\u00FF"};
+  std::mt19937 random(31);
+  std::uniform_int_distribution<std::size_t> pick(0, std::size(pieces) - 1);
+  std::uniform_int_distribution<int> count(0, 5);
+  for (int k = 0; k < 5000 && !HasFailure(); ++k) {
+    Text name;
+    for (int n = count(random); n >= 0; --n) name += pieces[pick(random)];
+    ExpectSame(name);
+  }
 }
 
 TEST(ReaderReference, LongTextsReadAsBefore) {

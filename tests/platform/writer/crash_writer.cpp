@@ -9,13 +9,17 @@
 //   declaration  a declaration "DECL E6POS CRASHn=..." is inserted into that
 //                data file, n one more than the file holds;
 //   registry     the value "Build" of the key Software\Orvatek\Version in
-//                DIR/settings.reg is set to 1 or 2 by turns.
+//                DIR/settings.reg is set to 1 or 2 by turns;
+//   pendant      the pendant opens the inline form of the first entry of
+//                DIR/programs/R1/Program/pick.src, sets its force to 40 or
+//                65 by turns and saves the program (Accept).
 // FIRST (a whole number) picks the pose or value of the first write, so that
 // consecutive children go on alternating. WRITES 0 or left out: no end.
 // Exit status 0 after WRITES writes; 2 for a wrong call; 3 when a write was
 // refused; 4 when the library failed.
 #include <cstdio>
 #include <cstdlib>
+#include <exception>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -26,6 +30,9 @@
 #include "platform/FileAccess.h"
 #include "support/Portable.h"
 #include "simulator/VirtualHost.h"
+#ifdef ORVAFORM_CRASH_PENDANT
+#include "pendant/PendantSession.h"
+#endif
 
 using namespace OrvaForm;
 namespace fs = std::filesystem;
@@ -96,7 +103,28 @@ class RegistryWriter : public Writer {
   std::shared_ptr<CApiRegModul> registry_ = Create<CApiRegModul>();
 };
 
+#ifdef ORVAFORM_CRASH_PENDANT
+class PendantWriter : public Writer {
+ public:
+  explicit PendantWriter(const fs::path& dir)
+      : session_({dir / "programs", fs::path(ORVAFORM_SOURCE_DIR) / "examples/packages", true}) {}
+  bool Write(long turn) override {
+    session_.OpenForm({{"program", "R1/Program/pick.src"}, {"entry", 2}});
+    session_.SetValue({{"list", turn % 2 == 0 ? "%P 7:40" : "%P 7:65"}});
+    session_.Accept();
+    session_.Pump();
+    return true;
+  }
+
+ private:
+  orvaform_pendant::PendantSession session_;
+};
+#endif
+
 std::unique_ptr<Writer> MakeWriter(const std::string& kind, const fs::path& dir) {
+#ifdef ORVAFORM_CRASH_PENDANT
+  if (kind == "pendant") return std::make_unique<PendantWriter>(dir);
+#endif
   if (kind == "touchup") return std::make_unique<TouchUpWriter>(dir);
   if (kind == "declaration") return std::make_unique<DeclarationWriter>(dir);
   if (kind == "registry") return std::make_unique<RegistryWriter>(dir);
@@ -107,7 +135,7 @@ std::unique_ptr<Writer> MakeWriter(const std::string& kind, const fs::path& dir)
 
 int main(int argc, char** argv) {
   if (argc < 4 || argc > 5) {
-    std::fprintf(stderr, "usage: crash_writer touchup|declaration|registry DIR FIRST [WRITES]\n");
+    std::fprintf(stderr, "usage: crash_writer touchup|declaration|registry|pendant DIR FIRST [WRITES]\n");
     return 2;
   }
   const long first = std::strtol(argv[3], nullptr, 10);
@@ -126,6 +154,9 @@ int main(int argc, char** argv) {
     }
   } catch (const Error& e) {
     std::fprintf(stderr, "crash_writer: %s\n", ToUtf8(e.Message()).c_str());
+    return 4;
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "crash_writer: %s\n", e.what());
     return 4;
   }
   return 0;
