@@ -390,6 +390,7 @@ bool RegistryFile::SetDWord(std::uint32_t root, TextView key, TextView name, std
   if (keyIt == keys_.end()) {
     // The key exists only through its sub-keys: give it a section of its own,
     // at the end, but before a value left open there, which would take it in.
+    // The root key itself is its bare name: "[HKEY_CURRENT_USER]".
     const Text path = NormalisePath(key);
     const Text header = Text(FindRoot(root)->longName) + (path.empty() ? Text() : u"\\" + path);
     const std::string section = "[" + ToUtf8(header) + "]" + ending + line + ending;
@@ -417,11 +418,13 @@ bool RegistryFile::SetDWord(std::uint32_t root, TextView key, TextView name, std
     }
   }
   // What does not read back is not written: a change that would leave a
-  // line the reader passes over keeps the file as it was.
+  // line the reader passes over, or a value that does not read back as set,
+  // keeps the file as it was.
   const std::size_t passedOverBefore = passedOver_.size();
   std::string old = std::exchange(bytes_, std::move(updated));
   Rebuild();
-  if (passedOver_.size() > passedOverBefore) {
+  const RegistryValue* written = FindValue(root, key, name);
+  if (passedOver_.size() > passedOverBefore || !written || written->type != RegType::kDWord || written->dword != value) {
     bytes_ = std::move(old);
     Rebuild();
     return false;

@@ -316,8 +316,13 @@ class VirtualCell {
   const std::vector<OperatorRule>& OperatorRules() const { return rules_; }
 
   // ---- logbook -----------------------------------------------------------
-  // Every entry written, in order.
-  const std::vector<LogEntry>& Logbook() const { return logbook_; }
+  // Every entry written, in order (at most LogbookLimit of them, the oldest
+  // dropped first, as a controller's logbook keeps its latest entries).
+  const std::deque<LogEntry>& Logbook() const { return logbook_; }
+  // How many entries Logbook keeps (10000 at first; 0 keeps none). Entry
+  // numbers go on counting.
+  std::size_t LogbookLimit() const { return logbookLimit_; }
+  void LogbookLimit(std::size_t limit);
   // One line per entry: number, class, type, module, key, parameters, text.
   Text DescribeLogbook() const;
 
@@ -479,7 +484,9 @@ class VirtualCell {
   std::unordered_map<Text, Text, NoCaseHash, NoCaseEqual> catalogue_;  // module + "\n" + key
   MessageTextSource textSource_;
   std::vector<OperatorRule> rules_;
-  std::vector<LogEntry> logbook_;
+  std::deque<LogEntry> logbook_;
+  std::size_t logbookLimit_ = 10000;
+  std::int32_t logbookWritten_ = 0;
   std::map<std::int16_t, std::optional<std::int16_t>> syncAnswers_;
 
   std::unordered_map<std::int16_t, Job> jobs_;

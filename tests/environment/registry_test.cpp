@@ -146,6 +146,16 @@ TEST_F(RegistryTest, SetDWordRefusesANameALineCannotHoldAndKeepsTheFile) {
   EXPECT_EQ(value, 20);
 }
 
+// Found by fuzzing the writer: a value of the root key itself went into a
+// section "[HKEY_CURRENT_USER\]", where it did not read back.
+TEST_F(RegistryTest, SetDWordOnTheRootKeyReadsBack) {
+  ASSERT_TRUE(SetDWord(kHKeyCurrentUser, u"", u"Top", u"3"));
+  EXPECT_NE(ReadBytes(file_).find("[HKEY_CURRENT_USER]"), std::string::npos);
+  std::int32_t value = 0;
+  EXPECT_TRUE(GetDWord(kHKeyCurrentUser, u"", u"Top", value));
+  EXPECT_EQ(value, 3);
+}
+
 TEST_F(RegistryTest, SetDWordAddsAMissingValueToItsKeyAndKeepsTheRest) {
   ASSERT_TRUE(SetDWord(kHKeyCurrentUser, u"Software\\Orvatek\\ORVA TARO\\OCX Control's\\UserMode", u"Level",
                        u"-1"));
