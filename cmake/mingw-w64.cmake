@@ -1,7 +1,8 @@
 # Cross-builds for 64-bit Windows with Debian's mingw-w64 compilers (posix
 # threads). The libraries the build finds come only from the compiler's own
 # sysroot and from ORVAFORM_WINDOWS_DEPS, the prefix scripts/windows-deps.sh
-# fills; nothing of the host's libraries can reach the link.
+# fills (a list: a client of an installed OrvaForm adds that prefix);
+# nothing of the host's libraries can reach the link.
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR x86_64)
 
@@ -15,8 +16,10 @@ list(APPEND CMAKE_TRY_COMPILE_PLATFORM_VARIABLES ORVAFORM_WINDOWS_DEPS)
 set(CMAKE_FIND_ROOT_PATH /usr/${ORVAFORM_MINGW_TRIPLE})
 if(ORVAFORM_WINDOWS_DEPS)
   list(PREPEND CMAKE_FIND_ROOT_PATH ${ORVAFORM_WINDOWS_DEPS})
-  # pkg-config reads only the prefix's .pc files, never the host's.
-  set(ENV{PKG_CONFIG_LIBDIR} ${ORVAFORM_WINDOWS_DEPS}/lib/pkgconfig)
+  # pkg-config reads only the prefixes' .pc files, never the host's.
+  list(TRANSFORM ORVAFORM_WINDOWS_DEPS APPEND /lib/pkgconfig OUTPUT_VARIABLE pkg_config_dirs)
+  list(JOIN pkg_config_dirs ":" pkg_config_dirs)
+  set(ENV{PKG_CONFIG_LIBDIR} "${pkg_config_dirs}")
   set(ENV{PKG_CONFIG_PATH} "")
   set(ENV{PKG_CONFIG_SYSROOT_DIR} "")
 endif()

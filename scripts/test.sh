@@ -43,6 +43,17 @@ rm -rf "$example"
 run_windows() {
   bash scripts/windows-deps.sh build/windows
   run_suite windows
+  # The example package, built for Windows against the installed library.
+  local example=build/windows/example
+  rm -rf "$example"
+  cmake --install build/windows --prefix "$example/prefix" >/dev/null
+  cmake -S examples/gripper -B "$example/build" -G Ninja --toolchain "$PWD/cmake/mingw-w64.cmake" \
+    -DORVAFORM_WINDOWS_DEPS="$PWD/build/windows/deps/prefix;$PWD/$example/prefix" >/dev/null
+  cmake --build "$example/build"
+  for program in gripper gripper_by_hand; do
+    scripts/wine-run.sh build/windows/wine "$example/build/$program.exe" >/dev/null
+  done
+  echo "example gripper: built for Windows against the installed package and ran under Wine"
 }
 run_windows >"$log/windows.out" 2>&1 &
 windows_pid=$!

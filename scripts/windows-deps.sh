@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds the libraries the Windows build links (pugixml, utf8proc,
 # googletest) for 64-bit Windows from Debian's source packages, and copies
-# the header-only Eigen and CLI11 beside them, into one prefix:
+# the header-only Eigen, CLI11 and nlohmann-json beside them, into one prefix:
 #   bash scripts/windows-deps.sh [BUILD_DIR]     (default build/windows)
 # gives BUILD_DIR/deps/prefix. A library already in the prefix is kept.
 set -euo pipefail
@@ -12,7 +12,7 @@ deps=$build/deps
 prefix=$deps/prefix
 jobs=${ORVAFORM_JOBS:-$(nproc)}
 
-bash scripts/bootstrap.sh g++-mingw-w64-x86-64-posix dpkg-dev libeigen3-dev libcli11-dev
+bash scripts/bootstrap.sh g++-mingw-w64-x86-64-posix dpkg-dev libeigen3-dev libcli11-dev nlohmann-json3-dev
 
 sudo_cmd=()
 [ "$(id -u)" -eq 0 ] || sudo_cmd=(sudo)
@@ -78,6 +78,8 @@ copy_headers /usr/include/eigen3 include/eigen3
 copy_headers /usr/share/eigen3/cmake share/eigen3/cmake
 copy_headers /usr/include/CLI include/CLI
 copy_headers /usr/share/cmake/CLI11 share/cmake/CLI11
+copy_headers /usr/include/nlohmann include/nlohmann
+copy_headers /usr/share/cmake/nlohmann_json share/cmake/nlohmann_json
 copy_headers /usr/include/nlohmann include/nlohmann
 copy_headers /usr/share/cmake/nlohmann_json share/cmake/nlohmann_json
 echo "windows-deps: prefix ready in $prefix"
