@@ -131,8 +131,7 @@ inline StructContent DescribeStruct(std::size_t length) {
   StructContent s{"E6POS",
                   {Value("X", Kind::Number, "123.456"), Value("Y", Kind::Number, "-45.2"),
                    Value("Z", Kind::Number, "1000.5"), Value("A", Kind::Number, "0.0"),
-                   Value("B", Kind::Number, "90.0"), Value("C", Kind::Number, "-180.0"),
-                   Value("S", Kind::Number, "6"), Value("T", Kind::Number, "27")}};
+                   Value("B", Kind::Number, "90.0"), Value("C", Kind::Number, "-180.0")}};
   std::size_t size = WriteAggregateInside(s).size();
   for (std::size_t k = 0; size < length; ++k) {
     s.components.push_back(content_detail::Component(k));

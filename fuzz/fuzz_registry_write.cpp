@@ -52,13 +52,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const Text key = FromUtf8(TakeLine(input));
   const Text name = FromUtf8(TakeLine(input));
   const std::uint32_t value = static_cast<std::uint32_t>(size * 2654435761u);
-  std::optional<RegistryFile> file;
-  try {
-    file = RegistryFile::Parse(std::string(input));
-  } catch (const Error& e) {
-    if (e.Code() != ErrorCode::ParseError) fuzz::Fail("the reader failed with another error", e.Message());
-    return 0;
-  }
+  // The reader passes over what it cannot read; it never fails.
+  std::optional<RegistryFile> file = RegistryFile::Parse(std::string(input));
   const std::string before = file->Bytes();
   try {
     if (!file->SetDWord(root, key, name, value)) {

@@ -200,6 +200,7 @@ void RegistryFile::Rebuild() {
   keys_.clear();
   passedOver_.clear();
   openValueLine_.reset();
+  readable_ = false;
   std::string_view all(bytes_);
   if (all.starts_with("\xEF\xBB\xBF")) all.remove_prefix(3);
   const std::vector<TextLine> lines = SplitLines(all);
@@ -210,6 +211,7 @@ void RegistryFile::Rebuild() {
                                       "so none of it is read"});
     return;
   }
+  readable_ = true;
   Section section = Section::None;
   Key* current = nullptr;  // the key of the last header read
   for (std::size_t i = 1; i < lines.size(); ++i) {
@@ -351,7 +353,7 @@ bool RegistryFile::ReadValue(RegistryLineParser& p, const std::vector<TextLine>&
 
 bool RegistryFile::KeyExists(std::uint32_t root, TextView key) const {
   const auto id = KeyId(root, key);
-  if (!id) return false;
+  if (!id || !readable_) return false;
   if (NormalisePath(key).empty()) return true;
   if (keys_.count(*id) != 0) return true;
   // Sub-keys sort behind siblings whose names go on past the key's own name
@@ -388,7 +390,9 @@ bool RegistryFile::SetDWord(std::uint32_t root, TextView key, TextView name, std
   if (keyIt == keys_.end()) {
     // The key exists only through its sub-keys: give it a section of its own,
     // at the end, but before a value left open there, which would take it in.
-    const Text header = Text(FindRoot(root)->longName) + u"\\" + NormalisePath(key);
+    // The root key itself is its bare name: "[HKEY_CURRENT_USER]".
+    const Text path = NormalisePath(key);
+    const Text header = Text(FindRoot(root)->longName) + (path.empty() ? Text() : u"\\" + path);
     const std::string section = "[" + ToUtf8(header) + "]" + ending + line + ending;
     if (openValueLine_) {
       const std::size_t at = bom + lines[*openValueLine_].offset;
@@ -414,11 +418,13 @@ bool RegistryFile::SetDWord(std::uint32_t root, TextView key, TextView name, std
     }
   }
   // What does not read back is not written: a change that would leave a
-  // line the reader passes over keeps the file as it was.
+  // line the reader passes over, or a value that does not read back as set,
+  // keeps the file as it was.
   const std::size_t passedOverBefore = passedOver_.size();
   std::string old = std::exchange(bytes_, std::move(updated));
   Rebuild();
-  if (passedOver_.size() > passedOverBefore) {
+  const RegistryValue* written = FindValue(root, key, name);
+  if (passedOver_.size() > passedOverBefore || !written || written->type != RegType::kDWord || written->dword != value) {
     bytes_ = std::move(old);
     Rebuild();
     return false;

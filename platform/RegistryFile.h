@@ -69,7 +69,8 @@ class RegistryFile {
   // Reads the bytes of a registry file.
   static RegistryFile Parse(std::string bytes);
 
-  // True when the key (a path below root, "" for the root itself) exists.
+  // True when the key (a path below root, "" for the root itself) exists;
+  // in a file without the header none does.
   bool KeyExists(std::uint32_t root, TextView key) const;
   // The value named name ("" for the key's default value) of the key; null
   // when the key or the value is missing.
@@ -115,6 +116,7 @@ class RegistryFile {
   // The first line of an unreadable value in the file's last line: a value
   // continued past the end would take in whatever is added behind it.
   std::optional<std::size_t> openValueLine_;
+  bool readable_ = false;  // the header was recognised; without it no key exists, not even a root
 };
 
 }  // namespace OrvaForm::platform

@@ -95,12 +95,6 @@ CellFrame KinematicModel::Forward(const std::array<double, 6>& axes) const {
   return FromMatrix(t * ToMatrix(flange));
 }
 
-CellFrame KinematicModel::WristCentre(const std::array<double, 6>& axes) const {
-  Eigen::Isometry3d t = Eigen::Isometry3d::Identity();
-  for (std::size_t i = 0; i < 5; ++i) t = t * JointMatrix(joints[i], axes[i]);
-  return FromMatrix(t);
-}
-
 std::optional<CellFrame> ParseFrame(TextView aggregate, const CellFrame& base) {
   CStruct s;
   if (!s.Init(aggregate)) return std::nullopt;

@@ -57,8 +57,6 @@ struct KinematicModel {
   static KinematicModel Default();
   // The flange frame in world coordinates for the axis angles (degrees).
   CellFrame Forward(const std::array<double, 6>& axes) const;
-  // The wrist centre (the origin after joint 5) in world coordinates.
-  CellFrame WristCentre(const std::array<double, 6>& axes) const;
 };
 
 // Components of an aggregate as a frame: X, Y, Z, A, B, C; a missing one

@@ -252,19 +252,14 @@ class VirtualCell {
   // the base (with an external tool: the base on the flange in the tool).
   CellFrame CartesianPosition(const std::array<double, 6>& axes, const CellFrame& tool, const CellFrame& base,
                               bool externalTcp) const;
-  // The position as a value of type ("E6POS" with S, T and E1..E6, "POS"
-  // with S and T, "FRAME", "E6AXIS", "AXIS"), for the given axes and frames.
+  // The position as a value of type ("E6POS" with E1..E6, "POS",
+  // "FRAME", "E6AXIS", "AXIS"), for the given axes and frames.
   // Throws Error(InvalidArgument) for another type.
   Text PositionValue(TextView type, const AxisPosition& axes, const CellFrame& tool, const CellFrame& base,
                      bool externalTcp) const;
   // The current position as a value of type in the current $TOOL, $BASE
   // and $IPO_MODE (what "$POS_ACT" answers for "E6POS").
   Text CurrentPositionValue(TextView type) const;
-  // The status (S) and turn (T) of an axis position: T has bit i set when
-  // axis i+1 is negative; S bit 0 when the wrist centre lies behind axis 1,
-  // bit 1 when axis 3 is positive, bit 2 when axis 5 is negative.
-  std::int32_t Status(const std::array<double, 6>& axes) const;
-  static std::int32_t Turn(const std::array<double, 6>& axes);
 
   // ---- message window ------------------------------------------------------
   // Items in the order of their handles (the order shown).
@@ -321,8 +316,13 @@ class VirtualCell {
   const std::vector<OperatorRule>& OperatorRules() const { return rules_; }
 
   // ---- logbook -----------------------------------------------------------
-  // Every entry written, in order.
-  const std::vector<LogEntry>& Logbook() const { return logbook_; }
+  // Every entry written, in order (at most LogbookLimit of them, the oldest
+  // dropped first, as a controller's logbook keeps its latest entries).
+  const std::deque<LogEntry>& Logbook() const { return logbook_; }
+  // How many entries Logbook keeps (10000 at first; 0 keeps none). Entry
+  // numbers go on counting.
+  std::size_t LogbookLimit() const { return logbookLimit_; }
+  void LogbookLimit(std::size_t limit);
   // One line per entry: number, class, type, module, key, parameters, text.
   Text DescribeLogbook() const;
 
@@ -484,7 +484,9 @@ class VirtualCell {
   std::unordered_map<Text, Text, NoCaseHash, NoCaseEqual> catalogue_;  // module + "\n" + key
   MessageTextSource textSource_;
   std::vector<OperatorRule> rules_;
-  std::vector<LogEntry> logbook_;
+  std::deque<LogEntry> logbook_;
+  std::size_t logbookLimit_ = 10000;
+  std::int32_t logbookWritten_ = 0;
   std::map<std::int16_t, std::optional<std::int16_t>> syncAnswers_;
 
   std::unordered_map<std::int16_t, Job> jobs_;

@@ -143,7 +143,7 @@ std::int16_t VirtualCell::StartWatch(TextView module, TextView name, TextView op
 std::int16_t VirtualCell::StartLogAddItem(LogEntry entry) {
   const std::int16_t job = AllocateJob(JobKind::LogAddItem);
   if (job == 0) return 0;
-  entry.number = static_cast<std::int32_t>(logbook_.size() + 1);
+  entry.number = ++logbookWritten_;
   CellMessage m;
   m.module = entry.module;
   m.key = entry.key;
@@ -153,7 +153,10 @@ std::int16_t VirtualCell::StartLogAddItem(LogEntry entry) {
   Job& j = jobs_[job];
   j.number = entry.number;
   j.finished = true;
-  logbook_.push_back(std::move(entry));
+  if (logbookLimit_ > 0) {
+    while (logbook_.size() >= logbookLimit_) logbook_.pop_front();
+    logbook_.push_back(std::move(entry));
+  }
   Raise(job, kJobFinished);
   return job;
 }

@@ -39,6 +39,11 @@ void VirtualCell::HistoryLimit(std::size_t limit) {
   while (history_.size() > historyLimit_) history_.pop_front();
 }
 
+void VirtualCell::LogbookLimit(std::size_t limit) {
+  logbookLimit_ = limit;
+  while (logbook_.size() > logbookLimit_) logbook_.pop_front();
+}
+
 Text VirtualCell::DescribeLogbook() const {
   Text out;
   for (const LogEntry& e : logbook_)

@@ -3,7 +3,6 @@
 // ("FORWARD", "INV_POS" and the composition operator ":").
 
 #include <algorithm>
-#include <cmath>
 #include <string>
 
 #include "OrvaForm/CStruct.h"
@@ -17,8 +16,6 @@ namespace OrvaForm {
 using cell_text::Upper;
 
 namespace {
-
-constexpr double kPi = 3.14159265358979323846;
 
 Text Number(std::int64_t n) { return FromAscii(std::to_string(n)); }
 
@@ -113,25 +110,6 @@ CellFrame VirtualCell::CartesianPosition(const std::array<double, 6>& axes, cons
   return Compose(Compose(Inverse(base), flange), tool);
 }
 
-std::int32_t VirtualCell::Turn(const std::array<double, 6>& axes) {
-  std::int32_t turn = 0;
-  for (std::size_t i = 0; i < 6; ++i)
-    if (axes[i] < 0) turn |= 1 << i;
-  return turn;
-}
-
-std::int32_t VirtualCell::Status(const std::array<double, 6>& axes) const {
-  const CellFrame wrist = model_.WristCentre(axes);
-  const DhJoint& j1 = model_.joints[0];
-  const double theta1 = (j1.direction * axes[0] + j1.offset) * kPi / 180.0;
-  const double forward = std::cos(theta1) * wrist.x + std::sin(theta1) * wrist.y;
-  std::int32_t status = 0;
-  if (forward < 0) status |= 1;
-  if (axes[2] > 0) status |= 2;
-  if (axes[4] < 0) status |= 4;
-  return status;
-}
-
 Text VirtualCell::PositionValue(TextView type, const AxisPosition& axes, const CellFrame& tool,
                                 const CellFrame& base, bool externalTcp) const {
   const Text upper = ToUpper(TrimBlanks(type));
@@ -139,10 +117,9 @@ Text VirtualCell::PositionValue(TextView type, const AxisPosition& axes, const C
   if (upper == u"AXIS") return u"{AXIS: " + AxisComponents(axes, false) + u"}";
   const Text frame = FrameComponents(CartesianPosition(axes.axes, tool, base, externalTcp));
   if (upper == u"FRAME") return u"{FRAME: " + frame + u"}";
-  const Text st = u", S " + Number(Status(axes.axes)) + u", T " + Number(Turn(axes.axes));
-  if (upper == u"POS") return u"{POS: " + frame + st + u"}";
+  if (upper == u"POS") return u"{POS: " + frame + u"}";
   if (upper == u"E6POS") {
-    Text out = u"{E6POS: " + frame + st;
+    Text out = u"{E6POS: " + frame;
     for (std::size_t i = 0; i < 6; ++i) out += u", E" + Number(static_cast<int>(i + 1)) + u" " + FormatDouble(axes.external[i]);
     return out + u"}";
   }
@@ -180,7 +157,7 @@ void VirtualCell::AddGeometryFunctions() {
     return u"{FRAME: " + FrameComponents(Inverse(FrameOf(module, args, u""))) + u"}";
   });
   // "f1:f2": f1 followed by f2; the result keeps f1's type and its other
-  // components (status, external axes).
+  // components (external axes).
   builtinHandlers_.push_back([this](TextView module, TextView expression) -> std::optional<Text> {
     const auto colon = LastTopLevel(expression, u':');
     if (colon == TextView::npos) return std::nullopt;

@@ -32,7 +32,7 @@ class TokenReader {
   TokenReader(TextView text, TextView separator) : text_(text) { UseSeparator(separator); }
 
   TextView Next(TextView separator) {
-    if (separator != separator_) {
+    if (!SameSeparator(separator)) {
       SkipSeparators();
       UseSeparator(separator);
     }
@@ -50,8 +50,16 @@ class TokenReader {
     searcher_.reset();
     if (separator_.size() >= 2) searcher_.emplace(separator_.begin(), separator_.end());
   }
+  // The same view as before (the usual case) needs no comparison of texts.
+  bool SameSeparator(TextView separator) const {
+    return (separator.data() == separator_.data() && separator.size() == separator_.size()) || separator == separator_;
+  }
   void SkipSeparators() {
     if (separator_.empty()) return;
+    if (separator_.size() == 1) {
+      while (pos_ < text_.size() && text_[pos_] == separator_[0]) ++pos_;
+      return;
+    }
     while (text_.substr(pos_, separator_.size()) == separator_) pos_ += separator_.size();
   }
   std::size_t FindSeparator() const {

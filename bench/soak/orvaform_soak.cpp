@@ -76,7 +76,10 @@ class Soak {
     sim_ = InstallVirtualCell();
     sim_->behaviour->RecordCalls(false);
     VirtualCell& cell = *sim_->cell;
+    // The cell keeps no history and only its latest logbook entries, so
+    // that what grows is the library's.
     cell.HistoryLimit(0);
+    cell.LogbookLimit(100);
     cell.Declare({u"/R1/PROG", u"COUNT", u"INT", u"0"});
     cell.AddOperatorRule(u"answer 5 to DlgYouAreSureTouchUpPoint");
     cell.AddOperatorRule(u"acknowledge all");

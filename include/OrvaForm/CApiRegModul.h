@@ -5,8 +5,8 @@
 //
 // On Windows the calls go to the registry and the private profile functions.
 // Elsewhere the registry is a REGEDIT4 file named by the environment
-// variable ORVAFORM_REGISTRY (without it, or when the file is missing, no
-// key can be opened), and profile files are read by the library itself with
+// variable ORVAFORM_REGISTRY (without it, when the file is missing or when
+// its first line is not "REGEDIT4", no key can be opened), and profile files are read by the library itself with
 // the same rules; "\" in file names separates path components. As on
 // Windows, a line of such a file that cannot be read is passed over and the
 // rest of the file answers, and a key path that begins with "\" opens no

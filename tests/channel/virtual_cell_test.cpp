@@ -458,7 +458,7 @@ TEST_F(VirtualCellTest, SynchronousDialogAndConfirmationRequests) {
   EXPECT_EQ(cell.JobsInUse(), 0u);
 }
 
-TEST_F(VirtualCellTest, TheLogbookKeepsEveryEntry) {
+TEST_F(VirtualCellTest, TheLogbookKeepsItsLatestEntries) {
   for (int i = 0; i < 3; ++i) {
     LogEntry e;
     e.module = u"TPBASIS";
@@ -478,6 +478,19 @@ TEST_F(VirtualCellTest, TheLogbookKeepsEveryEntry) {
   EXPECT_EQ(cell.Logbook()[2].logClass, 2);
   const Text line = u"1 class 2 type 512 TPBASIS LogKey [a , b]: LogKey (a , b)\n";
   EXPECT_EQ(cell.DescribeLogbook().substr(0, line.size()), line);
+
+  // A limit keeps the latest entries, as a controller's logbook does; the
+  // numbers go on counting.
+  cell.LogbookLimit(2);
+  ASSERT_EQ(cell.Logbook().size(), 2u);
+  const std::int16_t job = cell.StartLogAddItem(LogEntry{});
+  DeliverAll();
+  std::int32_t number = 0;
+  EXPECT_TRUE(cell.TakeLogResult(job, number));
+  EXPECT_EQ(number, 4);
+  ASSERT_EQ(cell.Logbook().size(), 2u);
+  EXPECT_EQ(cell.Logbook()[0].number, 3);
+  EXPECT_EQ(cell.Logbook()[1].number, 4);
 }
 
 TEST_F(VirtualCellTest, FaultsOnDemand) {

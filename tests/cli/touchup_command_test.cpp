@@ -31,7 +31,7 @@ class TouchupCommand : public ::testing::Test {
   std::string programs_;
 };
 
-constexpr const char* kOldPick = "DECL E6POS XPICK={X 600,Y -150,Z 420,A 0,B 90,C 0,S 2,T 2,E1 0,E2 0}";
+constexpr const char* kOldPick = "DECL E6POS XPICK={X 600,Y -150,Z 420,A 0,B 90,C 0,E1 0,E2 0}";
 
 TEST_F(TouchupCommand, YesTouchesUpThePointAndReportsIt) {
   auto run = RunTool({"touchup", "--programs", programs_, "--point", "PICK", "--cartesian-tol", "0",
@@ -44,7 +44,7 @@ TEST_F(TouchupCommand, YesTouchesUpThePointAndReportsIt) {
   EXPECT_TRUE(Has(run.out, std::string("  R1/Program/pick.dat\n  - ") + kOldPick + "\n  + DECL E6POS XPICK={"));
   const std::string data = PickData();
   EXPECT_FALSE(Has(data, kOldPick));
-  EXPECT_TRUE(Has(data, "DECL E6POS XPLACE={X 450,Y 300,Z 380,A 90,B 90,C 0,S 2,T 2,E1 0,E2 0}"));
+  EXPECT_TRUE(Has(data, "DECL E6POS XPLACE={X 450,Y 300,Z 380,A 90,B 90,C 0,E1 0,E2 0}"));
 }
 
 TEST_F(TouchupCommand, ToleranceRefusesTheTouchUp) {

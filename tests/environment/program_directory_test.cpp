@@ -31,8 +31,8 @@ TEST(ProgramDirectoryTest, ReadsFilesAsEditorsWriteThem) {
     bool global;
     const char16_t* place;
   } cases[] = {
-      {u"/R1/PROG", u"XP1", u"E6POS", u"{X 10.5,Y 20,Z 30,A 0,B 0,C 0,S 6,T 27,E1 0,E2 0}", false, u"/R1/PROG.DAT"},
-      {u"/R1/PROG", u"xp2", u"E6POS", u"{X 1, Y 2, Z 3, A 0, B 0, C 0, S 6, T 27, E1 0, E2 0}", false, u"/R1/PROG.DAT"},
+      {u"/R1/PROG", u"XP1", u"E6POS", u"{X 10.5,Y 20,Z 30,A 0,B 0,C 0,E1 0,E2 0}", false, u"/R1/PROG.DAT"},
+      {u"/R1/PROG", u"xp2", u"E6POS", u"{X 1, Y 2, Z 3, A 0, B 0, C 0, E1 0, E2 0}", false, u"/R1/PROG.DAT"},
       {u"/R1/PROG", u"COUNT", u"INT", u"0", false, u"/R1/PROG.DAT"},     // no blank after the comma
       {u"/R1/PROG", u"LIMIT", u"INT", u"5", false, u"/R1/PROG.DAT"},
       {u"/R1/PROG", u"LOOPS", u"INT", u"", false, u"/R1/PROG.DAT"},      // blank after the comma

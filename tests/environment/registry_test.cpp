@@ -146,6 +146,16 @@ TEST_F(RegistryTest, SetDWordRefusesANameALineCannotHoldAndKeepsTheFile) {
   EXPECT_EQ(value, 20);
 }
 
+// Found by fuzzing the writer: a value of the root key itself went into a
+// section "[HKEY_CURRENT_USER\]", where it did not read back.
+TEST_F(RegistryTest, SetDWordOnTheRootKeyReadsBack) {
+  ASSERT_TRUE(SetDWord(kHKeyCurrentUser, u"", u"Top", u"3"));
+  EXPECT_NE(ReadBytes(file_).find("[HKEY_CURRENT_USER]"), std::string::npos);
+  std::int32_t value = 0;
+  EXPECT_TRUE(GetDWord(kHKeyCurrentUser, u"", u"Top", value));
+  EXPECT_EQ(value, 3);
+}
+
 TEST_F(RegistryTest, SetDWordAddsAMissingValueToItsKeyAndKeepsTheRest) {
   ASSERT_TRUE(SetDWord(kHKeyCurrentUser, u"Software\\Orvatek\\ORVA TARO\\OCX Control's\\UserMode", u"Level",
                        u"-1"));
@@ -234,17 +244,22 @@ TEST(RegistryFileFormat, AFileWithoutTheHeaderAnswersNothingAndIsNotWritten) {
 #if defined(_WIN32)
   GTEST_SKIP() << "the registry file store is the back end only where there is no Windows registry";
 #endif
-  ScratchDir dir;
-  const auto path = dir / "plain.reg";
-  const std::string bytes = "[HKEY_LOCAL_MACHINE\\A]\r\n\"a\"=dword:00000001\r\n";
-  WriteBytes(path, bytes);
-  ScopedSetting setting(kRegistryFileSetting, path.string());
-  CApiRegModul reg;
-  std::int32_t root = kHKeyLocalMachine, number = 0;
-  Text key(u"A"), field(u"a"), value(u"2");
-  EXPECT_FALSE(reg.GetDWord(root, key, field, number));
-  EXPECT_FALSE(reg.SetDWord(root, key, field, value));
-  EXPECT_EQ(ReadBytes(path), bytes);
+  for (const std::string bytes : {"", "[HKEY_LOCAL_MACHINE\\A]\r\n\"a\"=dword:00000001\r\n"}) {
+    for (const char16_t* path : {u"A", u""}) {  // not even the root opens
+      SCOPED_TRACE(bytes + " / " + ToUtf8(path));
+      ScratchDir dir;
+      const auto file = dir / "plain.reg";
+      WriteBytes(file, bytes);
+      ScopedSetting setting(kRegistryFileSetting, file.string());
+      CApiRegModul reg;
+      std::int32_t root = kHKeyLocalMachine, number = 0;
+      Text key(path), field(u"a"), value(u"2"), text;
+      EXPECT_FALSE(reg.GetDWord(root, key, field, number));
+      EXPECT_FALSE(reg.GetString(root, key, field, text));
+      EXPECT_FALSE(reg.SetDWord(root, key, field, value));
+      EXPECT_EQ(ReadBytes(file), bytes);
+    }
+  }
 }
 
 TEST(RegistryFileFormat, SetDWordKeepsTheLinesItCannotRead) {

@@ -58,7 +58,7 @@ TEST_F(VirtualHostTest, ReadsNamesFunctionsAndModulePaths) {
       {u"COUNT", true, u"0"},                        // the data path's module
       {u"/R1/OTHER/COUNT", true, u"7"},
       {u"C:\\ORC\\R1\\Program\\other.src/COUNT", true, u"7"},
-      {u"/R1/PROG/XP1", true, u"{X 10.5,Y 20,Z 30,A 0,B 0,C 0,S 6,T 27,E1 0,E2 0}"},
+      {u"/R1/PROG/XP1", true, u"{X 10.5,Y 20,Z 30,A 0,B 0,C 0,E1 0,E2 0}"},
       {u"EXTAX_TOL[1]", true, u"0.1"},
       {u"/COUNT", false, u"(unset)"},                 // no global COUNT
       {u"NOBODY", false, u"(unset)"},
@@ -110,7 +110,7 @@ TEST_F(VirtualHostTest, WrittenDataFileVariablesKeepTheirValueInTheFile) {
   ASSERT_TRUE(Write(u"/R1/PROG.SRC/COUNT", u"12"));
   expected.replace(expected.find("COUNT=0"), 7, "COUNT=12");
   ASSERT_TRUE(Write(u"/R1/PROG/XP2", u"{X 5, Y 6}"));
-  const std::string oldPoint = "{X 1, Y 2, Z 3, A 0, B 0, C 0, S 6, T 27, E1 0, E2 0}";
+  const std::string oldPoint = "{X 1, Y 2, Z 3, A 0, B 0, C 0, E1 0, E2 0}";
   expected.replace(expected.find(oldPoint), oldPoint.size(), "{X 5, Y 6}");
   EXPECT_EQ(copy_.Read("R1/Program/prog.dat"), expected);
   EXPECT_EQ(cell_->Value(u"/R1/PROG", u"COUNT"), u"12");
@@ -223,7 +223,7 @@ TEST_F(VirtualHostTest, FlagsNotificationsTouchUpAndFailures) {
   bool touched = false;
   host_->TouchUpPoint(u"/R1/PROG/XP1", newPosition, oldPosition, u"$TOOL", u"$BASE", u"#ARM_TOOL", touched);
   EXPECT_TRUE(touched);
-  EXPECT_EQ(oldPosition, u"{X 10.5,Y 20,Z 30,A 0,B 0,C 0,S 6,T 27,E1 0,E2 0}");
+  EXPECT_EQ(oldPosition, u"{X 10.5,Y 20,Z 30,A 0,B 0,C 0,E1 0,E2 0}");
   EXPECT_EQ(newPosition, cell_->Value(u"", u"$POS_ACT"));
   EXPECT_NE(copy_.Read("R1/Program/prog.dat").find("DECL E6POS XP1=" + ToUtf8(newPosition) + "\r\n"), std::string::npos);
   host_->TouchUpPoint(u"/R1/PROG/NOPOINT", newPosition, oldPosition, u"", u"", u"", touched);

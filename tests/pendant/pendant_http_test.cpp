@@ -125,6 +125,23 @@ TEST_F(PendantHttpTest, ProgramsOutsideTheDirectoryOrUnknownAreRefused) {
   }
 }
 
+TEST_F(PendantHttpTest, UnknownMessagesKeysAndFormsGet404) {
+  const struct {
+    const char* path;
+    const char* body;
+    const char* words;
+  } cases[] = {
+      {"/api/messages/ack", R"({"handle":999})", "no message 999"},
+      {"/api/dialogs/answer", R"({"handle":999,"answer":5})", "no dialog 999"},
+      {"/api/keys/press", R"({"key":"NOPE"})", "no status key NOPE"},
+      {"/api/form/insert", R"({"program":"R1/Program/pick.src","entry":3,"form":"NOPE"})", "no package has the form"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    ExpectRefused(Post(c.path, c.body, WithToken()), 404, c.words);
+  }
+}
+
 TEST_F(PendantHttpTest, AnOversizedBodyGets400AndTheServerGoesOn) {
   const std::string huge = "{\"list\":\"%P 7:" + std::string(kMaxBodyBytes + 10, '5') + "\"}";
   ExpectRefused(Post("/api/form/set", huge, WithToken()), 400, "larger than");

@@ -27,7 +27,7 @@ inline constexpr char kDataFile[] = "R1/Program/prog.dat";
 inline constexpr char kConfigFile[] = "HMI/Config/Save/CheckingPosCorrection.DLL.CheckingPosCorrection.Config.cfg";
 // Where the fixture's robot stands in BASE_FRAMES[1] with TOOL_FRAMES[1].
 inline constexpr char16_t kActual[] =
-    u"{E6POS: X 120, Y 0, Z 895, A 0, B 0, C 180, S 2, T 2, E1 0, E2 0, E3 0, E4 0, E5 0, E6 0}";
+    u"{E6POS: X 120, Y 0, Z 895, A 0, B 0, C 180, E1 0, E2 0, E3 0, E4 0, E5 0, E6 0}";
 
 class AnswerSpy : public ITouchUp {
  public:

@@ -100,17 +100,17 @@ class CellPositionTest : public ::testing::Test {
 
 TEST_F(CellPositionTest, PosActFollowsAxesToolBaseAndExternalTcp) {
   EXPECT_EQ(Eval(u"$POS_ACT"),
-            u"{E6POS: X 540, Y 0, Z 915, A 0, B 0, C 180, S 2, T 2, E1 0, E2 0, E3 0, E4 0, E5 0, E6 0}");
+            u"{E6POS: X 540, Y 0, Z 915, A 0, B 0, C 180, E1 0, E2 0, E3 0, E4 0, E5 0, E6 0}");
   cell.SetValue(u"", u"$TOOL", u"{FRAME: X 0, Y 0, Z 100, A 0, B 0, C 0}");
   cell.SetValue(u"", u"$BASE", u"{FRAME: X 500, Y 0, Z 0, A 0, B 0, C 0}");
   EXPECT_EQ(Eval(u"$POS_ACT"),
-            u"{E6POS: X 40, Y 0, Z 815, A 0, B 0, C 180, S 2, T 2, E1 0, E2 0, E3 0, E4 0, E5 0, E6 0}");
+            u"{E6POS: X 40, Y 0, Z 815, A 0, B 0, C 180, E1 0, E2 0, E3 0, E4 0, E5 0, E6 0}");
   // An external tool: the base (on the flange) as seen from the fixed tool.
   cell.SetValue(u"", u"$IPO_MODE", u"#FIXED_TOOL");
   cell.SetValue(u"", u"$TOOL", u"{FRAME: X 600, Y 0, Z 1000, A 0, B 0, C 0}");
   cell.SetValue(u"", u"$BASE", u"{FRAME: X 0, Y 0, Z 0, A 0, B 0, C 0}");
   EXPECT_EQ(Eval(u"$POS_ACT"),
-            u"{E6POS: X -60, Y 0, Z -85, A 0, B 0, C 180, S 2, T 2, E1 0, E2 0, E3 0, E4 0, E5 0, E6 0}");
+            u"{E6POS: X -60, Y 0, Z -85, A 0, B 0, C 180, E1 0, E2 0, E3 0, E4 0, E5 0, E6 0}");
 
   AxisPosition moved;
   moved.axes = {-10, -80, 100, 0, -20, 0};
@@ -118,7 +118,7 @@ TEST_F(CellPositionTest, PosActFollowsAxesToolBaseAndExternalTcp) {
   cell.MoveAxes(moved);
   cell.SetValue(u"", u"$IPO_MODE", u"#ARM_TOOL");
   const Text pos = Eval(u"$POS_ACT");
-  EXPECT_NE(pos.find(u"S 6, T 19, E1 250,"), Text::npos) << ToUtf8(pos);  // T: axes 1, 2 and 5 negative
+  EXPECT_NE(pos.find(u", E1 250,"), Text::npos) << ToUtf8(pos);
 }
 
 TEST_F(CellPositionTest, FrameVariablesTakeTheValueOfANamedFrame) {
@@ -134,12 +134,12 @@ TEST_F(CellPositionTest, ForwardInversionAndComposition) {
     const char16_t* value;
   } cases[] = {
       {u"FORWARD ({E6AXIS: A1 0, A2 -90, A3 90, A4 0, A5 0, A6 0, E1 5},0)",
-       u"{E6POS: X 540, Y 0, Z 915, A 0, B 0, C 180, S 2, T 2, E1 5, E2 0, E3 0, E4 0, E5 0, E6 0}"},
+       u"{E6POS: X 540, Y 0, Z 915, A 0, B 0, C 180, E1 5, E2 0, E3 0, E4 0, E5 0, E6 0}"},
       {u"FORWARD ($AXIS_VALUES,0)",
-       u"{E6POS: X 540, Y 0, Z 915, A 0, B 0, C 180, S 2, T 2, E1 0, E2 0, E3 0, E4 0, E5 0, E6 0}"},
+       u"{E6POS: X 540, Y 0, Z 915, A 0, B 0, C 180, E1 0, E2 0, E3 0, E4 0, E5 0, E6 0}"},
       {u"INV_POS({X 100, A 90})", u"{FRAME: X 0, Y 100, Z 0, A -90, B 0, C 0}"},
-      {u"{E6POS: X 100, Y 0, Z 0, A 90, B 0, C 0, S 2, E1 3}:{X 10}",
-       u"{E6POS: X 100, Y 10, Z 0, A 90, B 0, C 0, S 2, E1 3}"},
+      {u"{E6POS: X 100, Y 0, Z 0, A 90, B 0, C 0, E1 3}:{X 10}",
+       u"{E6POS: X 100, Y 10, Z 0, A 90, B 0, C 0, E1 3}"},
       {u"{X 1}:{X 2}:{Y 3}", u"{X 3, Y 3, Z 0, A 0, B 0, C 0}"},
       {u"{X 7, A 33, B -21, C 147}:INV_POS({X 7, A 33, B -21, C 147})", u"{X 0, Y 0, Z 0, A 0, B 0, C 0}"},
       // values too large to round to a millionth stay as they are

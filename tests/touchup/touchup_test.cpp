@@ -70,7 +70,7 @@ TEST_F(TouchUpTest, YesTouchesThePointUpInItsDataFile) {
   EXPECT_EQ(a.PointCount(), 1);
   EXPECT_EQ(a.PointParam(), 2);
   EXPECT_EQ(a.NewPos(), kActual);
-  EXPECT_EQ(a.OldPos(), u"{X 115,Y 0,Z 895,A 0,B 0,C 180,S 2,T 2,E1 0,E2 0}");
+  EXPECT_EQ(a.OldPos(), u"{X 115,Y 0,Z 895,A 0,B 0,C 180,E1 0,E2 0}");
   EXPECT_EQ(events_->count, 1);
   EXPECT_EQ(touchUp->m_AnswerObject(), nullptr);  // each answer reaches the receiver once
 }
@@ -151,7 +151,7 @@ TEST_F(TouchUpTest, UserModeSwitchOffLetsEveryPointThrough) {
   ASSERT_TRUE(touchUp->Fire(kAppTitle, host_));
   Run();
   EXPECT_EQ(Value(u"XP2"), kActual);
-  EXPECT_EQ(Value(u"MP2"), u"{X 150,Y 0,Z 895,A 0,B 0,C 180,S 2,T 2,E1 0,E2 0}");  // not at expert level
+  EXPECT_EQ(Value(u"MP2"), u"{X 150,Y 0,Z 895,A 0,B 0,C 180,E1 0,E2 0}");  // not at expert level
 }
 
 TEST_F(TouchUpTest, PointWithoutMasterGetsOneFromTheTaughtValue) {
@@ -160,9 +160,9 @@ TEST_F(TouchUpTest, PointWithoutMasterGetsOneFromTheTaughtValue) {
   auto touchUp = MakeTouchUp(u"NEW");
   ASSERT_TRUE(touchUp->Fire(kAppTitle, host_));
   Run();
-  const std::string line = "DECL E6POS XNEW={X 117,Y 0,Z 895,A 0,B 0,C 180,S 2,T 2,E1 0,E2 0}\n";
+  const std::string line = "DECL E6POS XNEW={X 117,Y 0,Z 895,A 0,B 0,C 180,E1 0,E2 0}\n";
   std::string expected = before;
-  expected.insert(expected.find("ENDDAT"), "DECL E6POS MNEW={X 117,Y 0,Z 895,A 0,B 0,C 180,S 2,T 2,E1 0,E2 0}\n");
+  expected.insert(expected.find("ENDDAT"), "DECL E6POS MNEW={X 117,Y 0,Z 895,A 0,B 0,C 180,E1 0,E2 0}\n");
   EXPECT_EQ(Data(), expected);
 }
 

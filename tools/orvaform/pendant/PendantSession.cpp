@@ -1,7 +1,11 @@
 #include "PendantSession.h"
 
 #include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstdint>
 #include <cstdlib>
+#include <functional>
 #include <set>
 
 #include "FormPreview.h"
@@ -24,6 +28,9 @@ namespace {
 
 // The message-database module of the packages' own messages and dialogs.
 constexpr char16_t kPackageModule[] = u"PENDANT";
+
+// The longest watch list: each entry is a running watch job of the cell.
+constexpr std::size_t kMaxWatches = 64;
 
 fs::path MakeCopy(const fs::path& programs) {
   std::string pattern = (fs::temp_directory_path() / "orvaform-pendant-XXXXXX").string();
@@ -641,7 +648,13 @@ Json PendantSession::TouchUp(const Json& request) {
   const auto ipoMode = session_->Cell().Evaluate(u"", u"$IPO_MODE");
   run->touchUp->Init(path, FromUtf8(point), u"$TOOL", u"$BASE", ipoMode.ok ? ipoMode.value : Text(), 2, 1);
   touchUp_ = std::move(run);
-  const bool shown = touchUp_->touchUp->Fire(u"OrvaTPBASIS", session_->Host());
+  bool shown = false;
+  try {
+    shown = touchUp_->touchUp->Fire(u"OrvaTPBASIS", session_->Host());
+  } catch (...) {
+    touchUp_.reset();  // a failed start leaves no touch-up waiting
+    throw;
+  }
   if (!shown) {
     session_->Pump();
     FinishTouchUp();
@@ -667,6 +680,9 @@ Json PendantSession::Watch(const Json& request) {
   if (name.empty() || name.size() > 200) throw RequestError(400, "a variable name has 1 to 200 characters");
   for (const auto& w : watches_) {
     if (LowerCopy(w->name) == LowerCopy(name)) return WatchPart();
+  }
+  if (watches_.size() >= kMaxWatches) {
+    throw RequestError(400, "the watch list holds " + std::to_string(kMaxWatches) + " variables at most");
   }
   StartWatch(name);
   return WatchPart();

@@ -94,7 +94,7 @@ class PendantSession {
   Json Cancel();
 
   // The operator's side.
-  Json Acknowledge(const Json& request);   // {"handle"}
+  Json Acknowledge(const Json& request);   // {"handle"}; 0 acknowledges every quit message
   Json AnswerDialog(const Json& request);  // {"handle", "answer"}
   Json PressKey(const Json& request);      // {"key"}
   Json Jog(const Json& request);           // {"axes": [a1..a6]}
