@@ -22,5 +22,11 @@ function(orvaform_add_test_suite name)
   if(WIN32 AND name STREQUAL "cli")
     set(registry_lock RESOURCE_LOCK windows_registry)
   endif()
-  gtest_discover_tests(test_${name} PROPERTIES LABELS ${name} ${registry_lock} DISCOVERY_TIMEOUT 60)
+  # Under an emulator (Wine) a program starts slowly while the build keeps
+  # every core busy: the test lists are taken when the tests run.
+  set(discovery DISCOVERY_TIMEOUT 60)
+  if(CMAKE_CROSSCOMPILING_EMULATOR)
+    set(discovery DISCOVERY_TIMEOUT 300 DISCOVERY_MODE PRE_TEST)
+  endif()
+  gtest_discover_tests(test_${name} PROPERTIES LABELS ${name} ${registry_lock} ${discovery})
 endfunction()

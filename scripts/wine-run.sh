@@ -21,15 +21,19 @@ wineserver=$(dirname "$(realpath "$wine")")/wineserver
 # while it is going down fails at once ("wine client error: recvmsg:
 # Connection reset by peer"): with tests starting one after another that hits
 # whichever test starts at that moment. When a server runs already this does
-# nothing.
+# nothing. A new server's first program also starts its service processes,
+# which live as long as the server and keep that program's output open: that
+# first program is a silent one, so no caller waits a minute for its output.
 mkdir -p "$WINEPREFIX"
-"$wineserver" --persistent=60 </dev/null >/dev/null 2>&1 || true
+if "$wineserver" --persistent=60 </dev/null >/dev/null 2>&1 && [ -e "$WINEPREFIX/.orvaform-ready" ]; then
+  "$wine" cmd /c exit 0 </dev/null >/dev/null 2>&1 || true
+fi
 
 if [ ! -e "$WINEPREFIX/.orvaform-ready" ]; then
   (
     flock 9
     if [ ! -e "$WINEPREFIX/.orvaform-ready" ]; then
-      "$wine" wineboot --init >/dev/null 2>&1 || true
+      "$wine" wineboot --init </dev/null >/dev/null 2>&1 || true
       # Crashes report to the program's error stream, not to a dialog.
       "$wine" reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f >/dev/null 2>&1 || true
       "$wine" reg add 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\AeDebug' /v Auto /t REG_SZ /d 1 /f >/dev/null 2>&1 || true
