@@ -184,7 +184,7 @@ class Soak {
     sim_->cell->MoveAxes(at);
     touchUp_ = Create<CTouchUp>();  // held while its dialog is shown
     touchUp_->m_AnswerObject(std::static_pointer_cast<ITouchUp>(receiver_));
-    touchUp_->Init(u"D:\\CELL\\R1\\Program\\pick.src", u"PICK", u"TOOL_DATA[1]", u"BASE_DATA[1]", u"#BASE", 2, 1);
+    touchUp_->Init(u"D:\\CELL\\R1\\Program\\pick.src", u"PICK", u"TOOL_FRAMES[1]", u"BASE_FRAMES[1]", u"#ARM_TOOL", 2, 1);
     touchUp_->Fire(u"OrvaTPBASIS", host_);
   }
 
@@ -260,5 +260,8 @@ int main(int argc, char** argv) {
   std::printf("soak: at the end: job table %d, message table %d, jobs at the cell %zu, message window %zu\n",
               soak.JobTable(), soak.MessageTable(), soak.CellJobs(), soak.Window());
   const bool empty = soak.JobTable() == 0 && soak.MessageTable() == 0 && soak.CellJobs() == 0;
-  return empty && growth <= 10.0 ? 0 : 1;
+  // Touch-ups that never touch up measure nothing: the sample program or its names changed.
+  const bool touching = c.touchUps == 0 || c.touched > 0;
+  if (!touching) std::printf("soak: no touch-up touched its point up\n");
+  return empty && touching && growth <= 10.0 ? 0 : 1;
 }
