@@ -75,8 +75,9 @@ TEST_F(TouchupCommand, UnusableInputGivesStatusTwo) {
   EXPECT_EQ(RunTool({"touchup", "--programs", programs_, "--point", "PICK", "--answer", "maybe"}).status, 2);
   EXPECT_EQ(RunTool({"touchup", "--programs", programs_, "--point", "PICK", "--axes", "1,2,x"}).status, 2);
   EXPECT_EQ(RunTool({"touchup", "--programs", programs_, "--point", "PICK", "--ipo", "#TPC"}).status, 2);
-  if (cli_test::CannotPass("\xff").empty())
+  if (cli_test::CannotPass("\xff").empty()) {
     EXPECT_EQ(RunTool({"touchup", "--programs", programs_, "--point", "PICK", "--tool", "{X \xff}"}).status, 2);
+  }
   EXPECT_EQ(PickData().find("MPICK"), std::string::npos) << "refused input changed the program directory";
 }
 
