@@ -155,7 +155,10 @@ class LineParts {
   // Appends the line's character at position i.
   void Append(std::size_t i) { AppendRun(i, i + 1); }
   // Appends the line's characters from position from up to end (exclusive).
-  void AppendRun(std::size_t from, std::size_t end) {
+  // (This and NewPart are forced inline into the reading loop: as calls
+  // they cost a tenth of the time each; Append and Flush stay calls, since
+  // inlining them as well makes the loop slower.)
+  [[gnu::always_inline]] void AppendRun(std::size_t from, std::size_t end) {
     if (pending_) NewPart();
     if (runEnd_ == from && runEnd_ > runStart_) {
       runEnd_ = end;
