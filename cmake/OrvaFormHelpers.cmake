@@ -22,5 +22,11 @@ function(orvaform_add_test_suite name)
   if(WIN32 AND name STREQUAL "cli")
     set(registry_lock RESOURCE_LOCK windows_registry)
   endif()
-  gtest_discover_tests(test_${name} PROPERTIES LABELS ${name} ${registry_lock} DISCOVERY_TIMEOUT 60)
+  # Listing the tests runs the program; under an emulator on a busy machine
+  # that start alone can take a good part of a minute.
+  set(discovery_timeout 60)
+  if(CMAKE_CROSSCOMPILING)
+    set(discovery_timeout 300)
+  endif()
+  gtest_discover_tests(test_${name} PROPERTIES LABELS ${name} ${registry_lock} DISCOVERY_TIMEOUT ${discovery_timeout})
 endfunction()

@@ -42,6 +42,9 @@ rm -rf "$example"
 # Wine spends much of its time starting programs, not computing.
 run_windows() {
   bash scripts/windows-deps.sh build/windows
+  # The Wine prefix is made before the build: the build lists each test
+  # program's tests by running it, and making the prefix takes a while.
+  bash scripts/wine-run.sh build/windows/wine
   run_suite windows
   # The example package, built for Windows against the installed library.
   local example=build/windows/example
