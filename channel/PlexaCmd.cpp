@@ -49,6 +49,12 @@ frmPlexa& IPlexaCmd::Form() const {
 
 IPlexaControl& IPlexaCmd::Plexa() const { return Form().Plexa(); }
 
+// Only a running removal job (number above 0) has an end that takes the
+// command out of the job table again; a refused one is not waited for.
+void IPlexaCmd::RegisterRemoval(const std::shared_ptr<IPlexaCmd>& self) {
+  if (jobNr_ > 0) Form().RegisterJob(self);
+}
+
 std::shared_ptr<IPlexaCmd> IPlexaCmd::Self() { return std::static_pointer_cast<IPlexaCmd>(shared_from_this()); }
 
 // ---- CSetVarCmd -----------------------------------------------------------
@@ -234,7 +240,7 @@ bool CAsyncAddMessageCmd::Withdraw(bool fromDestructor) {
   if (msg_->MessageType() == eMessageTypeQuitt && !Form().UnregisterMessageCmd(handle)) return true;
   active_ = false;
   KeepJob(Plexa().DelMessage(handle));
-  Form().RegisterJob(self);
+  RegisterRemoval(self);
   events_.Raise(&CAsyncAddMessageCmdEvents::AnswerEvent);
   return true;
 }
@@ -296,7 +302,7 @@ bool CAsyncAddDialogCmd::Withdraw(bool fromDestructor) {
   if (!Form().UnregisterMessageCmd(handle)) return true;
   active_ = false;
   KeepJob(Plexa().DelMessage(handle));
-  Form().RegisterJob(self);
+  RegisterRemoval(self);
   events_.Raise(&CAsyncAddDialogCmdEvents::AnswerEvent);
   return true;
 }
@@ -309,8 +315,15 @@ void CAsyncAddDialogCmd::SetAnswer(std::int16_t nAnswer) {
   const std::int32_t handle = dlg_->MsgHandle();
   dlg_->Answer(nAnswer);
   active_ = false;
-  KeepJob(Plexa().DelMessage(handle));
-  Form().RegisterJob(self);
+  // The answered dialog leaves the message table also when its removal
+  // fails: no later event would ever take it out.
+  try {
+    KeepJob(Plexa().DelMessage(handle));
+    RegisterRemoval(self);
+  } catch (...) {
+    Form().UnregisterMessageCmd(handle);
+    throw;
+  }
   Form().UnregisterMessageCmd(handle);
   if (syncJob_ == 0) {
     events_.Raise(&CAsyncAddDialogCmdEvents::AnswerEvent);

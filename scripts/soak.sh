@@ -4,7 +4,9 @@
 # a Release build, with control faults on demand. Prints the resident memory
 # after the warm-up and at the end, and what is left in the channel's job
 # and message tables; fails when they are not empty or the memory grew by
-# more than 10 percent. Not part of the test command.
+# more than 10 percent. What control faults leave behind on purpose (lost
+# acknowledgements, messages shown under a handle the library never got) is
+# counted apart and cleared every 1000 operations. Not part of the test command.
 #
 #   scripts/soak.sh [OPERATIONS] [FAULT_PERCENT] [SEED]    defaults 1000000 0 1
 set -euo pipefail

@@ -42,7 +42,8 @@ rm -rf "$example"
 # Wine spends much of its time starting programs, not computing.
 run_windows() {
   bash scripts/windows-deps.sh build/windows
-  scripts/wine-run.sh build/windows/wine cmd /c exit 0  # makes the Wine prefix once, before anything waits for it
+  # The Wine prefix is made before the build and the tests wait for it.
+  bash scripts/wine-run.sh build/windows/wine
   run_suite windows
   # The example package, built for Windows against the installed library.
   local example=build/windows/example

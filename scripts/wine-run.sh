@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Runs a Windows program under Wine, headless, in a Wine prefix of its own:
 #   scripts/wine-run.sh WINEPREFIX PROGRAM.exe [ARGS...]
+#   scripts/wine-run.sh WINEPREFIX      only makes the prefix ready
 # The build uses it as the emulator of cross-built programs, so CTest runs
 # the Windows tests with it. The prefix is made on first use, once, also
 # when several programs start at the same time.
@@ -41,4 +42,5 @@ if [ ! -e "$WINEPREFIX/.orvaform-ready" ]; then
     fi
   ) 9>"$WINEPREFIX.lock"
 fi
+(($#)) || exit 0
 exec "$wine" "$@"

@@ -150,6 +150,19 @@ bool VirtualControl::Enter(DispId id, TextView arguments) {
   return true;
 }
 
+// A result call reads the job's result at the cell before a fault on
+// demand strikes: as on a real control, asking for a result ends the job (a
+// watch's only reply), also when the answer never reaches the caller.
+// Without that, every failed result call would keep a job number taken for
+// good. The caller's value is left as it was on a fault.
+bool VirtualControl::TakeValueOnce(DispId id, std::int16_t nJob, Text& strValue) {
+  Text value;
+  const bool valid = cell_->TakeValue(nJob, value);
+  if (Enter(id, Num(nJob))) return false;
+  strValue = std::move(value);
+  return valid;
+}
+
 void VirtualControl::Connect(TextView strAppTitle, TextView strReserved, std::int32_t nMode) {
   if (Enter(kDispConnect, Quoted(strAppTitle) + u"; " + Quoted(strReserved) + u"; " + Num(nMode))) return;
   connected_ = true;
@@ -168,8 +181,9 @@ std::int32_t VirtualControl::SetVar(TextView strVarName, TextView strValue) {
 }
 
 bool VirtualControl::SetVarResult(std::int16_t nJob) {
+  const bool written = cell_->TakeSetVarResult(nJob);
   if (Enter(kDispSetVarResult, Num(nJob))) return false;
-  return cell_->TakeSetVarResult(nJob);
+  return written;
 }
 
 std::int32_t VirtualControl::SetVarPath(TextView strPath, TextView strVarName, TextView strValue) {
@@ -178,8 +192,9 @@ std::int32_t VirtualControl::SetVarPath(TextView strPath, TextView strVarName, T
 }
 
 bool VirtualControl::SetVarPathResult(std::int16_t nJob) {
+  const bool written = cell_->TakeSetVarResult(nJob);
   if (Enter(kDispSetVarPathResult, Num(nJob))) return false;
-  return cell_->TakeSetVarResult(nJob);
+  return written;
 }
 
 std::int32_t VirtualControl::ShowVar(TextView strVarName, TextView strOption) {
@@ -188,8 +203,7 @@ std::int32_t VirtualControl::ShowVar(TextView strVarName, TextView strOption) {
 }
 
 bool VirtualControl::ShowVarResult(std::int16_t nJob, Text& strValue) {
-  if (Enter(kDispShowVarResult, Num(nJob))) return false;
-  return cell_->TakeValue(nJob, strValue);
+  return TakeValueOnce(kDispShowVarResult, nJob, strValue);
 }
 
 std::int32_t VirtualControl::ShowVarPath(TextView strPath, TextView strVarName, TextView strOption) {
@@ -198,8 +212,7 @@ std::int32_t VirtualControl::ShowVarPath(TextView strPath, TextView strVarName, 
 }
 
 bool VirtualControl::ShowVarPathResult(std::int16_t nJob, Text& strValue) {
-  if (Enter(kDispShowVarPathResult, Num(nJob))) return false;
-  return cell_->TakeValue(nJob, strValue);
+  return TakeValueOnce(kDispShowVarPathResult, nJob, strValue);
 }
 
 std::int32_t VirtualControl::SetInfo(TextView strVarName, TextView strOption) {
@@ -208,8 +221,7 @@ std::int32_t VirtualControl::SetInfo(TextView strVarName, TextView strOption) {
 }
 
 bool VirtualControl::SetInfoResult(std::int16_t nJob, Text& strValue) {
-  if (Enter(kDispSetInfoResult, Num(nJob))) return false;
-  return cell_->TakeValue(nJob, strValue);
+  return TakeValueOnce(kDispSetInfoResult, nJob, strValue);
 }
 
 std::int32_t VirtualControl::SetInfoPath(TextView strPath, TextView strVarName, TextView strOption) {
@@ -218,8 +230,7 @@ std::int32_t VirtualControl::SetInfoPath(TextView strPath, TextView strVarName, 
 }
 
 bool VirtualControl::SetInfoPathResult(std::int16_t nJob, Text& strValue) {
-  if (Enter(kDispSetInfoPathResult, Num(nJob))) return false;
-  return cell_->TakeValue(nJob, strValue);
+  return TakeValueOnce(kDispSetInfoPathResult, nJob, strValue);
 }
 
 std::int32_t VirtualControl::LogAddItem(TextView strSource, TextView strInstance, std::int32_t nMessage,
@@ -249,8 +260,11 @@ std::int32_t VirtualControl::LogAddItem(TextView strSource, TextView strInstance
 }
 
 bool VirtualControl::LogAddItemResult(std::int16_t nJob, std::int32_t& nValue) {
+  std::int32_t entry = 0;
+  const bool added = cell_->TakeLogResult(nJob, entry);
   if (Enter(kDispLogAddItemResult, Num(nJob))) return false;
-  return cell_->TakeLogResult(nJob, nValue);
+  if (added) nValue = entry;
+  return added;
 }
 
 std::int32_t VirtualControl::AddMessage(const TimeStampPtr& objTime, std::int32_t nMsgHandle,
@@ -267,8 +281,11 @@ std::int32_t VirtualControl::AddMessage(const TimeStampPtr& objTime, std::int32_
 }
 
 bool VirtualControl::AddMessageResult(std::int16_t nJob, std::int32_t& nMsgHandle) {
+  std::int32_t handle = 0;
+  const bool shown = cell_->TakeAddResult(nJob, handle);
   if (Enter(kDispAddMessageResult, Num(nJob))) return false;
-  return cell_->TakeAddResult(nJob, nMsgHandle);
+  if (shown) nMsgHandle = handle;
+  return shown;
 }
 
 std::int32_t VirtualControl::AddDialog(const TimeStampPtr& objTime, std::int32_t nMsgHandle,
@@ -289,8 +306,11 @@ std::int32_t VirtualControl::AddDialog(const TimeStampPtr& objTime, std::int32_t
 }
 
 bool VirtualControl::AddDialogResult(std::int16_t nJob, std::int32_t& nMsgHandle) {
+  std::int32_t handle = 0;
+  const bool shown = cell_->TakeAddResult(nJob, handle);
   if (Enter(kDispAddDialogResult, Num(nJob))) return false;
-  return cell_->TakeAddResult(nJob, nMsgHandle);
+  if (shown) nMsgHandle = handle;
+  return shown;
 }
 
 std::int32_t VirtualControl::DelMessage(std::int32_t nMsgHandle) {
@@ -299,8 +319,9 @@ std::int32_t VirtualControl::DelMessage(std::int32_t nMsgHandle) {
 }
 
 bool VirtualControl::DelMessageResult(std::int16_t nJob) {
+  const bool removed = cell_->TakeDelResult(nJob);
   if (Enter(kDispDelMessageResult, Num(nJob))) return false;
-  return cell_->TakeDelResult(nJob);
+  return removed;
 }
 
 bool VirtualControl::CancelJob(std::int16_t nJob) {

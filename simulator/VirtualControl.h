@@ -150,6 +150,8 @@ class VirtualControl : public IPlexaControl {
   // Records the call and applies a fault on demand: throws for Throw, and
   // returns true when the call is to be refused.
   bool Enter(DispId id, TextView arguments);
+  // A read or watch reply, taken at the cell also when a fault strikes.
+  bool TakeValueOnce(DispId id, std::int16_t nJob, Text& strValue);
   void DeliverEvent(std::int16_t job, std::int32_t code);
 
   std::shared_ptr<VirtualCell> cell_;

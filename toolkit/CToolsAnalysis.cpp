@@ -155,7 +155,10 @@ class LineParts {
   // Appends the line's character at position i.
   void Append(std::size_t i) { AppendRun(i, i + 1); }
   // Appends the line's characters from position from up to end (exclusive).
-  void AppendRun(std::size_t from, std::size_t end) {
+  // (This and NewPart are forced inline into the reading loop: as calls
+  // they cost a tenth of the time each; Append and Flush stay calls, since
+  // inlining them as well makes the loop slower.)
+  [[gnu::always_inline]] void AppendRun(std::size_t from, std::size_t end) {
     if (pending_) NewPart();
     if (runEnd_ == from && runEnd_ > runStart_) {
       runEnd_ = end;
@@ -190,7 +193,7 @@ class LineParts {
     if (runEnd_ > runStart_) currentText_->append(line_ + runStart_, runEnd_ - runStart_);
     runStart_ = runEnd_ = 0;
   }
-  void NewPart() {
+  [[gnu::always_inline]] void NewPart() {
     Flush();
     ++current_;
     if (current_ <= parts_.UBound()) parts_(current_).clear();
@@ -387,6 +390,24 @@ bool CTools::DisambleLine(TextView strline, TextArray& puffer) const {
   std::ptrdiff_t curly = 0, square = 0, round = 0;
   bool inQuote = false;
   auto atTopLevel = [&] { return curly == 0 && square == 0 && round == 0 && !inQuote; };
+  // The depths after character c; blanks and commas change nothing.
+  auto nest = [&](char16_t c) {
+    if (c == kQuote) {
+      inQuote = !inQuote;
+      return;
+    }
+    if (inQuote) return;
+    switch (c) {
+      case u'{': curly += (round == 0 && square == 0) ? 1 : 0; break;
+      case u'}': curly -= (round == 0 && square == 0) ? 1 : 0; break;
+      case u'[': square += (round == 0 && curly == 0) ? 1 : 0; break;
+      case u']': square -= (round == 0 && curly == 0) ? 1 : 0; break;
+      case u'(': round += (curly == 0 && square == 0) ? 1 : 0; break;
+      case u')': round -= (curly == 0 && square == 0) ? 1 : 0; break;
+      default: break;
+    }
+  };
+  bool nested = false;  // not at top level: the current part takes every character
 
   // The special characters are found 64 at a time; the runs of other
   // characters between them are appended whole.
@@ -407,17 +428,7 @@ bool CTools::DisambleLine(TextView strline, TextArray& puffer) const {
       return;
     }
     if ((c == u'(' || c == u'{') && atTopLevel() && parts.CurrentHasContent()) parts.Start();
-    if (!inQuote) {
-      switch (c) {
-        case u'{': curly += (round == 0 && square == 0) ? 1 : 0; break;
-        case u'}': curly -= (round == 0 && square == 0) ? 1 : 0; break;
-        case u'[': square += (round == 0 && curly == 0) ? 1 : 0; break;
-        case u']': square -= (round == 0 && curly == 0) ? 1 : 0; break;
-        case u'(': round += (curly == 0 && square == 0) ? 1 : 0; break;
-        case u')': round -= (curly == 0 && square == 0) ? 1 : 0; break;
-        default: break;
-      }
-    }
+    nest(c);
     // "A [1]" makes one part "A[1]": the bracket joins the part before it.
     if (c == u'[') parts.JoinPrevious();
     parts.Append(i);
@@ -430,9 +441,23 @@ bool CTools::DisambleLine(TextView strline, TextArray& puffer) const {
     for (std::uint64_t mask = LineSyntaxMask(data + block, std::min<std::size_t>(64, n - block)); mask != 0;
          mask &= mask - 1) {
       const std::size_t i = block + static_cast<std::size_t>(std::countr_zero(mask));
+      const char16_t c = data[i];
+      if (nested) {
+        // Inside brackets or quotes every character belongs to the current
+        // part, so only the depths change until the group closes; its
+        // characters are appended as one run then.
+        nest(c);
+        if (!atTopLevel()) continue;
+        nested = false;
+        parts.AppendRun(plainFrom, i + 1);
+        plainFrom = i + 1;
+        if (c == u')' || c == u']' || c == u'}') parts.Start();
+        continue;
+      }
       if (i > plainFrom) parts.AppendRun(plainFrom, i);
       plainFrom = i + 1;
-      special(i, data[i]);
+      special(i, c);
+      nested = !atTopLevel();
     }
   }
   if (n > plainFrom) parts.AppendRun(plainFrom, n);

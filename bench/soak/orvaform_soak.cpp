@@ -3,7 +3,10 @@
 // dropped, and touch-ups of a point that rewrite its data file; with
 // faults of the control on demand. Reports the resident memory after the
 // warm-up and at the end, and whether the channel's job and message tables
-// and the cell's jobs are empty once everything has settled.
+// and the cell's jobs are empty once everything has settled. What the
+// control's faults leave behind on purpose (acknowledgements it lost,
+// messages shown under a handle the library never got) is counted apart
+// and cleared the way an operator or another client would.
 //
 //   orvaform_soak [--operations N] [--faults PERCENT] [--fault-on DISPID] [--seed S] [--programs DIR]
 //
@@ -109,12 +112,64 @@ class Soak {
     sim_->pump->RunUntilIdle();
   }
 
+  // What a control fault leaves behind on purpose: the channel is meant to
+  // keep it, so it is counted apart and cleared now and then, the way an
+  // operator or another client of the control would.
+  struct Leftovers {
+    long lostAcknowledgements = 0;  // quitt commands whose acknowledgement the control lost
+    long stillShown = 0;            // messages the library can no longer withdraw
+  };
+
   // Ends every fault and watch and lets the operator and the pump finish.
   void Settle() {
     sim_->behaviour->ClearFaults();
     for (const auto& watch : watches_) watch->Abort();
     watches_.clear();
     touchUp_.reset();
+    OperatorRounds();
+    ClearLeftovers();
+  }
+
+  // Counts and clears what the control's faults left behind.
+  void ClearLeftovers() {
+    const long lost = WaitingWithoutMessage();
+    left_.lostAcknowledgements += lost;
+    // An acknowledgement that the control failed to hand over (GetQuitInfo)
+    // never reaches its command, whose message is no longer shown; the
+    // operator's acknowledge-all (code 50 with handle 0) ends every such
+    // command. Done here with one more quitt message.
+    if (lost > 0) {
+      auto msg = Create<CMsgData>();
+      msg->DBMessage(u"SoakSettle");
+      msg->MessageType(eMessageTypeQuitt);
+      try {
+        factory_->DoAsyncAddMessage(msg);
+      } catch (const Error&) {
+        // a fault asked for struck here: the next clearing tries again
+      }
+      sim_->cell->AcknowledgeAll();  // before the operator's rule takes it alone
+      sim_->pump->RunUntilIdle();
+      left_.lostAcknowledgements -= WaitingWithoutMessage();  // not cleared: counted again next time
+    }
+    // Messages whose handle never came back (a failed AddMessageResult) or
+    // whose removal the control refused stay shown: the library holds no
+    // handle to withdraw them. Another client of the control clears them.
+    auto control = sim_->Control();
+    for (const WindowItem& item : sim_->cell->MessageWindow()) {
+      if (item.dialog || item.message.type == eMessageTypeQuitt || !control) continue;
+      try {
+        if (control->DelMessage(item.handle) > 0) ++left_.stillShown;
+      } catch (const Error&) {
+        // as above
+      }
+    }
+    sim_->pump->RunUntilIdle();
+  }
+
+  const Leftovers& Left() const { return left_; }
+
+  // The operator answers every dialog and acknowledges every quitt message.
+  void OperatorRounds() {
     for (int round = 0; round < 5; ++round) {
       for (const WindowItem& item : sim_->cell->MessageWindow()) {
         if (item.dialog) sim_->cell->AnswerDialog(item.handle, 1);
@@ -122,6 +177,16 @@ class Soak {
       }
       sim_->pump->RunUntilIdle();
     }
+  }
+
+  // Commands in the message table whose message the cell no longer shows.
+  long WaitingWithoutMessage() const {
+    long waiting = 0;
+    for (const auto& entry : frmPlexa::Instance()->MessageTable()) {
+      auto cmd = std::dynamic_pointer_cast<CAsyncAddMessageCmd>(entry.value);
+      if (cmd && cmd->Message() && !sim_->cell->FindItem(cmd->Message()->MsgHandle())) ++waiting;
+    }
+    return waiting;
   }
 
   const Counts& Totals() const { return counts_; }
@@ -184,7 +249,7 @@ class Soak {
     sim_->cell->MoveAxes(at);
     touchUp_ = Create<CTouchUp>();  // held while its dialog is shown
     touchUp_->m_AnswerObject(std::static_pointer_cast<ITouchUp>(receiver_));
-    touchUp_->Init(u"D:\\CELL\\R1\\Program\\pick.src", u"PICK", u"TOOL_DATA[1]", u"BASE_DATA[1]", u"#BASE", 2, 1);
+    touchUp_->Init(u"D:\\CELL\\R1\\Program\\pick.src", u"PICK", u"TOOL_FRAMES[1]", u"BASE_FRAMES[1]", u"#ARM_TOOL", 2, 1);
     touchUp_->Fire(u"OrvaTPBASIS", host_);
   }
 
@@ -211,7 +276,11 @@ class Soak {
   std::shared_ptr<Receiver> receiver_;
   std::vector<std::shared_ptr<CSetInfoCmd>> watches_;
   std::shared_ptr<CTouchUp> touchUp_;
+  Leftovers left_;
 };
+
+// How often the operator clears what control faults left behind.
+constexpr long kClearEvery = 1000;
 
 bool ReadOptions(int argc, char** argv, Options& options) {
   for (int i = 1; i < argc; ++i) {
@@ -241,6 +310,7 @@ int main(int argc, char** argv) {
   long warmRss = 0;
   for (long i = 0; i < options.operations; ++i) {
     soak.Step(i);
+    if ((i + 1) % kClearEvery == 0) soak.ClearLeftovers();
     if (i + 1 == warmUp) {
       soak.Settle();
       warmRss = ResidentKB();
@@ -249,6 +319,7 @@ int main(int argc, char** argv) {
     }
   }
   soak.Settle();
+  const Soak::Leftovers& left = soak.Left();
   const long endRss = ResidentKB();
   const Counts& c = soak.Totals();
   const double growth = warmRss > 0 ? 100.0 * static_cast<double>(endRss - warmRss) / static_cast<double>(warmRss) : 0;
@@ -257,8 +328,15 @@ int main(int argc, char** argv) {
               options.operations, c.commands, c.messages, c.dialogs, c.watches, c.touchUps, c.touched, c.faults,
               c.failures, c.answers);
   std::printf("soak: resident memory at the end: %ld KB (%+.1f%% against the warm-up)\n", endRss, growth);
+  std::printf("soak: left by control faults as meant, cleared every %ld operations: %ld acknowledgements lost "
+              "(their commands waited in the message table for an acknowledge-all), %ld messages left shown that the "
+              "library held no handle for\n",
+              kClearEvery, left.lostAcknowledgements, left.stillShown);
   std::printf("soak: at the end: job table %d, message table %d, jobs at the cell %zu, message window %zu\n",
               soak.JobTable(), soak.MessageTable(), soak.CellJobs(), soak.Window());
-  const bool empty = soak.JobTable() == 0 && soak.MessageTable() == 0 && soak.CellJobs() == 0;
-  return empty && growth <= 10.0 ? 0 : 1;
+  const bool empty = soak.JobTable() == 0 && soak.MessageTable() == 0 && soak.CellJobs() == 0 && soak.Window() == 0;
+  // Touch-ups that never touch up measure nothing: the sample program or its names changed.
+  const bool touching = c.touchUps == 0 || c.touched > 0;
+  if (!touching) std::printf("soak: no touch-up touched its point up\n");
+  return empty && touching && growth <= 10.0 ? 0 : 1;
 }

@@ -79,6 +79,9 @@ class IPlexaCmd : public Object {
   IPlexaControl& Plexa() const;
   // A shared reference to this command, which keeps it alive while it works.
   std::shared_ptr<IPlexaCmd> Self();
+  // Enters the job table again for the result of a removal, when the control
+  // started one (job number above 0).
+  void RegisterRemoval(const std::shared_ptr<IPlexaCmd>& self);
 
   std::int16_t jobNr_ = 0;
   CMsgDataPtr errorMessage_;

@@ -156,6 +156,68 @@ TEST_F(VirtualControlTest, OperationsFailOnDemand) {
   EXPECT_EQ(cell->Value(u"", u"$SPEED_SCALE"), u"1");
 }
 
+// A result call that fails, thrown or refused, still ends its job at the
+// cell: nothing else would ever give the job number back. A watch goes on.
+// (An error record whose reading failed stays readable: the channel keeps
+// waiting for that job.)
+TEST_F(VirtualControlTest, AFailedResultCallStillEndsItsJob) {
+  struct Case {
+    const char* name;
+    IPlexaControl::DispId result;
+    std::function<std::int32_t()> start;
+    std::function<bool(std::int16_t)> take;
+  };
+  Text value = u"kept";
+  std::int32_t number = -7;
+  const Case cases[] = {
+      {"set", IPlexaControl::kDispSetVarPathResult,
+       [&] { return control->SetVarPath(u"", u"$SPEED_SCALE", u"5"); },
+       [&](std::int16_t job) { return control->SetVarPathResult(job); }},
+      {"show", IPlexaControl::kDispShowVarPathResult, [&] { return control->ShowVarPath(u"", u"$EX_AX_NUM", u""); },
+       [&](std::int16_t job) { return control->ShowVarPathResult(job, value); }},
+      {"log", IPlexaControl::kDispLogAddItemResult,
+       [&] {
+         return control->LogAddItem(u"S", u"I", 1, 1, u"M", u"K", u"", noTexts, noFlags, u"", 0, 0);
+       },
+       [&](std::int16_t job) { return control->LogAddItemResult(job, number); }},
+      {"message", IPlexaControl::kDispAddMessageResult,
+       [&] { return control->AddMessage(Create<TimeStamp>(), 0, 1, 0, u"", u"", u"Key", noTexts, noFlags); },
+       [&](std::int16_t job) { return control->AddMessageResult(job, number); }},
+      {"dialog", IPlexaControl::kDispAddDialogResult,
+       [&] {
+         return control->AddDialog(Create<TimeStamp>(), 0, 256, 0, u"", u"", u"Ask", noTexts, noFlags, noTexts,
+                                   noFlags);
+       },
+       [&](std::int16_t job) { return control->AddDialogResult(job, number); }},
+      {"removal", IPlexaControl::kDispDelMessageResult, [&] { return control->DelMessage(12345); },
+       [&](std::int16_t job) { return control->DelMessageResult(job); }},
+  };
+  for (const Case& c : cases) {
+    for (const OperationFault fault : {OperationFault::Throw, OperationFault::Refuse}) {
+      SCOPED_TRACE(std::string(c.name) + (fault == OperationFault::Throw ? " thrown" : " refused"));
+      const auto job = static_cast<std::int16_t>(c.start());
+      ASSERT_GT(job, 0);
+      pump.RunUntilIdle();
+      control->Behaviour().FailOperation(c.result, fault);
+      if (fault == OperationFault::Throw) EXPECT_THROW(c.take(job), Error);
+      else EXPECT_FALSE(c.take(job));
+      EXPECT_FALSE(cell->IsJobInUse(job));
+      EXPECT_EQ(value, u"kept");  // nothing reaches the caller
+      EXPECT_EQ(number, -7);
+    }
+  }
+  cell->Declare({u"", u"WATCHED", u"INT", u"1"});
+  const auto watch = static_cast<std::int16_t>(control->SetInfoPath(u"", u"WATCHED", u""));
+  pump.RunUntilIdle();
+  control->Behaviour().FailOperation(IPlexaControl::kDispSetInfoPathResult);
+  EXPECT_THROW(control->SetInfoPathResult(watch, value), Error);
+  EXPECT_TRUE(cell->IsJobRunning(watch));
+  cell->SetValue(u"", u"WATCHED", u"2");
+  pump.RunUntilIdle();
+  EXPECT_TRUE(control->SetInfoPathResult(watch, value));
+  EXPECT_EQ(value, u"WATCHED=2");
+}
+
 TEST_F(VirtualControlTest, EventsAreHeldBackAndReleased) {
   cell->HoldEvents();
   const auto job = static_cast<std::int16_t>(control->ShowVar(u"$EX_AX_NUM", u""));

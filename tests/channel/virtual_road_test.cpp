@@ -219,6 +219,34 @@ TEST_F(VirtualRoadTest, ADialogIsAnsweredByTheScriptedOperator) {
   ExpectSettled();
 }
 
+// The removal that follows an answer or an acknowledgement fails at the
+// control: the command still leaves the message table, and a refused
+// removal (job 0) is not waited for in the job table. Twice each, since a
+// second refusal used to collide with the first under job "0".
+TEST_F(VirtualRoadTest, AnsweredAndAcknowledgedCommandsLeaveTheTablesWhenTheirRemovalFails) {
+  Cell().AddOperatorRule(u"answer 1 to all");
+  Cell().AddOperatorRule(u"acknowledge all");
+  for (const OperationFault fault : {OperationFault::Throw, OperationFault::Refuse}) {
+    for (int round = 0; round < 2; ++round) {
+      SCOPED_TRACE((fault == OperationFault::Throw ? "thrown, round " : "refused, round ") + std::to_string(round));
+      auto dlg = Create<CDlgData>();
+      dlg->DBMessage(u"MsgAsk");
+      dlg->AddAnswer(u"Yes");
+      auto dialog = factory->DoAsyncAddDialog(dlg);
+      ASSERT_NE(dialog, nullptr);
+      auto quitt = factory->DoAsyncAddMessage(Message(u"MsgQuit", eMessageTypeQuitt));
+      ASSERT_NE(quitt, nullptr);
+      dialog.reset();
+      quitt.reset();
+      sim->behaviour->FailOperation(IPlexaControl::kDispDelMessage, fault, 2);
+      Pump();
+      EXPECT_EQ(dlg->Answer(), 1);
+      EXPECT_TRUE(Cell().MessageWindow().empty());  // the operator took both away
+      ExpectSettled();
+    }
+  }
+}
+
 TEST_F(VirtualRoadTest, SynchronousDialogAndConfirmationRequestsOfTheController) {
   Cell().AddOperatorRule(u"answer 1 to all");
   ASSERT_NE(frmPlexa::Instance(), nullptr);  // the channel listens once it is loaded
@@ -292,7 +320,7 @@ TEST_F(VirtualRoadTest, AFailingOrRefusingControlOperation) {
   EXPECT_EQ(Form()->JobTable().Count(), 0);
 
   // The result operation fails inside the job event: the event handling
-  // skips it, the job leaves the table and the control's job stays open.
+  // skips it, the job leaves the table and the control's job is over.
   auto spy = std::make_shared<ValueSpy>();
   sim->behaviour->FailOperation(IPlexaControl::kDispShowVarResult);
   auto cmd = factory->DoShowVar(u"", u"$EX_AX_NUM");
@@ -302,7 +330,7 @@ TEST_F(VirtualRoadTest, AFailingOrRefusingControlOperation) {
   Pump();
   EXPECT_TRUE(spy->answers.empty());
   EXPECT_EQ(Form()->JobTable().Count(), 0);
-  EXPECT_TRUE(Cell().IsJobRunning(job));
+  EXPECT_FALSE(Cell().IsJobInUse(job));
 }
 
 }  // namespace
