@@ -102,7 +102,12 @@ inline ToolRun RunProgram(const std::string& program, const std::vector<std::str
              ShellQuote(NativePath((dir / "err").string()));
   const auto cwd = std::filesystem::current_path();
   std::filesystem::current_path(ORVAFORM_SOURCE_DIR);
+  // 9009 is the command interpreter's own answer that it could not start
+  // the program (the tool never exits with it); under Wine that happens now
+  // and then while its server is busy, so such a start is tried once more.
+  constexpr int kCouldNotStart = 9009;
   run.status = _wsystem(Wide("\"" + command + "\"").c_str());
+  if (run.status == kCouldNotStart) run.status = _wsystem(Wide("\"" + command + "\"").c_str());
   std::filesystem::current_path(cwd);
 #else
   std::string command = "cd " + ShellQuote(ORVAFORM_SOURCE_DIR) + " && " + ShellQuote(program);
