@@ -10,26 +10,13 @@
 #include "OrvaForm/InlineFormFormat.h"
 #include "simulator/VirtualControl.h"
 #include "simulator/VirtualHost.h"
+#include "AuthoringFixture.h"
 
 namespace {
 
 using namespace OrvaForm;
 
-class FormBuilderTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    sim_ = InstallVirtualCell();
-    options_.host = std::make_shared<VirtualHost>(sim_->cell);
-    options_.queue = Create<CMessageQueue>();
-  }
-  void TearDown() override {
-    sim_->pump->RunUntilIdle();
-    UninstallVirtualCell();
-  }
-
-  std::shared_ptr<VirtualCellInstallation> sim_;
-  FormFileOptions options_;
-};
+using FormBuilderTest = AuthoringTest;
 
 FormBuilder Gripper() {
   FormBuilder b(u"GRIPPER");

@@ -11,6 +11,7 @@
 #include "OrvaForm/FormFile.h"
 #include "simulator/VirtualControl.h"
 #include "simulator/VirtualHost.h"
+#include "AuthoringFixture.h"
 #include "support/BrokenForms.h"
 
 namespace {
@@ -18,21 +19,9 @@ namespace {
 using namespace OrvaForm;
 using Severity = FormDiagnostic::Severity;
 
-class FormFileTest : public ::testing::Test {
+class FormFileTest : public AuthoringTest {
  protected:
-  void SetUp() override {
-    sim_ = InstallVirtualCell();
-    options_.host = std::make_shared<VirtualHost>(sim_->cell);
-    options_.queue = Create<CMessageQueue>();
-  }
-  void TearDown() override {
-    sim_->pump->RunUntilIdle();
-    UninstallVirtualCell();
-  }
   FormFile Read(const std::string& text) { return ReadFormText(text, "t.form", options_); }
-
-  std::shared_ptr<VirtualCellInstallation> sim_;
-  FormFileOptions options_;
 };
 
 std::string Source(const std::string& name) { return std::string(ORVAFORM_SOURCE_DIR) + "/" + name; }
