@@ -46,6 +46,7 @@ void ForEachLine(TextView text, Read read) {
 ProfileFile ProfileFile::Parse(std::string_view bytes) {
   ProfileFile file;
   const DecodedSettings decoded = DecodeSettingsText(bytes);
+  file.encoding_ = decoded.encoding;
   ForEachLine(decoded.text, [&](TextView line, std::size_t number) { file.ReadLine(line, number); });
   return file;
 }
@@ -56,7 +57,8 @@ void ProfileFile::ReadLine(TextView raw, std::size_t number) {
   const Text line = TrimSpaces(raw);
   if (line.empty() || line.front() == u';') return;
   if (line.front() == u'[') {
-    const auto close = line.find(u']');
+    // The name runs to the last "]": "[a]b]" is the section "a]b".
+    const auto close = line.rfind(u']');
     if (close == Text::npos) return passOver("section header without \"]\"");
     sections_.push_back(Section{TrimSpaces(TextView(line).substr(1, close - 1)), {}});
     return;

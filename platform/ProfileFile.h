@@ -5,6 +5,7 @@
 //   Key = value        blanks and tabs around key and value are dropped;
 //   Quoted="a b "      a value enclosed in matching ' or " loses the quotes
 //   ; comment          only whole lines are comments: "a=1 ;x" is "1 ;x"
+//   [a]b]              a section name runs to the last "]" of its line
 // The first section of a name and the first key of a name count. Lines
 // that cannot be read (a key before the first section, a line without "=",
 // a key without a name, a "[" without "]", a NUL character) are passed over
@@ -20,6 +21,7 @@
 #include <vector>
 
 #include "OrvaForm/Text.h"
+#include "platform/TextEncoding.h"
 #include "platform/TextLines.h"
 
 namespace OrvaForm::platform {
@@ -32,6 +34,8 @@ class ProfileFile {
   std::optional<Text> Value(TextView section, TextView key) const;
   // The lines passed over, in file order.
   const std::vector<PassedOverLine>& PassedOver() const { return passedOver_; }
+  // The encoding the bytes were read in.
+  SettingsEncoding Encoding() const { return encoding_; }
 
  private:
   struct Entry {
@@ -46,6 +50,7 @@ class ProfileFile {
 
   std::vector<Section> sections_;
   std::vector<PassedOverLine> passedOver_;
+  SettingsEncoding encoding_ = SettingsEncoding::Utf8;
 };
 
 }  // namespace OrvaForm::platform
