@@ -55,6 +55,13 @@ Text RootPrefix(std::uint32_t handle) {
 
 bool IsSpace(char16_t c) { return c == u' ' || c == u'\t'; }
 
+// Without the blanks and tabs at both ends.
+Text TrimSpaces(TextView text) {
+  while (!text.empty() && IsSpace(text.front())) text.remove_prefix(1);
+  while (!text.empty() && IsSpace(text.back())) text.remove_suffix(1);
+  return Text(text);
+}
+
 int HexDigit(char16_t c) {
   if (c >= u'0' && c <= u'9') return c - u'0';
   if (c >= u'a' && c <= u'f') return c - u'a' + 10;
@@ -347,7 +354,7 @@ void RegistryFile::ReadKeyHeader(RegistryLineParser& p, std::size_t i, Section& 
   const auto close = rest.rfind(u']');
   if (close == TextView::npos || close == 0) p.Fail("key header without \"]\"");
   Text inner(rest.substr(1, close - 1));
-  const Text after = TrimBlanks(rest.substr(close + 1));
+  const Text after = TrimSpaces(rest.substr(close + 1));
   if (!after.empty() && after.front() != u';')
     notes_.push_back({p.LineNumber(), "the text after \"]\" is not read"});
   const bool removal = !inner.empty() && inner.front() == u'-';
@@ -417,7 +424,7 @@ bool RegistryFile::ReadValue(RegistryLineParser& p, const std::vector<RegistryTe
   }
   if (p.Take(u"dword:")) {
     v.type = RegType::kDWord;
-    v.dword = HexNumber(p, TrimBlanks(p.RestBeforeComment()), "dword value needs 1 to 8 hexadecimal digits");
+    v.dword = HexNumber(p, TrimSpaces(p.RestBeforeComment()), "dword value needs 1 to 8 hexadecimal digits");
     v.bytes = LittleEndian(v.dword);
     return false;
   }
@@ -426,7 +433,7 @@ bool RegistryFile::ReadValue(RegistryLineParser& p, const std::vector<RegistryTe
     return true;
   }
   if (!p.Take(u"hex")) {
-    const Text rest = TrimBlanks(p.RestBeforeComment());
+    const Text rest = TrimSpaces(p.RestBeforeComment());
     if (EqualsNoCase(TextView(rest).substr(0, 3), u"hex") || EqualsNoCase(TextView(rest).substr(0, 6), u"dword:"))
       p.Fail("type word not in lower case: the platform reads only \"dword:\" and \"hex\"");
     p.Fail("unknown kind of value");
@@ -445,7 +452,7 @@ bool RegistryFile::ReadValue(RegistryLineParser& p, const std::vector<RegistryTe
     const bool continued = !list.empty() && list.back() == u'\\';
     if (continued) {
       list.remove_suffix(1);
-      if (!first && TrimBlanks(list).empty())
+      if (!first && TrimSpaces(list).empty())
         p.Fail("a continuation line holds only \"\\\": the platform drops the value");
       while (!list.empty() && IsSpace(list.back())) list.remove_suffix(1);
       if (!list.empty() && list.back() != u',')

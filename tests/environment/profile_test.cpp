@@ -88,24 +88,28 @@ TEST(ProfileTest, UnreadableLinesArePassedOverAndListedWithTheirLine) {
     std::string bytes;
     const char16_t* office;  // the value of Office in Version, null when missing
     std::vector<std::size_t> lines;
+    std::vector<std::size_t> notes;  // lines read otherwise than they may seem to mean
   } cases[] = {
-      {"[Version]\nOffice=true\n", u"true", {}},
-      {"[Version\nOffice=true\n", nullptr, {1, 2}},                 // and the key without a section
-      {"[Version]\n[Other\nOffice=true\n", u"true", {2}},           // the key stays in Version
-      {"; fine\nOffice=early\n[Version]\nOffice=true\n", u"true", {2}},
-      {"[Version]\r\njust words\r\nOffice=true\r\n", u"true", {2}},
-      {"[Version]\n=true\nOffice=1\n", u"1", {2}},
-      {"[Version]\nOffice=tr\0ue\nOffice=2\n"s, u"2", {2}},
-      {"\xFF\xFE[\0V\0]\0\n\0=\0\n\0"s, nullptr, {2}},            // UTF-16 lines count alike
+      {"[Version]\nOffice=true\n", u"true", {}, {}},
+      {"[Version\nOffice=true\n", nullptr, {1}, {2}},             // the key goes to the section without a name
+      {"[Version]\n[Other\nOffice=true\n", u"true", {2}, {}},     // the key stays in Version
+      {"; fine\nOffice=early\n[Version]\nOffice=true\n", u"true", {}, {2}},
+      {"[Version]\r\njust words\r\nOffice=true\r\n", u"true", {2}, {}},
+      {"[Version]\n=true\nOffice=1\n", u"1", {}, {2}},
+      {"[Version]\nOffice=tr\0ue\nOffice=2\n"s, u"tr", {}, {2}},  // read up to the NUL
+      {"[Version]\nOffice=1 ;one\n[Other]x\n", u"1 ;one", {}, {2, 3}},
+      {"\xFF\xFE[\0V\0]\0\n\0=\0\n\0x\0\n\0"s, nullptr, {3}, {2}},  // UTF-16 lines count alike
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.bytes);
     const auto file = platform::ProfileFile::Parse(c.bytes);
     const auto office = file.Value(u"Version", u"Office");
     EXPECT_EQ(office.value_or(u"<missing>"), c.office ? Text(c.office) : Text(u"<missing>"));
-    std::vector<std::size_t> lines;
+    std::vector<std::size_t> lines, notes;
     for (const auto& skipped : file.PassedOver()) lines.push_back(skipped.number);
+    for (const auto& noted : file.Notes()) notes.push_back(noted.number);
     EXPECT_EQ(lines, c.lines);
+    EXPECT_EQ(notes, c.notes);
   }
 }
 
