@@ -471,5 +471,65 @@ TEST(BackEndDifference, ProfileFilesAnswerTheTable) {
   }
 }
 
+#if defined(_WIN32)
+
+// The values below the test's key as the platform holds them: type and
+// bytes, through the UTF-16 calls.
+bool QueryWide(const platform::RegistryFile::ListedValue& v, DWORD& type, std::string& bytes) {
+  HKEY key = nullptr;
+  if (RegOpenKeyExW(HKEY_CURRENT_USER, reinterpret_cast<const wchar_t*>(v.key.c_str()), 0, KEY_QUERY_VALUE, &key) !=
+      ERROR_SUCCESS)
+    return false;
+  const auto* name = reinterpret_cast<const wchar_t*>(v.name.c_str());
+  DWORD size = 0;
+  bool ok = RegQueryValueExW(key, name, nullptr, &type, nullptr, &size) == ERROR_SUCCESS;
+  bytes.assign(size, '\0');
+  if (ok && size > 0)
+    ok = RegQueryValueExW(key, name, nullptr, &type, reinterpret_cast<BYTE*>(bytes.data()), &size) == ERROR_SUCCESS;
+  RegCloseKey(key);
+  return ok;
+}
+
+TEST(BackEndDifference, ThePlatformsOwnUtf16ExportReadsBackValueForValue) {
+  std::string binary = "\"Binary\"=hex:";
+  for (int b = 0; b < 120; ++b) binary += (b ? "," : "") + std::string(1, "0123456789abcdef"[b * 7 % 16]) + "f";
+  const std::string file =
+      "Windows Registry Editor Version 5.00\r\n\r\n[$ROOT\\Export]\r\n@=\"default\"\r\n"
+      "\"Text\"=\"Gr\xC3\xBC\xC3\x9F" "e \xE2\x82\xAC \xE4\x84\xA5\"\r\n\"Path\"=\"D:\\\\ROBOT\\\\\"\r\n"
+      "\"Quote\"=\"say \\\"hi\\\"; now\"\r\n\"Empty\"=\"\"\r\n\"Number\"=dword:8000002a\r\n"
+      "\"Expand\"=hex(2):25,00,54,00,45,00,4d,00,50,00,25,00,5c,00,78,00,00,00\r\n"
+      "\"Multi\"=hex(7):61,00,00,00,fc,00,62,00,00,00,00,00\r\n\"Quad\"=hex(b):01,02,03,04,05,06,07,08\r\n" +
+      binary + "\r\n\"Name = \\\"odd\\\"\"=\"n\"\r\n[$ROOT\\Export\\Sub Key]\r\n\"Deep\"=dword:00000001\r\n";
+  ScratchDir dir;
+  ImportedRegistry imported(dir, WithRoot(file, Written::Utf16LE));
+  const auto exported = dir / "export.reg";
+  const std::string command = "reg export " + std::string(kRootKey) + " \"" + exported.string() + "\" /y >NUL 2>&1";
+  ASSERT_EQ(std::system(command.c_str()), 0);
+  const std::string bytes = testing::ReadBytes(exported);
+  ASSERT_TRUE(bytes.starts_with("\xFF\xFE")) << "the platform's export is UTF-16LE with a byte-order mark";
+
+  const auto store = platform::RegistryFile::Parse(bytes);
+  EXPECT_EQ(store.Encoding(), platform::RegistryEncoding::kUtf16LittleEndian);
+  for (const auto& line : store.PassedOver()) ADD_FAILURE() << "line " << line.number << ": " << line.reason;
+  const auto values = store.Values();
+  EXPECT_EQ(values.size(), 12u);
+  for (const auto& v : values) {
+    SCOPED_TRACE(ToUtf8(v.key) + " / " + ToUtf8(v.name));
+    DWORD type = 0;
+    std::string wide;
+    ASSERT_TRUE(QueryWide(v, type, wide));
+    EXPECT_EQ(v.value->type, type);
+    if (type == REG_SZ || type == REG_EXPAND_SZ || type == REG_MULTI_SZ) {
+      Text text = platform::FromUtf16LittleEndian(wide);
+      if (!text.empty() && text.back() == u'\0') text.pop_back();
+      EXPECT_EQ(Shown(v.value->text), Shown(text));
+    } else {
+      EXPECT_EQ(v.value->bytes, wide);
+    }
+  }
+}
+
+#endif
+
 }  // namespace
 }  // namespace OrvaForm

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "EnvironmentTestSupport.h"
 #include "OrvaForm/CApiRegModul.h"
 #include "OrvaForm/Error.h"
@@ -49,6 +51,7 @@ TEST(ProfileTest, ReadsAsThePrivateProfileFunctionsDo) {
       {u"Robot", u"Long", u"", 6, 5, u"abcde"},               // buffer of 6: 5 characters and the NUL
       {u"Robot", u"Long", u"", 1, 0, u""},
       {u"Robot", u"Missing", u"default  ", 255, 7, u"default"},   // trailing blanks of the default dropped
+      {u"Robot", u"Missing", u"tab\t", 255, 4, u"tab\t"},          // but not its tabs
       {u"Nowhere", u"Office", u"dflt", 3, 2, u"df"},
   };
   for (const auto& c : cases) {
@@ -111,6 +114,32 @@ TEST(ProfileTest, UnreadableLinesArePassedOverAndListedWithTheirLine) {
     EXPECT_EQ(lines, c.lines);
     EXPECT_EQ(notes, c.notes);
   }
+}
+
+// Windows looks for a file name without a folder in its own folder; a system
+// without one refuses the name rather than read a file of the current folder.
+TEST(ProfileTest, AFileNameWithoutAFolderIsRefusedWhereThereIsNoWindowsFolder) {
+#if defined(_WIN32)
+  GTEST_SKIP() << "the platform looks for such a name in its own folder";
+#endif
+  ScratchDir dir;
+  WriteBytes(dir / "bare.ini", "[Version]\nOffice=true\n");
+  const auto cwd = std::filesystem::current_path();
+  std::filesystem::current_path(dir.Path());
+  for (const char16_t* name : {u"bare.ini", u"missing.ini", u""}) {
+    SCOPED_TRACE(ToUtf8(name));
+    Text buffer(u"keep");
+    try {
+      SharedApiRegModul()->GetProfileString(u"Version", u"Office", u"dflt", buffer, 255, name);
+      ADD_FAILURE() << "no error";
+    } catch (const Error& e) {
+      EXPECT_EQ(e.Code(), ErrorCode::InvalidArgument);
+      EXPECT_NE(ToUtf8(e.Message()).find("names no folder"), std::string::npos) << ToUtf8(e.Message());
+    }
+    EXPECT_EQ(buffer, u"keep");
+  }
+  EXPECT_EQ(ReadProfile(u"Version", u"Office", u"", 255, u".\\bare.ini").text, u"true");
+  std::filesystem::current_path(cwd);
 }
 
 TEST(ProfileTest, AChangedFileIsReadAgain) {
