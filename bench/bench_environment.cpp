@@ -61,7 +61,7 @@ std::string GeneratedRegistry() {
 // UTF-16LE with a byte-order mark, the version 5.00 header, hex lines of 25
 // bytes continued in lines indented by two blanks, expandable texts as
 // UTF-16 hex(2) data. Half the keys of the REGEDIT4 store fill the same bytes.
-constexpr int kExportKeys = 5080;
+constexpr int kExportKeys = 4060;
 
 std::string GeneratedUtf16Export() {
   std::string text = "Windows Registry Editor Version 5.00\r\n\r\n";
@@ -154,7 +154,7 @@ static void BM_RegistryQueryAfterChange(benchmark::State& state) {
 }
 BENCHMARK(BM_RegistryQueryAfterChange)->Unit(benchmark::kMillisecond);
 
-constexpr char16_t kExportMiddleKey[] = u"Software\\Bench24\\Module 2540\\Settings";
+constexpr char16_t kExportMiddleKey[] = u"Software\\Bench32\\Module 2030\\Settings";
 
 // The same two queries on the UTF-16 export of the registry editor.
 static void BM_RegistryExportQuery(benchmark::State& state) {
