@@ -1,6 +1,7 @@
 #include "platform/RegistryFile.h"
 
 #include <cstdio>
+#include <string>
 #include <utility>
 
 #include "OrvaForm/Error.h"
@@ -468,6 +469,10 @@ bool RegistryFile::ReadValue(RegistryLineParser& p, const std::vector<RegistryTe
       if (!p.AtEnd()) break;
     }
     list = p.RestBeforeComment();
+    const Text begins = TrimSpaces(list);
+    if (!begins.empty() && (begins.front() == u'"' || begins.front() == u'@' || begins.front() == u'['))
+      p.Fail("line taken into the hex value continued from line " + std::to_string(lines[value.firstLine].number) +
+             ", which is then dropped: end that line without \"\\\"");
   }
   if (v.type == RegType::kString || v.type == RegType::kExpandString || v.type == RegType::kMultiString) TextFromData(v);
   // A 32-bit value written as bytes keeps the bytes it has, as on import.

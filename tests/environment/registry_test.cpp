@@ -429,6 +429,12 @@ TEST(RegistryFileFormat, LinesReadDifferentlyAreNoted) {
   EXPECT_EQ(notes, (std::vector<std::size_t>{2, 3}));
   EXPECT_EQ(passed, (std::vector<std::size_t>{5}));
   EXPECT_EQ(file.FindValue(platform::RegRoot::kCurrentUser, u"A", u"Tab")->text, u"atb");
+
+  // A value taken into a continued one names the line it continues.
+  const auto open = platform::RegistryFile::Parse("REGEDIT4\r\n[HKCU\\A]\r\n\"Open\"=hex:01,\\\r\n\"Taken\"=\"in\"\r\n"s);
+  ASSERT_EQ(open.PassedOver().size(), 1u);
+  EXPECT_EQ(open.PassedOver()[0].number, 4u);
+  EXPECT_NE(open.PassedOver()[0].reason.find("continued from line 3"), std::string::npos) << open.PassedOver()[0].reason;
 }
 
 }  // namespace
