@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "EnvironmentTestSupport.h"
@@ -101,9 +102,9 @@ std::string Answer(const Query& q) {
   return "?";
 }
 
-std::string WithRoot(std::string text, Written written = Written::AsIs) {
+std::string WithRoot(std::string text, Written written = Written::AsIs, const std::string& root = kRootKey) {
   for (auto at = text.find("$ROOT"); at != std::string::npos; at = text.find("$ROOT", at))
-    text.replace(at, 5, kRootKey);
+    text.replace(at, 5, root);
   if (written == Written::AsIs) return text;
   const bool little = written == Written::Utf16LE;
   return (little ? "\xFF\xFE" : "\xFE\xFF") +
@@ -403,16 +404,20 @@ const char* Expected(const char* answer, const char* windows) { return kWindows 
 // The test's key and everything below it removed, before and after.
 class ImportedRegistry {
  public:
-  ImportedRegistry(const ScratchDir& dir, const std::string& bytes) {
-    RegDeleteTreeA(HKEY_CURRENT_USER, kRootSubKey);
+  ImportedRegistry(const ScratchDir& dir, const std::string& bytes, std::string subKey = kRootSubKey)
+      : subKey_(std::move(subKey)) {
+    RegDeleteTreeA(HKEY_CURRENT_USER, subKey_.c_str());
     const auto file = dir / "import.reg";
     WriteBytes(file, bytes);
     const std::string command = "reg import \"" + file.string() + "\" >NUL 2>&1";
     (void)std::system(command.c_str());  // fails for files it reads nothing of
   }
-  ~ImportedRegistry() { RegDeleteTreeA(HKEY_CURRENT_USER, kRootSubKey); }
+  ~ImportedRegistry() { RegDeleteTreeA(HKEY_CURRENT_USER, subKey_.c_str()); }
   ImportedRegistry(const ImportedRegistry&) = delete;
   ImportedRegistry& operator=(const ImportedRegistry&) = delete;
+
+ private:
+  std::string subKey_;
 };
 
 // The answers beyond ASCII hold for the code page 1252 only.
@@ -500,10 +505,12 @@ TEST(BackEndDifference, ThePlatformsOwnUtf16ExportReadsBackValueForValue) {
       "\"Expand\"=hex(2):25,00,54,00,45,00,4d,00,50,00,25,00,5c,00,78,00,00,00\r\n"
       "\"Multi\"=hex(7):61,00,00,00,fc,00,62,00,00,00,00,00\r\n\"Quad\"=hex(b):01,02,03,04,05,06,07,08\r\n" +
       binary + "\r\n\"Name = \\\"odd\\\"\"=\"n\"\r\n[$ROOT\\Export\\Sub Key]\r\n\"Deep\"=dword:00000001\r\n";
+  // A key of its own: the table's test may run at the same time.
+  const std::string subKey = "Software\\OrvaFormExportCheck";
   ScratchDir dir;
-  ImportedRegistry imported(dir, WithRoot(file, Written::Utf16LE));
+  ImportedRegistry imported(dir, WithRoot(file, Written::Utf16LE, "HKEY_CURRENT_USER\\" + subKey), subKey);
   const auto exported = dir / "export.reg";
-  const std::string command = "reg export " + std::string(kRootKey) + " \"" + exported.string() + "\" /y >NUL 2>&1";
+  const std::string command = "reg export HKEY_CURRENT_USER\\" + subKey + " \"" + exported.string() + "\" /y >NUL 2>&1";
   ASSERT_EQ(std::system(command.c_str()), 0);
   const std::string bytes = testing::ReadBytes(exported);
   ASSERT_TRUE(bytes.starts_with("\xFF\xFE")) << "the platform's export is UTF-16LE with a byte-order mark";
