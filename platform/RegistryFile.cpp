@@ -279,19 +279,23 @@ void RegistryFile::Rebuild() {
     return;
   } else if (all.starts_with("\xEF\xBB\xBF")) {
     encoding_ = RegistryEncoding::kUtf8Mark;
-    text_ = FromUtf8(all.substr(3));
+    text_.clear();
     passedOver_.push_back({1, "the file starts with a UTF-8 byte-order mark, which the platform does not import: "
                               "save it without the mark or as UTF-16LE to be read"});
     return;
   } else {
-    const DecodedSettings decoded = DecodeSettingsText(all);
+    DecodedSettings decoded = DecodeSettingsText(all);
     encoding_ = decoded.encoding == SettingsEncoding::Windows1252 ? RegistryEncoding::kWindows1252 : RegistryEncoding::kUtf8;
-    text_ = decoded.text;
+    text_ = std::move(decoded.text);
   }
   const std::vector<RegistryTextLine> lines = SplitTextLines(text_);
   if (lines.empty() || !IsHeader(lines[0].content)) {
-    passedOver_.push_back({1, "the file does not start with REGEDIT4 or the version 5.00 header, "
-                              "so none of it is read"});
+    const bool wide = encoding_ != RegistryEncoding::kUtf16LittleEndian && !lines.empty() &&
+                      lines[0].content.size() > 1 && lines[0].content[1] == u'\0';
+    passedOver_.push_back({1, wide ? "the file seems to be UTF-16 text without a byte-order mark, which the platform "
+                                     "does not import: save it with the mark to be read"
+                                   : "the file does not start with REGEDIT4 or the version 5.00 header, "
+                                     "so none of it is read"});
     return;
   }
   readable_ = true;
