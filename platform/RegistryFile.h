@@ -1,7 +1,7 @@
 #pragma once
 // The registry store of systems without a Windows registry: a file in the
-// registry's export format REGEDIT4, read on each use and written back
-// atomically when a value is set.
+// registry editor's export format (REGEDIT4 or version 5.00), read on each
+// use and written back atomically when a value is set.
 //
 //   REGEDIT4
 //

@@ -56,9 +56,10 @@ class CApiRegModul : public Object {
  public:
   // Reads key strKeyName of section strAppName from the profile file
   // (sections and keys without regard to case; when missing strDefault
-  // without its trailing blanks, tabs kept, at least its first character). At most nRetLen - 1 characters and a
-  // terminating NUL go into the buffer strRetVal, which is first made
-  // nRetLen characters long when it is shorter; returns the count copied.
+  // without its trailing blanks, tabs kept, at least its first character).
+  // At most nRetLen - 1 characters and a terminating NUL go into the buffer
+  // strRetVal, which is first made nRetLen characters long when it is
+  // shorter; returns the count copied.
   // A missing file gives the default.
   std::int32_t GetProfileString(TextView strAppName, TextView strKeyName, TextView strDefault, Text& strRetVal,
                                 std::int32_t nRetLen, TextView strFileName) const;
