@@ -10,6 +10,7 @@
 #include <fstream>
 #include <string>
 #include <thread>
+#include <utility>
 
 #include "OrvaForm/CApiRegModul.h"
 #include "bench/bench_allocations.h"
@@ -56,12 +57,47 @@ std::string GeneratedRegistry() {
   return out;
 }
 
+// A store of about 5 MB as the platform's registry editor exports it:
+// UTF-16LE with a byte-order mark, the version 5.00 header, hex lines of 25
+// bytes continued in lines indented by two blanks, expandable texts as
+// UTF-16 hex(2) data. Half the keys of the REGEDIT4 store fill the same bytes.
+constexpr int kExportKeys = 4060;
+
+std::string GeneratedUtf16Export() {
+  std::string text = "Windows Registry Editor Version 5.00\r\n\r\n";
+  char line[256];
+  for (int k = 0; k < kExportKeys; ++k) {
+    std::snprintf(line, sizeof line, "[HKEY_LOCAL_MACHINE\\Software\\Bench%02d\\Module %04d\\Settings]\r\n",
+                  k % 37, k);
+    text += line;
+    for (int v = 0; v < 5; ++v) {
+      std::snprintf(line, sizeof line, "\"Text%d\"=\"C:\\\\Programs\\\\Module %04d\\\\data\\\\file %d.dat\"\r\n", v,
+                    k, v);
+      text += line;
+    }
+    std::snprintf(line, sizeof line, "\"Count\"=dword:%08x\r\n", k);
+    text += line;
+    text += "\"Home\"=hex(2):25,00,55,00,53,00,45,00,52,00,50,00,52,00,4f,00,46,00,49,00,4c,00,45,00,25,\\\r\n"
+            "  00,5c,00,62,00,65,00,6e,00,63,00,68,00,00,00\r\n";
+    text += "\"Pattern\"=hex:00,11,22,33,44,55,66,77,88,99,aa,bb,cc,dd,ee,ff,00,11,22,33,44,55,66,\\\r\n"
+            "  77,88,99,aa,bb,cc,dd,ee,ff\r\n\r\n";
+  }
+  std::string out = "\xFF\xFE";
+  out.reserve(2 + text.size() * 2);
+  for (char c : text) {
+    out += c;
+    out += '\0';
+  }
+  return out;
+}
+
 // The generated store in a file of its own, named by the registry setting
 // while the benchmark runs.
 class RegistryStore {
  public:
-  RegistryStore() : path_(fs::temp_directory_path() / ("orvaform-bench-" + std::to_string(std::rand()) + ".reg")) {
-    bytes_ = GeneratedRegistry();
+  explicit RegistryStore(std::string bytes = GeneratedRegistry())
+      : path_(fs::temp_directory_path() / ("orvaform-bench-" + std::to_string(std::rand()) + ".reg")),
+        bytes_(std::move(bytes)) {
     Write();
     SetSetting(kRegistryFileSetting, path_.string().c_str());
   }
@@ -83,9 +119,9 @@ class RegistryStore {
 // file-system tick in the past; the queries of an unchanged file start then.
 void WaitUntilSettled() { std::this_thread::sleep_for(std::chrono::milliseconds(3100)); }
 
-Text QueryMiddleKey() {
+Text QueryMiddleKey(const char16_t* middle = u"Software\\Bench16\\Module 5159\\Settings") {
   std::int32_t root = kHKeyLocalMachine;
-  Text key = u"Software\\Bench16\\Module 5159\\Settings", field = u"Text3", value;
+  Text key = middle, field = u"Text3", value;
   SharedApiRegModul()->GetString(root, key, field, value);
   return value;
 }
@@ -117,6 +153,33 @@ static void BM_RegistryQueryAfterChange(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_RegistryQueryAfterChange)->Unit(benchmark::kMillisecond);
+
+constexpr char16_t kExportMiddleKey[] = u"Software\\Bench32\\Module 2030\\Settings";
+
+// The same two queries on the UTF-16 export of the registry editor.
+static void BM_RegistryExportQuery(benchmark::State& state) {
+  RegistryStore store(GeneratedUtf16Export());
+  WaitUntilSettled();
+  if (QueryMiddleKey(kExportMiddleKey).empty()) state.SkipWithError("the generated key was not found");
+  OrvaForm::bench::AllocationMeter meter(state);
+  for (auto _ : state) benchmark::DoNotOptimize(QueryMiddleKey(kExportMiddleKey));
+  state.counters["store_bytes"] = static_cast<double>(store.Size());
+}
+BENCHMARK(BM_RegistryExportQuery)->Unit(benchmark::kMicrosecond);
+
+static void BM_RegistryExportQueryAfterChange(benchmark::State& state) {
+  RegistryStore store(GeneratedUtf16Export());
+  if (QueryMiddleKey(kExportMiddleKey).empty()) state.SkipWithError("the generated key was not found");
+  OrvaForm::bench::AllocationMeter meter(state);
+  for (auto _ : state) {
+    state.PauseTiming();
+    store.Write();
+    state.ResumeTiming();
+    benchmark::DoNotOptimize(QueryMiddleKey(kExportMiddleKey));
+  }
+  state.counters["store_bytes"] = static_cast<double>(store.Size());
+}
+BENCHMARK(BM_RegistryExportQueryAfterChange)->Unit(benchmark::kMillisecond);
 
 // One GetProfileString on an unchanged INI file of a few hundred lines.
 static void BM_ProfileQuery(benchmark::State& state) {

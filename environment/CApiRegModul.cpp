@@ -17,6 +17,7 @@
 #undef GetProfileString  // the member's own name, defined below
 #else
 #include "platform/RegistryFile.h"
+#include "platform/TextEncoding.h"
 #endif
 
 namespace OrvaForm {
@@ -97,10 +98,22 @@ Text StringFromBytes(std::string bytes) {
 
 #else
 
-Text WithoutTrailingBlanks(TextView text) {
+// The default as the platform copies it: without its trailing blanks, but
+// never shorter than one character; tabs stay.
+Text DefaultAsCopied(TextView text) {
   std::size_t end = text.size();
-  while (end > 0 && (text[end - 1] == u' ' || text[end - 1] == u'\t')) --end;
+  while (end > 1 && text[end - 1] == u' ') --end;
   return Text(text.substr(0, end));
+}
+
+// A file name without a folder: the platform looks for it in the Windows
+// folder, which this system does not have.
+void RefuseBareName(TextView name) {
+  if (name.find_first_of(u"\\/:") == TextView::npos)
+    throw Error(ErrorCode::InvalidArgument,
+                "profile file name \"" + ToUtf8(name) +
+                    "\" names no folder: on Windows it is looked for in the Windows folder, which this system does "
+                    "not have; give the file's path (\".\\\" for the current folder)");
 }
 
 platform::ParsedFileCache<platform::RegistryFile>& RegistryCache() {
@@ -142,11 +155,13 @@ std::shared_ptr<const platform::RegistryFile> LoadRegistry(std::filesystem::path
 std::uint32_t Root(std::int32_t root) { return static_cast<std::uint32_t>(root); }
 
 Text StringOf(const platform::RegistryValue& value) {
-  if (value.type == platform::RegType::kString || value.type == platform::RegType::kExpandString) return value.text;
-  // Other values come back as their bytes, each taken as one character.
-  Text out;
-  for (std::size_t i = 0; i + 1 < value.bytes.size(); ++i) out += static_cast<char16_t>(static_cast<unsigned char>(value.bytes[i]));
-  return out;
+  if (value.type == platform::RegType::kString || value.type == platform::RegType::kExpandString ||
+      value.type == platform::RegType::kMultiString)
+    return value.text;
+  // Other values come back as their bytes but the last, each taken as one
+  // character of the code page.
+  if (value.bytes.empty()) return {};
+  return platform::FromWindows1252(std::string_view(value.bytes).substr(0, value.bytes.size() - 1));
 }
 
 #endif
@@ -163,10 +178,11 @@ std::int32_t CApiRegModul::GetProfileString(TextView strAppName, TextView strKey
                                            static_cast<DWORD>(nRetLen), ToCodePage(strFileName).c_str());
   return CopyToBuffer(FromCodePage(std::string_view(buffer.data(), n)), strRetVal, nRetLen);
 #else
+  RefuseBareName(strFileName);
   std::optional<Text> value;
   if (const auto file = LoadNamed(ProfileCache(), strFileName))
     value = file->Value(strAppName, strKeyName);
-  return CopyToBuffer(value ? *value : WithoutTrailingBlanks(strDefault), strRetVal, nRetLen);
+  return CopyToBuffer(value ? *value : DefaultAsCopied(strDefault), strRetVal, nRetLen);
 #endif
 }
 

@@ -41,7 +41,8 @@ bool ChangedOnlyTheValuesLine(const std::string& before, const std::string& afte
   while (tail < before.size() - head && tail < after.size() - head &&
          before[before.size() - 1 - tail] == after[after.size() - 1 - tail])
     ++tail;
-  return after.size() - head - tail <= 2 * ToUtf8(name).size() + ToUtf8(key).size() + 64;
+  // Twice as many bytes in a UTF-16 file.
+  return after.size() - head - tail <= 2 * (2 * ToUtf8(name).size() + ToUtf8(key).size() + 64);
 }
 
 }  // namespace

@@ -46,27 +46,40 @@ void ForEachLine(TextView text, Read read) {
 ProfileFile ProfileFile::Parse(std::string_view bytes) {
   ProfileFile file;
   const DecodedSettings decoded = DecodeSettingsText(bytes);
+  file.encoding_ = decoded.encoding;
   ForEachLine(decoded.text, [&](TextView line, std::size_t number) { file.ReadLine(line, number); });
   return file;
 }
 
 void ProfileFile::ReadLine(TextView raw, std::size_t number) {
   auto passOver = [&](const char* reason) { passedOver_.push_back({number, reason}); };
-  if (raw.find(u'\0') != TextView::npos) return passOver("NUL character in the line");
+  auto note = [&](std::string reason) { notes_.push_back({number, std::move(reason)}); };
+  if (const auto nul = raw.find(u'\0'); nul != TextView::npos) {
+    note("NUL character: the line is read up to it");
+    raw = raw.substr(0, nul);
+  }
   const Text line = TrimSpaces(raw);
   if (line.empty() || line.front() == u';') return;
   if (line.front() == u'[') {
-    const auto close = line.find(u']');
+    // The name runs to the last "]": "[a]b]" is the section "a]b".
+    const auto close = line.rfind(u']');
     if (close == Text::npos) return passOver("section header without \"]\"");
+    if (close + 1 < line.size()) note("the text after \"]\" is not read");
     sections_.push_back(Section{TrimSpaces(TextView(line).substr(1, close - 1)), {}});
     return;
   }
   const auto eq = line.find(u'=');
   if (eq == Text::npos) return passOver("line is neither a section, a comment nor key=value");
-  if (sections_.empty()) return passOver("key before the first section");
+  if (sections_.empty()) {
+    note("key before the first section: it belongs to a section without a name");
+    sections_.push_back(Section{});
+  }
   Text key = TrimSpaces(TextView(line).substr(0, eq));
-  if (key.empty()) return passOver("key without a name");
-  sections_.back().entries.push_back(Entry{std::move(key), Unquote(TrimSpaces(TextView(line).substr(eq + 1)))});
+  if (key.empty()) note("key without a name: it is found under the empty name");
+  Text value = Unquote(TrimSpaces(TextView(line).substr(eq + 1)));
+  if (const auto semicolon = value.find(u';'); semicolon != Text::npos && semicolon > 0 && IsSpace(value[semicolon - 1]))
+    note("\";\" does not start a comment after a value: it belongs to the value \"" + ToUtf8(value) + "\"");
+  sections_.back().entries.push_back(Entry{std::move(key), std::move(value)});
 }
 
 std::optional<Text> ProfileFile::Value(TextView section, TextView key) const {

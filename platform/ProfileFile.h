@@ -5,10 +5,13 @@
 //   Key = value        blanks and tabs around key and value are dropped;
 //   Quoted="a b "      a value enclosed in matching ' or " loses the quotes
 //   ; comment          only whole lines are comments: "a=1 ;x" is "1 ;x"
-// The first section of a name and the first key of a name count. Lines
-// that cannot be read (a key before the first section, a line without "=",
-// a key without a name, a "[" without "]", a NUL character) are passed over
-// and the rest of the file answers; PassedOver() lists them. The text is
+//   [a]b]              a section name runs to the last "]" of its line
+// The first section of a name and the first key of a name count. Keys
+// before the first section belong to a section without a name (""), a key
+// may have an empty name, and a line is read up to a NUL character. Lines
+// that cannot be read (a line without "=", a "[" without "]") are passed
+// over and the rest of the file answers; PassedOver() lists them, Notes()
+// the lines read otherwise than they may seem to mean. The text is
 // decoded as DecodeSettingsText does (UTF-8, UTF-16 with its byte-order
 // mark, else Windows-1252).
 //
@@ -20,6 +23,7 @@
 #include <vector>
 
 #include "OrvaForm/Text.h"
+#include "platform/TextEncoding.h"
 #include "platform/TextLines.h"
 
 namespace OrvaForm::platform {
@@ -32,6 +36,9 @@ class ProfileFile {
   std::optional<Text> Value(TextView section, TextView key) const;
   // The lines passed over, in file order.
   const std::vector<PassedOverLine>& PassedOver() const { return passedOver_; }
+  const std::vector<PassedOverLine>& Notes() const { return notes_; }
+  // The encoding the bytes were read in.
+  SettingsEncoding Encoding() const { return encoding_; }
 
  private:
   struct Entry {
@@ -46,6 +53,8 @@ class ProfileFile {
 
   std::vector<Section> sections_;
   std::vector<PassedOverLine> passedOver_;
+  std::vector<PassedOverLine> notes_;
+  SettingsEncoding encoding_ = SettingsEncoding::Utf8;
 };
 
 }  // namespace OrvaForm::platform

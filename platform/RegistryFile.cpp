@@ -1,6 +1,7 @@
 #include "platform/RegistryFile.h"
 
 #include <cstdio>
+#include <string>
 #include <utility>
 
 #include "OrvaForm/Error.h"
@@ -55,6 +56,13 @@ Text RootPrefix(std::uint32_t handle) {
 
 bool IsSpace(char16_t c) { return c == u' ' || c == u'\t'; }
 
+// Without the blanks and tabs at both ends.
+Text TrimSpaces(TextView text) {
+  while (!text.empty() && IsSpace(text.front())) text.remove_prefix(1);
+  while (!text.empty() && IsSpace(text.back())) text.remove_suffix(1);
+  return Text(text);
+}
+
 int HexDigit(char16_t c) {
   if (c >= u'0' && c <= u'9') return c - u'0';
   if (c >= u'a' && c <= u'f') return c - u'a' + 10;
@@ -66,11 +74,6 @@ std::string LittleEndian(std::uint32_t v) {
   std::string out(4, '\0');
   for (int i = 0; i < 4; ++i) out[static_cast<std::size_t>(i)] = static_cast<char>((v >> (8 * i)) & 0xFF);
   return out;
-}
-
-Text TextFromBytes(std::string_view bytes) {
-  while (!bytes.empty() && bytes.back() == '\0') bytes.remove_suffix(1);
-  return FromUtf8(bytes);
 }
 
 Text EscapeQuoted(TextView text) {
@@ -100,19 +103,22 @@ class RegistryLineParser {
   void SkipSpaces() {
     while (pos_ < text_.size() && IsSpace(text_[pos_])) ++pos_;
   }
+  // True at the end of the line or at a comment that ends it.
   bool AtEnd() {
     SkipSpaces();
-    return pos_ >= text_.size();
+    return pos_ >= text_.size() || text_[pos_] == u';';
   }
+  // The type words are taken as written: the platform reads no "DWORD:".
   bool Take(TextView what) {
-    if (text_.substr(pos_, what.size()).size() == what.size() && EqualsNoCase(text_.substr(pos_, what.size()), what)) {
+    if (text_.substr(pos_, what.size()) == what) {
       pos_ += what.size();
       return true;
     }
     return false;
   }
-  // A double-quoted text with \\ and \" escapes; pos_ is on the opening quote.
-  Text QuotedText() {
+  // A double-quoted text with its escapes; pos_ is on the opening quote.
+  // notes receives the escapes that stand for the letter itself.
+  Text QuotedText(std::vector<PassedOverLine>* notes = nullptr) {
     ++pos_;
     Text out;
     while (pos_ < text_.size()) {
@@ -120,15 +126,31 @@ class RegistryLineParser {
       if (c == u'"') return out;
       if (c == u'\\') {
         if (pos_ >= text_.size()) break;
-        out += text_[pos_++];
+        const char16_t e = text_[pos_++];
+        switch (e) {
+          case u'\\': case u'"': out += e; break;
+          case u'n': out += u'\n'; break;
+          case u'r': out += u'\r'; break;
+          case u'0': Fail("\"\\0\" in a quoted text: the platform drops the value");
+          default:
+            if (notes)
+              notes->push_back({line_, "\"\\" + ToUtf8(TextView(&e, 1)) + "\" is read as \"" + ToUtf8(TextView(&e, 1)) + "\""});
+            out += e;
+        }
         continue;
       }
       out += c;
     }
     Fail("text without a closing quote");
   }
+  std::size_t LineNumber() const { return line_; }
   char16_t Next() { return text_[pos_++]; }
   TextView Rest() const { return text_.substr(pos_); }
+  // The rest of the line up to a comment.
+  TextView RestBeforeComment() const {
+    const TextView rest = text_.substr(pos_);
+    return rest.substr(0, rest.find(u';'));
+  }
   char16_t Peek() const { return pos_ < text_.size() ? text_[pos_] : u'\0'; }
   void SetLine(TextView text, std::size_t line) {
     text_ = text;
@@ -149,19 +171,42 @@ std::optional<Text> RegistryFile::KeyId(std::uint32_t root, TextView key) {
   return ToUpper(RootPrefix(root) + (path.empty() ? Text() : u"\\" + path));
 }
 
-RegistryFile RegistryFile::Parse(std::string bytes) {
-  RegistryFile file;
-  file.bytes_ = std::move(bytes);
-  file.Rebuild();
-  return file;
-}
-
 namespace {
 
 constexpr char16_t kVersion5Header[] = u"Windows Registry Editor Version 5.00";
 
-// The header the platform's import recognises: the first line, exactly.
-bool IsHeader(TextView line) { return line == u"REGEDIT4" || line == kVersion5Header; }
+// The header the platform's import recognises: the first line, blanks and
+// tabs before it allowed, nothing behind it.
+bool IsHeader(TextView line) {
+  while (!line.empty() && IsSpace(line.front())) line.remove_prefix(1);
+  return line == u"REGEDIT4" || line == kVersion5Header;
+}
+
+std::vector<RegistryTextLine> SplitTextLines(TextView text) {
+  std::vector<RegistryTextLine> lines;
+  lines.reserve(text.size() / 32 + 1);
+  std::size_t pos = 0;
+  while (pos < text.size()) {
+    std::size_t end = pos;
+    while (end < text.size() && text[end] != u'\r' && text[end] != u'\n') ++end;
+    RegistryTextLine line;
+    line.number = lines.size() + 1;
+    line.offset = pos;
+    line.content = text.substr(pos, end - pos);
+    const std::size_t endingLength =
+        end >= text.size() ? 0 : (text[end] == u'\r' && end + 1 < text.size() && text[end + 1] == u'\n' ? 2 : 1);
+    line.ending = text.substr(end, endingLength);
+    pos = end + endingLength;
+    lines.push_back(line);
+  }
+  return lines;
+}
+
+TextView DominantEnding(const std::vector<RegistryTextLine>& lines) {
+  for (const RegistryTextLine& line : lines)
+    if (!line.ending.empty()) return line.ending;
+  return u"\r\n";
+}
 
 std::uint32_t HexNumber(RegistryLineParser& p, TextView digits, const char* reason) {
   if (digits.empty() || digits.size() > 8) p.Fail(reason);
@@ -196,25 +241,72 @@ void ReadHexBytes(RegistryLineParser& p, TextView list, std::string& data) {
 
 }  // namespace
 
+const char* RegistryEncodingName(RegistryEncoding encoding) {
+  switch (encoding) {
+    case RegistryEncoding::kUtf8: return "UTF-8";
+    case RegistryEncoding::kWindows1252: return "Windows-1252";
+    case RegistryEncoding::kUtf16LittleEndian: return "UTF-16LE with a byte-order mark";
+    case RegistryEncoding::kUtf8Mark: return "UTF-8 with a byte-order mark";
+    case RegistryEncoding::kUtf16BigEndian: return "UTF-16BE";
+  }
+  return "?";
+}
+
+RegistryFile RegistryFile::Parse(std::string bytes) {
+  RegistryFile file;
+  file.bytes_ = std::move(bytes);
+  file.Rebuild();
+  return file;
+}
+
 void RegistryFile::Rebuild() {
   keys_.clear();
   passedOver_.clear();
+  notes_.clear();
   openValueLine_.reset();
   readable_ = false;
-  std::string_view all(bytes_);
-  if (all.starts_with("\xEF\xBB\xBF")) all.remove_prefix(3);
-  const std::vector<TextLine> lines = SplitLines(all);
-  if (lines.empty() || !IsHeader(FromUtf8(lines[0].content))) {
-    const bool utf16 = all.starts_with("\xFF\xFE") || all.starts_with("\xFE\xFF");
-    passedOver_.push_back({1, utf16 ? "the file is UTF-16 text: save it as UTF-8 text to be read"
-                                    : "the file does not start with REGEDIT4 or the version 5.00 header, "
-                                      "so none of it is read"});
+  oddByte_.clear();
+  const std::string_view all(bytes_);
+  if (all.starts_with("\xFF\xFE")) {
+    encoding_ = RegistryEncoding::kUtf16LittleEndian;
+    text_ = FromUtf16LittleEndian(all.substr(2));
+    if (all.size() % 2 != 0) oddByte_ = all.substr(all.size() - 1);
+  } else if (all.starts_with("\xFE\xFF")) {
+    encoding_ = RegistryEncoding::kUtf16BigEndian;
+    text_.clear();
+    passedOver_.push_back({1, "the file is UTF-16BE text, which the platform does not import: save it as UTF-16LE "
+                              "or as 8-bit text to be read"});
+    return;
+  } else if (all.starts_with("\xEF\xBB\xBF")) {
+    encoding_ = RegistryEncoding::kUtf8Mark;
+    text_.clear();
+    passedOver_.push_back({1, "the file starts with a UTF-8 byte-order mark, which the platform does not import: "
+                              "save it without the mark or as UTF-16LE to be read"});
+    return;
+  } else {
+    DecodedSettings decoded = DecodeSettingsText(all);
+    encoding_ = decoded.encoding == SettingsEncoding::Windows1252 ? RegistryEncoding::kWindows1252 : RegistryEncoding::kUtf8;
+    text_ = std::move(decoded.text);
+  }
+  const std::vector<RegistryTextLine> lines = SplitTextLines(text_);
+  if (lines.empty() || !IsHeader(lines[0].content)) {
+    const bool wide = encoding_ != RegistryEncoding::kUtf16LittleEndian && !lines.empty() &&
+                      lines[0].content.size() > 1 && lines[0].content[1] == u'\0';
+    passedOver_.push_back({1, wide ? "the file seems to be UTF-16 text without a byte-order mark, which the platform "
+                                     "does not import: save it with the mark to be read"
+                                   : "the file does not start with REGEDIT4 or the version 5.00 header, "
+                                     "so none of it is read"});
     return;
   }
   readable_ = true;
   Section section = Section::None;
   Key* current = nullptr;  // the key of the last header read
   for (std::size_t i = 1; i < lines.size(); ++i) {
+    if (lines[i].content.find(u'\0') != TextView::npos) {
+      // The platform's import stops at a NUL character.
+      passedOver_.push_back({lines[i].number, "NUL character in the line: it and the lines after it are not read"});
+      return;
+    }
     try {
       ReadLine(lines, i, section, current);
     } catch (const UnreadableLine& e) {
@@ -223,11 +315,9 @@ void RegistryFile::Rebuild() {
   }
 }
 
-void RegistryFile::ReadLine(const std::vector<TextLine>& lines, std::size_t& i, Section& section, Key*& current) {
-  if (lines[i].content.find('\0') != std::string_view::npos) throw UnreadableLine{lines[i].number, "NUL byte in the line"};
-  const Text text = FromUtf8(lines[i].content);
-  RegistryLineParser p(text, lines[i].number);
-  if (p.AtEnd() || p.Peek() == u';') return;
+void RegistryFile::ReadLine(const std::vector<RegistryTextLine>& lines, std::size_t& i, Section& section, Key*& current) {
+  RegistryLineParser p(lines[i].content, lines[i].number);
+  if (p.AtEnd()) return;
   if (p.Peek() == u'[') {
     // Until the header is read, the values below it belong to no key.
     section = Section::Unreadable;
@@ -264,16 +354,21 @@ void RegistryFile::ReadLine(const std::vector<TextLine>& lines, std::size_t& i, 
 }
 
 void RegistryFile::ReadKeyHeader(RegistryLineParser& p, std::size_t i, Section& section, Key*& current) {
-  Text inner = TrimBlanks(p.Rest());
-  while (!inner.empty() && IsSpace(inner.back())) inner.pop_back();
-  if (inner.size() < 2 || inner.back() != u']') p.Fail("key header without \"]\"");
-  inner = inner.substr(1, inner.size() - 2);
+  // The key runs to the last "]" of the line; what follows it is not read.
+  const TextView rest = p.Rest();
+  const auto close = rest.rfind(u']');
+  if (close == TextView::npos || close == 0) p.Fail("key header without \"]\"");
+  Text inner(rest.substr(1, close - 1));
+  const Text after = TrimSpaces(rest.substr(close + 1));
+  if (!after.empty() && after.front() != u';')
+    notes_.push_back({p.LineNumber(), "the text after \"]\" is not read"});
   const bool removal = !inner.empty() && inner.front() == u'-';
   if (removal) inner.erase(0, 1);
   const auto slash = inner.find(u'\\');
   const RootName* root = FindRoot(TextView(inner).substr(0, slash));
   if (!root) p.Fail("unknown root key in \"" + ToUtf8(inner) + "\"");
-  const auto id = KeyId(root->handle, slash == Text::npos ? TextView() : TextView(inner).substr(slash + 1));
+  const TextView path = slash == Text::npos ? TextView() : TextView(inner).substr(slash + 1);
+  const auto id = KeyId(root->handle, path);
   if (!id) p.Fail("key path in \"" + ToUtf8(inner) + "\" begins with \"\\\"");
   if (removal) {
     for (auto it = keys_.begin(); it != keys_.end();) {
@@ -284,16 +379,42 @@ void RegistryFile::ReadKeyHeader(RegistryLineParser& p, std::size_t i, Section& 
     section = Section::Removed;
     return;
   }
-  current = &keys_[*id];
+  auto [it, added] = keys_.try_emplace(*id);
+  current = &it->second;
+  if (added) {
+    current->root = root->handle;
+    current->path = NormalisePath(path);
+  }
   current->lastValueLine = i;
   section = Section::Key;
 }
 
-bool RegistryFile::ReadValue(RegistryLineParser& p, const std::vector<TextLine>& lines, std::size_t& i, Value& value) {
+void RegistryFile::TextFromData(RegistryValue& v) const {
+  Text text;
+  if (encoding_ == RegistryEncoding::kUtf16LittleEndian) {
+    text = FromUtf16LittleEndian(v.bytes);
+  } else if (encoding_ == RegistryEncoding::kUtf8) {
+    try {
+      text = FromUtf8(v.bytes, InvalidSequence::Throw);
+    } catch (const Error&) {
+      text = FromWindows1252(v.bytes);
+    }
+  } else {
+    text = FromWindows1252(v.bytes);
+  }
+  // The platform's ANSI calls give the text ending in one NUL.
+  if (!text.empty() && text.back() != u'\0') text += u'\0';
+  v.bytes = ToUtf8(text);
+  if (!text.empty()) text.pop_back();
+  v.text = std::move(text);
+}
+
+bool RegistryFile::ReadValue(RegistryLineParser& p, const std::vector<RegistryTextLine>& lines, std::size_t& i,
+                             Value& value) {
   if (p.Peek() == u'@') {
     p.Take(u"@");
   } else {
-    value.name = p.QuotedText();
+    value.name = p.QuotedText(&notes_);
   }
   p.SkipSpaces();
   if (!p.Take(u"=")) p.Fail("value without \"=\"");
@@ -301,14 +422,14 @@ bool RegistryFile::ReadValue(RegistryLineParser& p, const std::vector<TextLine>&
   RegistryValue& v = value.value;
   if (p.Peek() == u'"') {
     v.type = RegType::kString;
-    v.text = p.QuotedText();
+    v.text = p.QuotedText(&notes_);
     v.bytes = ToUtf8(v.text) + '\0';
     if (!p.AtEnd()) p.Fail("characters after the closing quote");
     return false;
   }
   if (p.Take(u"dword:")) {
     v.type = RegType::kDWord;
-    v.dword = HexNumber(p, TrimBlanks(p.Rest()), "dword value needs 1 to 8 hexadecimal digits");
+    v.dword = HexNumber(p, TrimSpaces(p.RestBeforeComment()), "dword value needs 1 to 8 hexadecimal digits");
     v.bytes = LittleEndian(v.dword);
     return false;
   }
@@ -316,7 +437,12 @@ bool RegistryFile::ReadValue(RegistryLineParser& p, const std::vector<TextLine>&
     if (!p.AtEnd()) p.Fail("characters after \"-\"");
     return true;
   }
-  if (!p.Take(u"hex")) p.Fail("unknown kind of value");
+  if (!p.Take(u"hex")) {
+    const Text rest = TrimSpaces(p.RestBeforeComment());
+    if (EqualsNoCase(TextView(rest).substr(0, 3), u"hex") || EqualsNoCase(TextView(rest).substr(0, 6), u"dword:"))
+      p.Fail("type word not in lower case: the platform reads only \"dword:\" and \"hex\"");
+    p.Fail("unknown kind of value");
+  }
   v.type = RegType::kBinary;
   if (p.Take(u"(")) {
     Text digits;
@@ -325,30 +451,63 @@ bool RegistryFile::ReadValue(RegistryLineParser& p, const std::vector<TextLine>&
     v.type = HexNumber(p, digits, "hex type is not a hexadecimal number");
   }
   if (!p.Take(u":")) p.Fail("hex value without \":\"");
-  Text list(p.Rest());
-  Text lineText;  // the continued line p reads
-  for (;;) {
-    while (!list.empty() && IsSpace(list.back())) list.pop_back();
+  TextView list = p.RestBeforeComment();
+  for (bool first = true;; first = false) {
+    while (!list.empty() && IsSpace(list.back())) list.remove_suffix(1);
     const bool continued = !list.empty() && list.back() == u'\\';
-    if (continued) list.pop_back();
+    if (continued) {
+      list.remove_suffix(1);
+      if (!first && TrimSpaces(list).empty())
+        p.Fail("a continuation line holds only \"\\\": the platform drops the value");
+      while (!list.empty() && IsSpace(list.back())) list.remove_suffix(1);
+      if (!list.empty() && list.back() != u',')
+        p.Fail("\"\\\" after a hex digit, not after \",\": the platform drops the value");
+    }
     ReadHexBytes(p, list, v.bytes);
     if (!continued) break;
     // The value goes on in the next line that is neither blank nor a comment.
     for (;;) {
       if (i + 1 >= lines.size()) p.Fail("hex value continues past the end of the file");
       ++i;
-      lineText = FromUtf8(lines[i].content);
-      p.SetLine(lineText, lines[i].number);
-      if (!p.AtEnd() && p.Peek() != u';') break;
+      p.SetLine(lines[i].content, lines[i].number);
+      if (!p.AtEnd()) break;
     }
-    list = Text(p.Rest());
+    list = p.RestBeforeComment();
+    const Text begins = TrimSpaces(list);
+    if (!begins.empty() && (begins.front() == u'"' || begins.front() == u'@' || begins.front() == u'['))
+      p.Fail("line taken into the hex value continued from line " + std::to_string(lines[value.firstLine].number) +
+             ", which is then dropped: end that line without \"\\\"");
   }
-  if (v.type == RegType::kString || v.type == RegType::kExpandString) v.text = TextFromBytes(v.bytes);
+  if (v.type == RegType::kString || v.type == RegType::kExpandString || v.type == RegType::kMultiString) TextFromData(v);
   // A 32-bit value written as bytes keeps the bytes it has, as on import.
   if (v.type == RegType::kDWord)
     for (std::size_t b = std::min<std::size_t>(v.bytes.size(), 4); b-- > 0;)
       v.dword = (v.dword << 8) | static_cast<unsigned char>(v.bytes[b]);
   return false;
+}
+
+std::optional<std::string> RegistryFile::Encode(TextView text) const {
+  switch (encoding_) {
+    case RegistryEncoding::kUtf16LittleEndian: {
+      auto bytes = EncodeSettingsText(text, SettingsEncoding::Utf16LittleEndian);
+      return "\xFF\xFE" + *bytes + oddByte_;
+    }
+    case RegistryEncoding::kWindows1252:
+      return EncodeSettingsText(text, SettingsEncoding::Windows1252);
+    case RegistryEncoding::kUtf8:
+      return ToUtf8(text);
+    case RegistryEncoding::kUtf8Mark:
+    case RegistryEncoding::kUtf16BigEndian:
+      break;  // not read, so never written
+  }
+  return std::nullopt;
+}
+
+std::vector<RegistryFile::ListedValue> RegistryFile::Values() const {
+  std::vector<ListedValue> out;
+  for (const auto& [id, key] : keys_)
+    for (const Value& v : key.values) out.push_back({key.root, key.path, v.name, &v.value});
+  return out;
 }
 
 bool RegistryFile::KeyExists(std::uint32_t root, TextView key) const {
@@ -379,26 +538,25 @@ bool RegistryFile::SetDWord(std::uint32_t root, TextView key, TextView name, std
   if (name.find_first_of(TextView(u"\0\r\n", 3)) != TextView::npos) return false;
   char hex[16];
   std::snprintf(hex, sizeof hex, "%08x", value);
-  const std::string line = ToUtf8(name.empty() ? Text(u"@") : EscapeQuoted(name)) + "=dword:" + hex;
+  const Text line = (name.empty() ? Text(u"@") : EscapeQuoted(name)) + u"=dword:" + FromAscii(hex);
 
-  const std::size_t bom = std::string_view(bytes_).substr(0, 3) == "\xEF\xBB\xBF" ? 3 : 0;
-  const std::vector<TextLine> lines = SplitLines(std::string_view(bytes_).substr(bom));
-  const std::string ending(DominantLineEnd(lines));
+  const std::vector<RegistryTextLine> lines = SplitTextLines(text_);
+  const Text ending(DominantEnding(lines));
   const Text id = *KeyId(root, key);
   auto keyIt = keys_.find(id);
-  std::string updated;
+  Text updated;
   if (keyIt == keys_.end()) {
     // The key exists only through its sub-keys: give it a section of its own,
     // at the end, but before a value left open there, which would take it in.
     // The root key itself is its bare name: "[HKEY_CURRENT_USER]".
     const Text path = NormalisePath(key);
     const Text header = Text(FindRoot(root)->longName) + (path.empty() ? Text() : u"\\" + path);
-    const std::string section = "[" + ToUtf8(header) + "]" + ending + line + ending;
+    const Text section = u"[" + header + u"]" + ending + line + ending;
     if (openValueLine_) {
-      const std::size_t at = bom + lines[*openValueLine_].offset;
-      updated = bytes_.substr(0, at) + section + ending + bytes_.substr(at);
+      const std::size_t at = lines[*openValueLine_].offset;
+      updated = text_.substr(0, at) + section + ending + text_.substr(at);
     } else {
-      updated = bytes_;
+      updated = text_;
       if (!lines.empty() && lines.back().ending.empty()) updated += ending;
       updated += ending + section;
     }
@@ -406,22 +564,25 @@ bool RegistryFile::SetDWord(std::uint32_t root, TextView key, TextView name, std
     auto valueIt = std::find_if(keyIt->second.values.begin(), keyIt->second.values.end(),
                                 [&](const Value& v) { return EqualsNoCase(v.name, name); });
     if (valueIt != keyIt->second.values.end()) {
-      const std::size_t begin = bom + lines[valueIt->firstLine].offset;
-      const TextLine& last = lines[valueIt->lastLine];
-      const std::size_t end = bom + last.offset + last.content.size();
-      updated = bytes_.substr(0, begin) + line + bytes_.substr(end);
+      const std::size_t begin = lines[valueIt->firstLine].offset;
+      const RegistryTextLine& last = lines[valueIt->lastLine];
+      const std::size_t end = last.offset + last.content.size();
+      updated = text_.substr(0, begin) + line + text_.substr(end);
     } else {
-      const TextLine& after = lines[keyIt->second.lastValueLine];
-      const std::size_t at = bom + after.offset + after.content.size() + after.ending.size();
-      const std::string prefix = after.ending.empty() ? ending : std::string();
-      updated = bytes_.substr(0, at) + prefix + line + (after.ending.empty() ? std::string() : ending) + bytes_.substr(at);
+      const RegistryTextLine& after = lines[keyIt->second.lastValueLine];
+      const std::size_t at = after.offset + after.content.size() + after.ending.size();
+      const Text prefix = after.ending.empty() ? ending : Text();
+      updated = text_.substr(0, at) + prefix + line + (after.ending.empty() ? Text() : ending) + text_.substr(at);
     }
   }
+  // The file keeps its encoding: a name the encoding cannot hold is not written.
+  std::optional<std::string> encoded = Encode(updated);
+  if (!encoded) return false;
   // What does not read back is not written: a change that would leave a
   // line the reader passes over, or a value that does not read back as set,
   // keeps the file as it was.
   const std::size_t passedOverBefore = passedOver_.size();
-  std::string old = std::exchange(bytes_, std::move(updated));
+  std::string old = std::exchange(bytes_, std::move(*encoded));
   Rebuild();
   const RegistryValue* written = FindValue(root, key, name);
   if (passedOver_.size() > passedOverBefore || !written || written->type != RegType::kDWord || written->dword != value) {

@@ -1,5 +1,8 @@
 #include "platform/TextEncoding.h"
 
+#include <algorithm>
+#include <iterator>
+
 #include "OrvaForm/Error.h"
 
 namespace OrvaForm::platform {
@@ -25,6 +28,50 @@ Text FromUtf16(std::string_view bytes, bool bigEndian) {
 }
 
 }  // namespace
+
+Text FromUtf16LittleEndian(std::string_view bytes) { return FromUtf16(bytes, false); }
+
+const char* EncodingName(SettingsEncoding encoding) {
+  switch (encoding) {
+    case SettingsEncoding::Utf8: return "UTF-8";
+    case SettingsEncoding::Utf16LittleEndian: return "UTF-16LE";
+    case SettingsEncoding::Utf16BigEndian: return "UTF-16BE";
+    case SettingsEncoding::Windows1252: return "Windows-1252";
+  }
+  return "?";
+}
+
+std::optional<std::string> EncodeSettingsText(TextView text, SettingsEncoding encoding) {
+  std::string out;
+  switch (encoding) {
+    case SettingsEncoding::Utf8:
+      return ToUtf8(text);
+    case SettingsEncoding::Utf16LittleEndian:
+    case SettingsEncoding::Utf16BigEndian: {
+      const bool big = encoding == SettingsEncoding::Utf16BigEndian;
+      out.reserve(text.size() * 2);
+      for (char16_t c : text) {
+        const char low = static_cast<char>(c & 0xFF), high = static_cast<char>(c >> 8);
+        out += big ? high : low;
+        out += big ? low : high;
+      }
+      return out;
+    }
+    case SettingsEncoding::Windows1252:
+      out.reserve(text.size());
+      for (char16_t c : text) {
+        if (c < 0x80 || (c >= 0xA0 && c <= 0xFF)) {
+          out += static_cast<char>(c);
+          continue;
+        }
+        const char16_t* found = std::find(std::begin(kHighControls), std::end(kHighControls), c);
+        if (found == std::end(kHighControls)) return std::nullopt;
+        out += static_cast<char>(0x80 + (found - kHighControls));
+      }
+      return out;
+  }
+  return std::nullopt;
+}
 
 Text FromWindows1252(std::string_view bytes) {
   Text out;

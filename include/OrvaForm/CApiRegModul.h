@@ -4,10 +4,14 @@
 // SharedApiRegModul().
 //
 // On Windows the calls go to the registry and the private profile functions.
-// Elsewhere the registry is a REGEDIT4 file named by the environment
+// Elsewhere the registry is a file in the registry editor's export format
+// (REGEDIT4 or version 5.00, UTF-16LE or 8-bit text) named by the environment
 // variable ORVAFORM_REGISTRY (without it, when the file is missing or when
-// its first line is not "REGEDIT4", no key can be opened), and profile files are read by the library itself with
-// the same rules; "\" in file names separates path components. As on
+// its first line is no such header, no key can be opened), and profile files
+// are read by the library itself with the same rules; "\" in file names
+// separates path components. A profile file name without a folder, which
+// Windows looks for in its own folder, is refused there with
+// Error(InvalidArgument). As on
 // Windows, a line of such a file that cannot be read is passed over and the
 // rest of the file answers, and a key path that begins with "\" opens no
 // key. Each file is parsed once per change on disk.
@@ -51,10 +55,11 @@ inline constexpr char kRegistryFileSetting[] = "ORVAFORM_REGISTRY";
 class CApiRegModul : public Object {
  public:
   // Reads key strKeyName of section strAppName from the profile file
-  // (sections and keys without regard to case; strDefault without its
-  // trailing blanks when missing). At most nRetLen - 1 characters and a
-  // terminating NUL go into the buffer strRetVal, which is first made
-  // nRetLen characters long when it is shorter; returns the count copied.
+  // (sections and keys without regard to case; when missing strDefault
+  // without its trailing blanks, tabs kept, at least its first character).
+  // At most nRetLen - 1 characters and a terminating NUL go into the buffer
+  // strRetVal, which is first made nRetLen characters long when it is
+  // shorter; returns the count copied.
   // A missing file gives the default.
   std::int32_t GetProfileString(TextView strAppName, TextView strKeyName, TextView strDefault, Text& strRetVal,
                                 std::int32_t nRetLen, TextView strFileName) const;

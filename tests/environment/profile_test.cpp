@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "EnvironmentTestSupport.h"
 #include "OrvaForm/CApiRegModul.h"
 #include "OrvaForm/Error.h"
@@ -49,6 +51,7 @@ TEST(ProfileTest, ReadsAsThePrivateProfileFunctionsDo) {
       {u"Robot", u"Long", u"", 6, 5, u"abcde"},               // buffer of 6: 5 characters and the NUL
       {u"Robot", u"Long", u"", 1, 0, u""},
       {u"Robot", u"Missing", u"default  ", 255, 7, u"default"},   // trailing blanks of the default dropped
+      {u"Robot", u"Missing", u"tab\t", 255, 4, u"tab\t"},          // but not its tabs
       {u"Nowhere", u"Office", u"dflt", 3, 2, u"df"},
   };
   for (const auto& c : cases) {
@@ -88,25 +91,55 @@ TEST(ProfileTest, UnreadableLinesArePassedOverAndListedWithTheirLine) {
     std::string bytes;
     const char16_t* office;  // the value of Office in Version, null when missing
     std::vector<std::size_t> lines;
+    std::vector<std::size_t> notes;  // lines read otherwise than they may seem to mean
   } cases[] = {
-      {"[Version]\nOffice=true\n", u"true", {}},
-      {"[Version\nOffice=true\n", nullptr, {1, 2}},                 // and the key without a section
-      {"[Version]\n[Other\nOffice=true\n", u"true", {2}},           // the key stays in Version
-      {"; fine\nOffice=early\n[Version]\nOffice=true\n", u"true", {2}},
-      {"[Version]\r\njust words\r\nOffice=true\r\n", u"true", {2}},
-      {"[Version]\n=true\nOffice=1\n", u"1", {2}},
-      {"[Version]\nOffice=tr\0ue\nOffice=2\n"s, u"2", {2}},
-      {"\xFF\xFE[\0V\0]\0\n\0=\0\n\0"s, nullptr, {2}},            // UTF-16 lines count alike
+      {"[Version]\nOffice=true\n", u"true", {}, {}},
+      {"[Version\nOffice=true\n", nullptr, {1}, {2}},             // the key goes to the section without a name
+      {"[Version]\n[Other\nOffice=true\n", u"true", {2}, {}},     // the key stays in Version
+      {"; fine\nOffice=early\n[Version]\nOffice=true\n", u"true", {}, {2}},
+      {"[Version]\r\njust words\r\nOffice=true\r\n", u"true", {2}, {}},
+      {"[Version]\n=true\nOffice=1\n", u"1", {}, {2}},
+      {"[Version]\nOffice=tr\0ue\nOffice=2\n"s, u"tr", {}, {2}},  // read up to the NUL
+      {"[Version]\nOffice=1 ;one\n[Other]x\n", u"1 ;one", {}, {2, 3}},
+      {"\xFF\xFE[\0V\0]\0\n\0=\0\n\0x\0\n\0"s, nullptr, {3}, {2}},  // UTF-16 lines count alike
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.bytes);
     const auto file = platform::ProfileFile::Parse(c.bytes);
     const auto office = file.Value(u"Version", u"Office");
     EXPECT_EQ(office.value_or(u"<missing>"), c.office ? Text(c.office) : Text(u"<missing>"));
-    std::vector<std::size_t> lines;
+    std::vector<std::size_t> lines, notes;
     for (const auto& skipped : file.PassedOver()) lines.push_back(skipped.number);
+    for (const auto& noted : file.Notes()) notes.push_back(noted.number);
     EXPECT_EQ(lines, c.lines);
+    EXPECT_EQ(notes, c.notes);
   }
+}
+
+// Windows looks for a file name without a folder in its own folder; a system
+// without one refuses the name rather than read a file of the current folder.
+TEST(ProfileTest, AFileNameWithoutAFolderIsRefusedWhereThereIsNoWindowsFolder) {
+#if defined(_WIN32)
+  GTEST_SKIP() << "the platform looks for such a name in its own folder";
+#endif
+  ScratchDir dir;
+  WriteBytes(dir / "bare.ini", "[Version]\nOffice=true\n");
+  const auto cwd = std::filesystem::current_path();
+  std::filesystem::current_path(dir.Path());
+  for (const char16_t* name : {u"bare.ini", u"missing.ini", u""}) {
+    SCOPED_TRACE(ToUtf8(name));
+    Text buffer(u"keep");
+    try {
+      SharedApiRegModul()->GetProfileString(u"Version", u"Office", u"dflt", buffer, 255, name);
+      ADD_FAILURE() << "no error";
+    } catch (const Error& e) {
+      EXPECT_EQ(e.Code(), ErrorCode::InvalidArgument);
+      EXPECT_NE(ToUtf8(e.Message()).find("names no folder"), std::string::npos) << ToUtf8(e.Message());
+    }
+    EXPECT_EQ(buffer, u"keep");
+  }
+  EXPECT_EQ(ReadProfile(u"Version", u"Office", u"", 255, u".\\bare.ini").text, u"true");
+  std::filesystem::current_path(cwd);
 }
 
 TEST(ProfileTest, AChangedFileIsReadAgain) {

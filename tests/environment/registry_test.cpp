@@ -4,6 +4,7 @@
 #include "OrvaForm/CApiRegModul.h"
 #include "OrvaForm/Error.h"
 #include "platform/RegistryFile.h"
+#include "platform/TextEncoding.h"
 
 namespace OrvaForm {
 namespace {
@@ -343,6 +344,97 @@ TEST(RegistryFileFormat, AKeyListedOnlyThroughItsSubKeysExistsBesideLongerNamedS
     const auto file = platform::RegistryFile::Parse(c.bytes);
     EXPECT_EQ(file.KeyExists(platform::RegRoot::kLocalMachine, c.key), c.exists);
   }
+}
+
+}  // namespace
+}  // namespace OrvaForm
+
+namespace OrvaForm {
+namespace {
+
+// A file set to a value is written in the encoding and with the header it was
+// read with; only the value's line changes.
+TEST(RegistryFileFormat, AFileWrittenBackKeepsItsEncodingAndHeader) {
+  const std::string text =
+      "Windows Registry Editor Version 5.00\r\n\r\n[HKEY_CURRENT_USER\\Cell]\r\n\"Name\"=\"Gr\xC3\xBC\xC3\x9F" "e\"\r\n"
+      "\"Level\"=dword:00000001\r\n";
+  const std::string changed = std::string(text).replace(text.find("00000001"), 8, "0000002a");
+  const auto utf16 = [](const std::string& utf8) {
+    return "\xFF\xFE" + *platform::EncodeSettingsText(FromUtf8(utf8), platform::SettingsEncoding::Utf16LittleEndian);
+  };
+  const auto cp1252 = [](const std::string& utf8) {
+    return *platform::EncodeSettingsText(FromUtf8(utf8), platform::SettingsEncoding::Windows1252);
+  };
+  const struct {
+    const char* title;
+    std::string before, after;
+    platform::RegistryEncoding encoding;
+  } cases[] = {
+      {"UTF-8", text, changed, platform::RegistryEncoding::kUtf8},
+      {"UTF-16LE", utf16(text), utf16(changed), platform::RegistryEncoding::kUtf16LittleEndian},
+      {"UTF-16LE of odd size", utf16(text) + "x", utf16(changed) + "x", platform::RegistryEncoding::kUtf16LittleEndian},
+      {"Windows-1252", cp1252(text), cp1252(changed), platform::RegistryEncoding::kWindows1252},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.title);
+    auto file = platform::RegistryFile::Parse(c.before);
+    EXPECT_EQ(file.Encoding(), c.encoding);
+    ASSERT_TRUE(file.SetDWord(platform::RegRoot::kCurrentUser, u"Cell", u"Level", 42));
+    EXPECT_EQ(file.Bytes(), c.after);
+    EXPECT_EQ(file.FindValue(platform::RegRoot::kCurrentUser, u"Cell", u"Name")->text, u"Gr\u00FC\u00DFe");
+  }
+  // A name Windows-1252 has no byte for is not written into such a file.
+  auto file = platform::RegistryFile::Parse(cp1252(text));
+  EXPECT_FALSE(file.SetDWord(platform::RegRoot::kCurrentUser, u"Cell", u"\u4125", 1));
+  EXPECT_EQ(file.Bytes(), cp1252(text));
+}
+
+// hex(2) and hex(7) data of a UTF-16 file is UTF-16: written back with a
+// value set beside it, the texts read as before.
+TEST(RegistryFileFormat, ExpandAndMultiTextsRoundTripThroughAUtf16File) {
+  const std::string text =
+      "Windows Registry Editor Version 5.00\r\n\r\n[HKEY_LOCAL_MACHINE\\Cell\\Paths]\r\n"
+      "\"Home\"=hex(2):25,00,55,00,53,00,45,00,52,00,25,00,5c,00,ac,20,00,00\r\n"
+      "\"List\"=hex(7):61,00,00,00,fc,00,62,00,00,00,00,00\r\n"
+      "\"Open\"=hex(7):61,00,00,00,62,00\r\n";
+  std::string bytes = "\xFF\xFE" + *platform::EncodeSettingsText(FromUtf8(text), platform::SettingsEncoding::Utf16LittleEndian);
+  const auto check = [](const platform::RegistryFile& file) {
+    const auto* home = file.FindValue(platform::RegRoot::kLocalMachine, u"Cell\\Paths", u"Home");
+    ASSERT_NE(home, nullptr);
+    EXPECT_EQ(home->type, platform::RegType::kExpandString);
+    EXPECT_EQ(home->text, u"%USER%\\\u20AC");
+    const auto* list = file.FindValue(platform::RegRoot::kLocalMachine, u"Cell\\Paths", u"List");
+    EXPECT_EQ(list->text, Text(u"a\0\u00FCb\0", 5));
+    const auto* open = file.FindValue(platform::RegRoot::kLocalMachine, u"Cell\\Paths", u"Open");
+    EXPECT_EQ(open->text, Text(u"a\0b", 3));  // terminated as the platform returns it
+    EXPECT_EQ(open->bytes, std::string("a\0b\0", 4));
+  };
+  auto file = platform::RegistryFile::Parse(bytes);
+  check(file);
+  ASSERT_TRUE(file.SetDWord(platform::RegRoot::kLocalMachine, u"Cell\\Paths", u"Count", 2));
+  EXPECT_TRUE(file.Bytes().starts_with(bytes));  // the value went to the end of its key's section
+  const auto reread = platform::RegistryFile::Parse(file.Bytes());
+  EXPECT_TRUE(reread.PassedOver().empty());
+  check(reread);
+  EXPECT_EQ(reread.FindValue(platform::RegRoot::kLocalMachine, u"Cell\\Paths", u"Count")->dword, 2u);
+}
+
+// What the store reads otherwise than written is listed with its line.
+TEST(RegistryFileFormat, LinesReadDifferentlyAreNoted) {
+  const auto file = platform::RegistryFile::Parse(
+      "REGEDIT4\r\n[HKCU\\A]tail\r\n\"Tab\"=\"a\\tb\"\r\n\"Fine\"=\"x\" ;note\r\n\"Up\"=DWORD:1\r\n"s);
+  std::vector<std::size_t> notes, passed;
+  for (const auto& n : file.Notes()) notes.push_back(n.number);
+  for (const auto& p : file.PassedOver()) passed.push_back(p.number);
+  EXPECT_EQ(notes, (std::vector<std::size_t>{2, 3}));
+  EXPECT_EQ(passed, (std::vector<std::size_t>{5}));
+  EXPECT_EQ(file.FindValue(platform::RegRoot::kCurrentUser, u"A", u"Tab")->text, u"atb");
+
+  // A value taken into a continued one names the line it continues.
+  const auto open = platform::RegistryFile::Parse("REGEDIT4\r\n[HKCU\\A]\r\n\"Open\"=hex:01,\\\r\n\"Taken\"=\"in\"\r\n"s);
+  ASSERT_EQ(open.PassedOver().size(), 1u);
+  EXPECT_EQ(open.PassedOver()[0].number, 4u);
+  EXPECT_NE(open.PassedOver()[0].reason.find("continued from line 3"), std::string::npos) << open.PassedOver()[0].reason;
 }
 
 }  // namespace

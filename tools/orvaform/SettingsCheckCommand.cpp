@@ -1,10 +1,14 @@
-// orvaform check-registry / check-profile: the lines of a registry or
-// profile file that the library's readers pass over, each with its file and
-// line, so that a setting that seems to be ignored can be traced to its line.
+// orvaform check-registry / check-profile: the encoding a registry or
+// profile file is read in, and the lines of it that the library's readers
+// (which read as the platform does) pass over or read otherwise than they
+// may seem to mean, each with its file and line, so that a setting that
+// seems to be ignored can be traced to its line.
+#include <algorithm>
 #include <filesystem>
 #include <iostream>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Commands.h"
@@ -17,16 +21,33 @@ namespace {
 
 using OrvaForm::platform::PassedOverLine;
 
-// Writes "FILE:LINE: reason" for each line passed over and a closing line;
-// the exit status tells whether every line was read.
-int Report(const std::string& file, const std::vector<PassedOverLine>& passedOver) {
-  for (const PassedOverLine& line : passedOver) std::cout << file << ':' << line.number << ": " << line.reason << '\n';
-  if (passedOver.empty()) {
+struct Findings {
+  std::string encoding;
+  std::vector<PassedOverLine> passedOver;
+  std::vector<PassedOverLine> notes;  // lines read otherwise than they may seem to mean
+};
+
+// Writes the encoding, "FILE:LINE: reason" for each line passed over or read
+// otherwise, in line order, and a closing line; the exit status tells whether
+// every line was read as written.
+int Report(const std::string& file, const Findings& found) {
+  std::cout << file << ": read as " << found.encoding << " text\n";
+  std::vector<std::pair<const PassedOverLine*, bool>> lines;
+  for (const PassedOverLine& line : found.passedOver) lines.push_back({&line, true});
+  for (const PassedOverLine& line : found.notes) lines.push_back({&line, false});
+  std::stable_sort(lines.begin(), lines.end(), [](const auto& a, const auto& b) { return a.first->number < b.first->number; });
+  for (const auto& [line, passedOver] : lines)
+    std::cout << file << ':' << line->number << ": " << (passedOver ? "" : "read differently: ") << line->reason << '\n';
+  const auto& passedOver = found.passedOver;
+  if (passedOver.empty() && found.notes.empty()) {
     std::cout << file << ": every line was read\n";
     return kExitClean;
   }
   std::cout << file << ": " << passedOver.size() << (passedOver.size() == 1 ? " line" : " lines")
-            << " passed over\n";
+            << " passed over";
+  if (!found.notes.empty())
+    std::cout << ", " << found.notes.size() << (found.notes.size() == 1 ? " line" : " lines") << " read differently";
+  std::cout << '\n';
   return kExitMessages;
 }
 
@@ -35,21 +56,30 @@ std::string ReadBytes(const std::string& file) {
 }
 
 void AddCheck(CLI::App& app, int& status, const char* name, const char* help,
-              std::vector<PassedOverLine> (*passedOver)(std::string bytes)) {
+              Findings (*check)(std::string bytes)) {
   auto file = std::make_shared<std::string>();
   auto* cmd = app.add_subcommand(name, help);
   cmd->add_option("FILE", *file, "the file")->required()->check(Utf8Text());
-  cmd->callback([&status, file, passedOver] { status = Report(*file, passedOver(ReadBytes(*file))); });
+  cmd->callback([&status, file, check] { status = Report(*file, check(ReadBytes(*file))); });
 }
 
 }  // namespace
 
 void AddSettingsCheckCommands(CLI::App& app, int& status) {
   AddCheck(app, status, "check-registry",
-           "list the lines of a registry file (REGEDIT4) that the registry store passes over",
-           [](std::string bytes) { return OrvaForm::platform::RegistryFile::Parse(std::move(bytes)).PassedOver(); });
-  AddCheck(app, status, "check-profile", "list the lines of a profile (INI) file that the profile reader passes over",
-           [](std::string bytes) { return OrvaForm::platform::ProfileFile::Parse(bytes).PassedOver(); });
+           "show the encoding of a registry file (REGEDIT4 or version 5.00) and the lines the registry store "
+           "passes over or reads otherwise than written, as the platform's import does",
+           [](std::string bytes) {
+             const auto file = OrvaForm::platform::RegistryFile::Parse(std::move(bytes));
+             return Findings{OrvaForm::platform::RegistryEncodingName(file.Encoding()), file.PassedOver(), file.Notes()};
+           });
+  AddCheck(app, status, "check-profile",
+           "show the encoding of a profile (INI) file and the lines the profile reader passes over or reads "
+           "otherwise than written",
+           [](std::string bytes) {
+             const auto file = OrvaForm::platform::ProfileFile::Parse(bytes);
+             return Findings{OrvaForm::platform::EncodingName(file.Encoding()), file.PassedOver(), file.Notes()};
+           });
 }
 
 }  // namespace orvaform_cli
