@@ -285,7 +285,9 @@ struct PendantServer::Loop {
   std::optional<HostCheck> hosts;
   SessionThread* session = nullptr;
   std::vector<std::weak_ptr<Connection>> connections;
-  std::vector<std::weak_ptr<Connection>> streams;
+  // An event stream waits for events with no operation pending that would
+  // keep it alive: the loop holds it until it closes.
+  std::vector<std::shared_ptr<Connection>> streams;
   bool full = false;         // the user was told that connections are refused
   std::string acceptFault;   // the last failure to take a connection, told once
   std::atomic<bool> serving{false};
@@ -343,6 +345,8 @@ class Connection : public std::enable_shared_from_this<Connection> {
 void Connection::Close() {
   if (closed_) return;
   closed_ = true;
+  const auto self = shared_from_this();  // the stream list may hold the last reference
+  if (streamHead_) std::erase(loop_.streams, self);
   beast::error_code ignored;
   stream_.socket().shutdown(tcp::socket::shutdown_both, ignored);
   stream_.close();
@@ -549,7 +553,7 @@ void Connection::StartStream() {
 void Connection::OpenStream(std::string snapshot) {
   if (closed_) return;
   if (loop_.stopped) return Close();
-  loop_.streams.push_back(weak_from_this());
+  loop_.streams.push_back(shared_from_this());
   streamHead_ = std::make_unique<http::response<http::empty_body>>(http::status::ok, Header().version());
   AddSecurityHeaders(*streamHead_);
   streamHead_->set(http::field::content_type, "text/event-stream");
@@ -649,10 +653,9 @@ void PendantServer::Loop::Broadcast(std::string text) {
   if (!serving || stopped) return;
   auto shared = std::make_shared<const std::string>(std::move(text));
   net::post(strand, [this, shared] {
-    DropExpired(streams);
-    for (const auto& weak : streams) {
-      if (auto stream = weak.lock()) stream->Push(shared);
-    }
+    // Push may close a stream, which leaves the list.
+    const auto open = streams;
+    for (const auto& stream : open) stream->Push(shared);
   });
 }
 
@@ -665,7 +668,6 @@ void PendantServer::Loop::StopAll() {
     if (auto connection = weak.lock()) connection->Close();
   }
   connections.clear();
-  streams.clear();
 }
 
 PendantServer::PendantServer(const PendantOptions& options, std::string listen, int port, fs::path webDir)
