@@ -5,7 +5,7 @@
 // the session's pump found changed to every open page.
 //
 //   PendantServer server(options, "127.0.0.1", 0, webDir);
-//   server.Start();                           // binds, starts the threads
+//   server.Start();                           // binds, starts the loop's thread
 //   server.Address();                         // "http://127.0.0.1:PORT/?token=..."
 //   server.Wait();                            // until Stop()
 //
@@ -17,8 +17,10 @@
 // the pendant). Every /api/ request and the event stream need the token: in
 // the header "X-Pendant-Token" or, for the event stream, as "?token=". A
 // missing or wrong token gets 403 and changes nothing, and the body is not
-// read. A body that is no JSON object gets 400. Every refusal is JSON,
-// {"error": message}. A fault in one request is answered and never stops
+// read. A body that is no JSON object gets 400; a path no request has gets
+// 404, one asked with another method 405. Every refusal is JSON,
+// {"error": message}. The requests themselves are the table in
+// PendantRoutes.cpp. A fault in one request is answered and never stops
 // the server.
 //
 // One thread serves every connection without blocking, so open event
@@ -30,9 +32,9 @@
 #include <condition_variable>
 #include <cstddef>
 #include <deque>
+#include <exception>
 #include <functional>
 #include <future>
-#include <list>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -115,7 +117,6 @@ class PendantServer {
   struct Loop;
 
  private:
-
   std::string listen_;
   int port_;
   std::filesystem::path webDir_;
