@@ -3,6 +3,7 @@
 // and that open event streams and slow clients leave every request answered.
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/time.h>
 #include <unistd.h>
@@ -76,6 +77,11 @@ class RawSocket {
     return received_;
   }
   std::string ReadToEnd() { return ReadUntil(std::string(1, '\0') + "never"); }
+  // Whether the server closed the connection (rather than the wait ending).
+  bool ClosedByServer() {
+    char byte;
+    return ::recv(fd_, &byte, 1, 0) == 0;
+  }
   // Forgets what was read so far.
   void Clear() { received_.clear(); }
 
@@ -426,6 +432,26 @@ TEST_F(PendantServerTest, OpenStreamsAndSlowClientsLeaveEveryRequestAnswered) {
   EXPECT_EQ(answered, kRequests);
   EXPECT_LT(*std::max_element(millis.begin(), millis.end()), 2000.0);
   EXPECT_EQ(told, kStreams);
+}
+
+TEST_F(PendantServerTest, IdleClientsBeyondTheLimitMakeRoomForRequests) {
+  // Both ends of every connection are in this process.
+  rlimit files{};
+  ::getrlimit(RLIMIT_NOFILE, &files);
+  if (files.rlim_max < 2 * kMaxConnections + 256) GTEST_SKIP() << "too few open files allowed";
+  files.rlim_cur = std::max<rlim_t>(files.rlim_cur, 2 * kMaxConnections + 256);
+  ::setrlimit(RLIMIT_NOFILE, &files);
+
+  std::vector<std::unique_ptr<RawSocket>> idle;
+  for (std::size_t i = 0; i < kMaxConnections; ++i) {
+    idle.push_back(std::make_unique<RawSocket>(port_, 5));
+    ASSERT_TRUE(idle.back()->Connected());
+  }
+  for (int i = 0; i < 3; ++i) ExpectStillServing();
+  // The first idle clients were closed for them; the last still waits.
+  EXPECT_TRUE(idle.front()->ClosedByServer());
+  idle.back()->Send(Request("GET", "/api/state", host_, TokenLine()));
+  EXPECT_EQ(ParseAnswer(idle.back()->ReadToEnd()).status, 200);
 }
 
 }  // namespace

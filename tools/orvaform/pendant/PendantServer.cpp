@@ -29,9 +29,8 @@ namespace {
 constexpr char kTokenHeader[] = "X-Pendant-Token";
 constexpr char kJsonType[] = "application/json; charset=utf-8";
 
-// Connections beyond this many are closed at once: open files are the
-// session's too (every save needs some).
-constexpr std::size_t kMaxConnections = 512;
+// kMaxConnections bounds the open files the connections take: they are
+// the session's too (every save needs some).
 // A request's header, and its body, must arrive within these times.
 constexpr auto kHeaderTime = std::chrono::seconds(15);
 constexpr auto kBodyTime = std::chrono::seconds(15);
@@ -269,6 +268,10 @@ struct PendantServer::Loop {
 
   void Accept();
   void OnAccept(const beast::error_code& ec, tcp::socket socket);
+  // With every connection taken, the one that has waited longest for a
+  // request (idle, or sending it too slowly) makes room; false when none
+  // waits.
+  bool CloseLongestWaiting();
   void Beat();
   // Called on any thread: the text goes to every open event stream, in the
   // order of the calls.
@@ -304,6 +307,9 @@ class Connection : public std::enable_shared_from_this<Connection> {
 
   void Begin() { ReadHeader(); }
   void Close();
+  // Since when the connection waits for a request it has not yet sent in
+  // full; nullopt while it is served or streams events.
+  std::optional<std::chrono::steady_clock::time_point> WaitingSince() const { return waitingSince_; }
   // Closes after an answer, reading away what the client still sends for
   // a while first: closing with unread bytes would reset the connection,
   // and the client could lose the answer.
@@ -334,6 +340,7 @@ class Connection : public std::enable_shared_from_this<Connection> {
   beast::flat_buffer buffer_{2 * kMaxHeaderBytes};
   std::optional<http::request_parser<http::string_body>> parser_;
   bool closed_ = false;
+  std::optional<std::chrono::steady_clock::time_point> waitingSince_;
   // The event stream.
   std::unique_ptr<http::response<http::empty_body>> streamHead_;
   std::unique_ptr<http::response_serializer<http::empty_body>> streamHeadWriter_;
@@ -345,6 +352,7 @@ class Connection : public std::enable_shared_from_this<Connection> {
 void Connection::Close() {
   if (closed_) return;
   closed_ = true;
+  waitingSince_.reset();
   const auto self = shared_from_this();  // the stream list may hold the last reference
   if (streamHead_) std::erase(loop_.streams, self);
   beast::error_code ignored;
@@ -378,11 +386,13 @@ void Connection::ReadHeader() {
   parser_->header_limit(static_cast<std::uint32_t>(kMaxHeaderBytes));
   parser_->body_limit(kMaxBodyBytes);
   stream_.expires_after(kHeaderTime);
+  waitingSince_ = std::chrono::steady_clock::now();
   http::async_read_header(stream_, buffer_, *parser_,
                           [self = shared_from_this()](beast::error_code ec, std::size_t) { self->OnHeader(ec); });
 }
 
 void Connection::OnHeader(const beast::error_code& ec) {
+  waitingSince_.reset();
   if (ec == http::error::header_limit || ec == http::error::buffer_overflow) {
     return Refuse(431, "the request's header is larger than " + std::to_string(kMaxHeaderBytes / 1024) + " KB");
   }
@@ -626,7 +636,7 @@ void PendantServer::Loop::OnAccept(const beast::error_code& ec, tcp::socket sock
   }
   acceptFault.clear();
   DropExpired(connections);
-  if (connections.size() >= kMaxConnections) {
+  if (connections.size() >= kMaxConnections && !CloseLongestWaiting()) {
     if (!full) std::cerr << "pendant: " << kMaxConnections << " connections are open; new ones are closed until some end\n";
     full = true;
     beast::error_code ignored;
@@ -638,6 +648,21 @@ void PendantServer::Loop::OnAccept(const beast::error_code& ec, tcp::socket sock
     connection->Begin();
   }
   Accept();
+}
+
+bool PendantServer::Loop::CloseLongestWaiting() {
+  std::shared_ptr<Connection> longest;
+  for (const auto& weak : connections) {
+    auto connection = weak.lock();
+    if (connection && connection->WaitingSince() &&
+        (!longest || *connection->WaitingSince() < *longest->WaitingSince())) {
+      longest = connection;
+    }
+  }
+  if (!longest) return false;
+  longest->Close();
+  DropExpired(connections);
+  return true;
 }
 
 void PendantServer::Loop::Beat() {

@@ -48,6 +48,9 @@ inline constexpr std::size_t kMaxBodyBytes = 64 * 1024;
 inline constexpr std::size_t kMaxHeaderBytes = 16 * 1024;
 inline constexpr std::size_t kMaxHeaderLines = 100;
 inline constexpr std::size_t kMaxHeaderLineBytes = 8 * 1024;
+// Open connections; beyond them the one that waited longest for its request
+// makes room.
+inline constexpr std::size_t kMaxConnections = 512;
 
 // Runs a session on a thread of its own: requests are queued to it, and
 // between requests it pumps the cell every cycle and hands what changed to
