@@ -8,7 +8,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libutf8proc-dev libpugixml-dev libeigen3-dev libcli11-dev
   rapidjson-dev nlohmann-json3-dev libsimdjson-dev
-  libcpp-httplib-dev
+  libcpp-httplib-dev libboost-dev
   locales
 )
 packages+=("$@")

@@ -10,6 +10,7 @@
 #include "Commands.h"
 #include "FormRun.h"
 #include "OrvaForm/Error.h"
+#include "pendant/HttpRules.h"
 #include "pendant/PendantServer.h"
 
 namespace orvaform_cli {
@@ -37,6 +38,9 @@ int RunPendant(PendantCommandOptions& o) {
   o.session.packages = o.packages;
   const std::filesystem::path web = o.web.empty() ? orvaform_pendant::DefaultWebDirectory() : std::filesystem::path(o.web);
   orvaform_pendant::PendantServer server(o.session, o.listen, o.port, web);
+  const std::string warning =
+      orvaform_pendant::ListenWarning(o.listen, orvaform_pendant::IsLoopbackAddress(o.listen), server.ProgramRoot());
+  if (!warning.empty()) std::cerr << warning << std::endl;
   server.Start();
   std::cout << "pendant: working on " << (o.session.inPlace ? "" : "a copy in ") << server.ProgramRoot().string()
             << '\n'

@@ -5,23 +5,36 @@
 // the session's pump found changed to every open page.
 //
 //   PendantServer server(options, "127.0.0.1", 0, webDir);
-//   server.Start();                           // binds, starts the threads
+//   server.Start();                           // binds, starts the loop's thread
 //   server.Address();                         // "http://127.0.0.1:PORT/?token=..."
 //   server.Wait();                            // until Stop()
 //
-// Every /api/ request and the event stream need the token: in the header
-// "X-Pendant-Token" or, for the event stream, as "?token=". A missing or
-// wrong token gets 403 and changes nothing; a body that is no JSON object or
-// larger than kMaxBodyBytes gets 400 with {"error": message}. A fault in one
-// request is answered and never stops the server.
+// Every request is read with bounded sizes before anything else is looked
+// at: at most kMaxHeaderLines header lines of kMaxHeaderLineBytes each and
+// kMaxHeaderBytes in all (431 otherwise), a body of at most kMaxBodyBytes
+// however it is sent, chunked or not (400). Then its Host must be the
+// address the server printed (403: a page of another name must not reach
+// the pendant). Every /api/ request and the event stream need the token: in
+// the header "X-Pendant-Token" or, for the event stream, as "?token=". A
+// missing or wrong token gets 403 and changes nothing, and the body is not
+// read. A body that is no JSON object gets 400; a path no request has gets
+// 404, one asked with another method 405. Every refusal is JSON,
+// {"error": message}. The requests themselves are the table in
+// PendantRoutes.cpp. A fault in one request is answered and never stops
+// the server.
+//
+// One thread serves every connection without blocking, so open event
+// streams and slow or idle clients hold no thread: requests are handed to
+// the session's thread and answered when it is done. A client that sends
+// its header too slowly, or reads its event stream too slowly, is dropped.
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
 #include <deque>
+#include <exception>
 #include <functional>
 #include <future>
-#include <list>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -29,13 +42,15 @@
 
 #include "PendantSession.h"
 
-namespace httplib {
-class Server;
-}
-
 namespace orvaform_pendant {
 
 inline constexpr std::size_t kMaxBodyBytes = 64 * 1024;
+inline constexpr std::size_t kMaxHeaderBytes = 16 * 1024;
+inline constexpr std::size_t kMaxHeaderLines = 100;
+inline constexpr std::size_t kMaxHeaderLineBytes = 8 * 1024;
+// Open connections; beyond them the one that waited longest for its request
+// makes room.
+inline constexpr std::size_t kMaxConnections = 512;
 
 // Runs a session on a thread of its own: requests are queued to it, and
 // between requests it pumps the cell every cycle and hands what changed to
@@ -50,9 +65,17 @@ class SessionThread {
   SessionThread(const SessionThread&) = delete;
   SessionThread& operator=(const SessionThread&) = delete;
 
+  using Work = std::function<Json(PendantSession&)>;
+  // Called on the session's thread with work's result, or what it threw.
+  using Done = std::function<void(Json result, std::exception_ptr error)>;
+
+  // Queues work for the session's thread, where it is followed by one pump;
+  // done is called there with the outcome (at once, with a 503
+  // RequestError, when the thread is stopping).
+  void Submit(Work work, Done done);
   // Runs work on the session's thread, followed by one pump, and answers
   // its result; rethrows what work threw.
-  Json Call(std::function<Json(PendantSession&)> work);
+  Json Call(Work work);
   // The events that bring a new page up to date.
   std::vector<PendantEvent> Snapshot();
   std::filesystem::path ProgramRoot();
@@ -79,7 +102,8 @@ class PendantServer {
   PendantServer& operator=(const PendantServer&) = delete;
 
   // Binds and starts serving on a thread of its own. Throws
-  // std::runtime_error when the address cannot be bound.
+  // std::runtime_error when the address cannot be bound, among others when
+  // the port is in use: the port is never shared with another listener.
   void Start();
   // Stops serving; open event streams end.
   void Stop();
@@ -92,26 +116,26 @@ class PendantServer {
   std::string Address() const;
   std::filesystem::path ProgramRoot() { return session_->ProgramRoot(); }
 
- private:
-  struct Subscriber;
-  void Routes();
-  void Broadcast(const std::vector<PendantEvent>& events);
-  bool TokenOk(const std::string& given) const;
+  // The event loop and what its connections share (PendantServer.cpp).
+  struct Loop;
 
+ private:
   std::string listen_;
   int port_;
   std::filesystem::path webDir_;
   std::string token_;
-  std::unique_ptr<httplib::Server> http_;
+  std::unique_ptr<Loop> loop_;
   std::unique_ptr<SessionThread> session_;
-  std::mutex subscribersMutex_;
-  std::list<std::shared_ptr<Subscriber>> subscribers_;
   std::atomic<bool> stopped_{false};
   std::thread thread_;
 };
 
 // A random token of 32 hexadecimal digits.
 std::string NewToken();
+
+// Whether an address to listen on is this machine's loopback ("127.0.0.1",
+// "::1", "localhost"); false for any other name.
+bool IsLoopbackAddress(const std::string& listen);
 
 // Where the page's files are: beside the installed tool, else in the
 // source tree the tool was built from.
