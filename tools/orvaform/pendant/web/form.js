@@ -176,6 +176,7 @@ export class FormView {
     if (next === field.value.trim()) {
       const limit = direction > 0 ? f.max : f.min;
       this.actions.tell?.(`${f.name || `field ${f.number}`} is at its ${direction > 0 ? 'maximum' : 'minimum'} ${limit}`);
+      this.changed(field);  // what was typed there still counts
       return;
     }
     field.value = next;
