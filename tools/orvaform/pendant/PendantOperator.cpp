@@ -88,6 +88,12 @@ PendantOperator::~PendantOperator() {
   bars_.clear();
 }
 
+void PendantOperator::ReloadKeys() {
+  keys_.clear();
+  bars_.clear();
+  LoadKeys();
+}
+
 void PendantOperator::LoadKeys() {
   auto& cell = cell_.Workbench().Cell();
   for (const auto& package : packages_.All()) {

@@ -26,6 +26,9 @@ class PendantOperator {
   Json PressKey(const Json& request);      // {"key"}
   Json Watch(const Json& request);         // {"name"}
 
+  // The packages were read again: their keys replace the old ones.
+  void ReloadKeys();
+
   Json MessagesPart() const;
   Json LogbookPart() const;
   Json KeysPart() const;
