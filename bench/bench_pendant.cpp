@@ -30,10 +30,11 @@ const std::string kRequests[] = {R"({"list":"%P 7:55"})", R"({"list":"%P 7:60"})
 
 void BM_PendantEdit(benchmark::State& state) {
   PendantSession session(ExampleOptions());
-  session.InsertForm({{"program", "R1/Program/pick.src"}, {"entry", 3}, {"form", "GRIPPER"}});
+  const auto formId = session.InsertForm({{"program", "R1/Program/pick.src"}, {"entry", 3}, {"form", "GRIPPER"}})["formId"];
   std::size_t i = 0;
   for (auto _ : state) {
-    const Json request = Json::parse(kRequests[i++ & 1]);
+    Json request = Json::parse(kRequests[i++ & 1]);
+    request["formId"] = formId;
     std::string answer = session.SetValue(request).dump();
     benchmark::DoNotOptimize(answer);
   }

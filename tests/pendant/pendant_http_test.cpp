@@ -75,7 +75,7 @@ TEST_F(PendantHttpTest, RequestsWithoutTheRightTokenAreRefusedAndChangeNothing) 
     ExpectRefused(client_->Get("/api/events?token=nope"), 403, "token");
   }
   // Nothing was opened by the refused requests: accepting finds no form.
-  ExpectRefused(Post("/api/form/accept", "{}", WithToken()), 409, "no inline form");
+  ExpectRefused(Post("/api/form/accept", R"({"formId":"x"})", WithToken()), 409, "no inline form");
   EXPECT_EQ(Pick(), before);
 }
 
@@ -155,11 +155,12 @@ TEST_F(PendantHttpTest, AnAcceptedCommandKeepsEveryOtherLineOfTheFile) {
   auto res = Post("/api/form/insert", R"({"program":"R1/Program/pick.src","entry":3,"form":"GRIPPER"})", WithToken());
   ASSERT_TRUE(res);
   ASSERT_EQ(res->status, 200) << res->body;
-  ExpectRefused(Post("/api/form/set", R"({"list":"7:55"})", WithToken()), 400, "%P");
-  res = Post("/api/form/set", R"({"list":"%P 7:55"})", WithToken());
+  const json formId = json::parse(res->body)["formId"];
+  ExpectRefused(Post("/api/form/set", json{{"formId", formId}, {"list", "7:55"}}.dump(), WithToken()), 400, "%P");
+  res = Post("/api/form/set", json{{"formId", formId}, {"list", "%P 7:55"}}.dump(), WithToken());
   ASSERT_EQ(res->status, 200) << res->body;
   EXPECT_EQ(json::parse(res->body)["programLine"], "GRIPPER(CLOSE,55,0.5)");
-  res = Post("/api/form/accept", "{}", WithToken());
+  res = Post("/api/form/accept", json{{"formId", formId}}.dump(), WithToken());
   ASSERT_EQ(res->status, 200) << res->body;
 
   const std::string block = ";FOLD GRIPPER(CLOSE,55,0.5)\nGRIPPER_CLOSE(55, 0.5)\nDWELL 0.5\n;ENDFOLD\n";

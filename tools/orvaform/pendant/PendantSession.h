@@ -15,53 +15,30 @@
 // Requests answer JSON. A request the session refuses throws RequestError
 // with the HTTP status it deserves (400 bad input, 404 unknown program or
 // form, 409 no form open) and changes nothing.
-#include <cstdint>
+//
+// The session is a front over its parts, one per concern: the cell and
+// program directory (PendantCell), the packages (PendantPackages), the
+// editor and its forms (PendantEditor), the operator's side
+// (PendantOperator) and the robot with its touch-up (PendantRobot).
+#include <chrono>
+#include <cstddef>
+#include <deque>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
-#include <optional>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
-#include <nlohmann/json.hpp>
-
-#include "OrvaForm/CInlineForm.h"
-#include "OrvaForm/CTouchUp.h"
-#include "OrvaForm/CUsrStatKey.h"
-#include "OrvaForm/PlexaCmd.h"
-#include "FormPreview.h"
-#include "PackageFolder.h"
-#include "ProgramText.h"
-#include "Session.h"
-#include "UserLevel.h"
+#include "PendantRequest.h"
 
 namespace orvaform_pendant {
 
-using Json = nlohmann::json;
-
-class RequestError : public std::runtime_error {
- public:
-  RequestError(int status, const std::string& message) : std::runtime_error(message), status_(status) {}
-  int Status() const { return status_; }
-
- private:
-  int status_;
-};
-
-struct PendantOptions {
-  std::filesystem::path programs;  // the program directory
-  std::filesystem::path packages;  // "" for none
-  bool inPlace = false;            // work on programs itself, not on a copy
-  int userLevel = 10;              // the operator's user level
-  std::int16_t userMode = 100;     // the operator's user mode for forms
-};
-
-// One server-sent event: its name and its data.
-struct PendantEvent {
-  std::string name;
-  Json data;
-};
+class PendantCell;
+class PendantPackages;
+class PendantEditor;
+class PendantOperator;
+class PendantRobot;
 
 class PendantSession {
  public:
@@ -75,7 +52,7 @@ class PendantSession {
   PendantSession& operator=(const PendantSession&) = delete;
 
   // The directory the session works on (the copy, or the given one).
-  const std::filesystem::path& ProgramRoot() const { return root_; }
+  const std::filesystem::path& ProgramRoot() const;
 
   // Everything a page shows at first: programs, package forms, keys, the
   // message window, logbook, robot and watch list.
@@ -89,9 +66,9 @@ class PendantSession {
   // callback flags of the last change.
   Json OpenForm(const Json& request);    // {"program", "entry"}: an inline-form entry, read back
   Json InsertForm(const Json& request);  // {"program", "entry", "form"}: a new command after entry
-  Json SetValue(const Json& request);    // {"list": "%P n:value"}
-  Json Accept();                         // writes the program line and fold code
-  Json Cancel();
+  Json SetValue(const Json& request);    // {"formId", "list": "%P n:value"}
+  Json Accept(const Json& request);      // {"formId", "confirm"}: writes the program line and fold code
+  Json Cancel(const Json& request);      // {"formId"}
 
   // The operator's side.
   Json Acknowledge(const Json& request);   // {"handle"}; 0 acknowledges every quit message
@@ -101,62 +78,35 @@ class PendantSession {
   Json TouchUp(const Json& request);       // {"program", "entry"}
   Json Watch(const Json& request);         // {"name"}
 
-  // Delivers the cell's pending events and answers what changed since the
-  // last call, one event per part of the page.
+  // Delivers the cell's pending events, follows the program and package
+  // files on disk and answers what changed since the last call, one event
+  // per part of the page.
   std::vector<PendantEvent> Pump();
   // The events that bring a new page up to date (every part).
   std::vector<PendantEvent> Snapshot();
 
  private:
-  struct OpenedForm;
-  struct KeyState;
-  struct WatchState;
-  struct TouchUpRun;
-  class KeyReceiver;
-  class WatchReceiver;
-  class TouchUpReceiver;
+  // Runs one request of source (what the operator acts on: "form GRIPPER",
+  // "key VACUUM"); the operator messages it raised go to the journal.
+  Json Run(std::string source, const std::function<Json()>& work);
+  // Moves the messages raised since the last look into the journal.
+  void CollectJournal();
+  Json JournalPart() const;
+  void FollowFiles();
 
-  const OrvaForm::ProgramFile& FindProgram(const Json& request, const char* member = "program") const;
-  const OrvaForm::ProgramFile& FindProgram(const std::string& name) const;
-  ProgramText ReadProgram(const OrvaForm::ProgramFile& file) const;
-  const PackageForm* FindForm(const std::string& keyword) const;
-  std::shared_ptr<OrvaForm::CInlineForm> Build(const PackageForm& form);
-  Json FormView() const;
-  Json MessagesPart() const;
-  Json LogbookPart() const;
-  Json RobotPart() const;
-  Json KeysPart() const;
-  Json WatchPart() const;
-  Json ProgramsPart() const;
-  Json FormsPart() const;
-  void LoadKeys();
-  void OnKeyDown(std::size_t index);
-  void StartWatch(const std::string& name);
-  void FinishTouchUp();
-  std::string DisplayOf(const std::string& programLine);
-
-  PendantOptions options_;
-  std::filesystem::path root_;
-  std::filesystem::path copy_;  // the copy to remove at the end; "" in place
-  std::unique_ptr<orvaform_cli::UserLevelRegistry> userLevel_;
-  std::unique_ptr<orvaform_cli::Session> session_;
-  std::vector<Package> packages_;
-  std::unique_ptr<OpenedForm> open_;
-  std::vector<std::unique_ptr<KeyState>> keys_;
-  std::vector<OrvaForm::CUsrStatKeyBarPtr> bars_;
-  std::vector<std::unique_ptr<WatchState>> watches_;
-  std::unique_ptr<TouchUpRun> touchUp_;
-  std::optional<Json> lastTouchUp_;
+  // Declared in the order they are built; they go in reverse, the cell last.
+  std::unique_ptr<PendantCell> cell_;
+  std::unique_ptr<PendantPackages> packages_;
+  std::unique_ptr<PendantEditor> editor_;
+  std::unique_ptr<PendantOperator> operator_;
+  std::unique_ptr<PendantRobot> robot_;
   std::map<std::string, std::string> sent_;  // part name -> data last sent
-  std::map<std::string, std::string> displayCache_;
-  mutable orvaform_cli::FieldCache fieldCache_;
-  std::uint64_t programVersion_ = 0;
+  // Every operator message raised, with its time and source.
+  std::deque<Json> journal_;
+  std::uint64_t journaled_ = 0;  // messages journaled so far
+  std::size_t journalMark_ = 0;  // the cell's message history looked at
+  std::string source_ = "pendant";
+  std::chrono::steady_clock::time_point lastLook_{};
 };
-
-// The text of a JSON member; throws RequestError(400) when it is missing,
-// no text, or no valid UTF-8.
-std::string TextMember(const Json& request, const char* name);
-// A whole-number member; throws RequestError(400) as TextMember.
-std::int64_t NumberMember(const Json& request, const char* name);
 
 }  // namespace orvaform_pendant

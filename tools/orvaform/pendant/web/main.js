@@ -1,6 +1,7 @@
 // The virtual pendant's page: wires the editor, the open form and the
 // operator's side to the server.
-import { get, post, listen } from './api.js';
+import { get, post, listen, RequestFailed } from './api.js';
+import { drawFormFindings, drawJournal, drawPackages } from './findings.js';
 import { FormView } from './form.js';
 import { ProgramView } from './editor.js';
 import { MessageWindow, RobotPanel, drawKeys, drawLogbook, drawTouchUp, drawWatch } from './operator.js';
@@ -16,14 +17,32 @@ function say(text, error = false) {
 }
 
 // Runs a request; a refusal is shown in the status line, never thrown on.
-async function attempt(work) {
+// onConflict, when given, is told of a 409 refusal.
+async function attempt(work, onConflict) {
   try {
     return await work();
   } catch (e) {
     say(e.message, true);
+    if (onConflict && e instanceof RequestFailed && e.status === 409) onConflict(e.message);
     return null;
   }
 }
+
+// The open form is no longer this page's (another page opened one, or it
+// was closed): it is put away and the page says why.
+function formGone(message) {
+  if (!form.open) return;
+  form.hide();
+  say(message, true);
+  $('#lines').focus();
+}
+
+// A request for the open form; a refusal because it is no longer open
+// puts it away.
+const formRequest = (path, body = {}) =>
+  attempt(() => post(path, { formId: form.view?.formId, ...body }), (message) => {
+    if (message.startsWith('the form ')) formGone(message);
+  });
 
 const lines = new ProgramView($('#lines'), {
   open: (entry) => openForm(entry),
@@ -33,29 +52,60 @@ const lines = new ProgramView($('#lines'), {
 
 const userMode = () => Number($('#user-mode').value);
 
+let confirmWrite = false;  // the operator saw that the line does not read back
+let closing = false;       // this page's own accept or cancel is under way
 const form = new FormView($('#form-panel'), {
-  change: (list) => attempt(() => post('/api/form/set', { list })),
+  change: (list) => formRequest('/api/v1/form/set', { list }),
   tell: (text) => say(text),
   accept: async () => {
-    const program = await attempt(() => post('/api/form/accept'));
+    const opened = form.view;
+    if (!opened) return;
+    const body = confirmWrite ? { confirm: true } : {};
+    closing = true;
+    const program = await attempt(() => post('/api/v1/form/accept', { formId: opened.formId, ...body }), (message) => {
+      if (message.startsWith('the form ')) formGone(message);
+      else if (message.includes('"confirm"')) {
+        confirmWrite = true;
+        say(`${message}. Press OK again to write it.`, true);
+      }
+    });
+    closing = false;
     if (!program) return;
-    const { entry, isNew } = form.view;
+    const { entry, isNew } = opened;
     form.hide();
     lines.selected = isNew ? entry + 1 : entry;  // the command just written
     showProgram(program);
-    say(`written: ${program.programLine}`);
+    say(program.unchanged ? `unchanged: ${program.programLine}` : `written: ${program.programLine}`);
     $('#lines').focus();
   },
   cancel: async () => {
-    await attempt(() => post('/api/form/cancel'));
+    closing = true;
+    await formRequest('/api/v1/form/cancel');
+    closing = false;
     form.hide();
     say('cancelled');
     $('#lines').focus();
   },
 });
 
+// Every drawing of the form shows its findings at their fields and in the
+// status line.
+const drawForm = form.show.bind(form);
+form.show = (view, focusOn) => {
+  drawForm(view, focusOn);
+  const texts = drawFormFindings($('#inlineform'), $('#form-findings'), view);
+  if (texts.length) say(texts.join('  |  '), true);
+};
+const hideForm = form.hide.bind(form);
+form.hide = () => {
+  hideForm();
+  confirmWrite = false;
+  $('#form-findings').replaceChildren();
+  $('#form-findings').hidden = true;
+};
+
 async function loadProgram(name) {
-  const program = await attempt(() => get('/api/program', { name }));
+  const program = await attempt(() => get('/api/v1/program', { name }));
   // An answer for a program chosen before the current one is dropped.
   if (program && program.program === $('#programs').value) showProgram(program);
 }
@@ -67,24 +117,39 @@ function showProgram(program) {
 
 async function openForm(entry) {
   if (lines.entries[entry - 1]?.kind !== 'form') return say('the selected line has no inline form', true);
-  const view = await attempt(() => post('/api/form/open', { program: lines.program, entry, userMode: userMode() }));
-  if (view) form.show(view);
+  const text = lines.entries[entry - 1].text;
+  const view = await attempt(() => post('/api/v1/form/open', { program: lines.program, entry, text,
+                                                                  userMode: userMode() }),
+                             () => loadProgram(lines.program));
+  if (view) showOpened(view);
 }
 
 async function insertForm(entry) {
   const chosen = $('#commands').value;
   if (!chosen) return say('no package command to insert', true);
-  const view = await attempt(() => post('/api/form/insert', { program: lines.program, entry, form: chosen,
-                                                               userMode: userMode() }));
-  if (view) form.show(view);
+  const text = lines.entries[entry - 1]?.text ?? '';
+  const view = await attempt(() => post('/api/v1/form/insert', { program: lines.program, entry, text, form: chosen,
+                                                                    userMode: userMode() }),
+                             () => loadProgram(lines.program));
+  if (view) showOpened(view);
+}
+
+function showOpened(view) {
+  confirmWrite = false;
+  say(`line ${view.entry} of ${view.program}: ${view.isNew ? 'new command after it' : view.line}`);
+  form.show(view);
 }
 
 async function touchUp(entry) {
   if (!lines.entries[entry - 1]?.motion) return say('the selected line is no motion to a point', true);
-  const answer = await attempt(() => post('/api/robot/touchup', { program: lines.program, entry }));
+  const answer = await attempt(() => post('/api/v1/robot/touchup', { program: lines.program, entry }));
   if (!answer) return;
-  say(answer.dialogShown ? `touch-up of ${answer.point}: answer the dialog` : `touch-up of ${answer.point} refused`);
-  if (answer.dialogShown) arm.showPending(answer.point);
+  if (answer.dialogShown) {
+    arm.showPending(answer.point);
+    return say(`touch-up of ${answer.point}: answer the dialog`);
+  }
+  const reasons = (answer.messages || []).map((m) => m.line).join('  |  ');
+  say(`touch-up of ${answer.point} ${answer.touchedUp ? 'done' : 'refused'}${reasons ? `: ${reasons}` : ''}`, !answer.touchedUp);
 }
 
 function showPrograms(part) {
@@ -96,12 +161,24 @@ function showPrograms(part) {
   programsVersion = part.version;
 }
 
-const robot = new RobotPanel($('#robot'), (axes) => attempt(() => post('/api/robot/jog', { axes })));
+function showCommands(forms) {
+  const select = $('#commands');
+  const current = select.value;
+  select.replaceChildren(...forms.map((f) => new Option(`${f.form} (${f.package})`, f.form)));
+  if (forms.some((f) => f.form === current)) select.value = current;
+}
+
+function showPackages(part) {
+  drawPackages($('#packages'), part);
+  showCommands(part.forms);
+}
+
+const robot = new RobotPanel($('#robot'), (axes) => attempt(() => post('/api/v1/robot/jog', { axes })));
 const arm = new ArmDrawing($('#arm'));
 const operatorActions = {
-  acknowledge: (handle) => attempt(() => post('/api/messages/ack', { handle })),
-  answer: (handle, answer) => attempt(() => post('/api/dialogs/answer', { handle, answer })),
-  press: (key) => attempt(() => post('/api/keys/press', { key })),
+  acknowledge: (handle) => attempt(() => post('/api/v1/messages/ack', { handle })),
+  answer: (handle, answer) => attempt(() => post('/api/v1/dialogs/answer', { handle, answer })),
+  press: (key) => attempt(() => post('/api/v1/keys/press', { key })),
 };
 const messages = new MessageWindow($('#messages'), operatorActions, $('#lines'));
 
@@ -117,7 +194,7 @@ $('#commands').addEventListener('keydown', (event) => {
 });
 $('#user-mode').addEventListener('change', async () => {
   if (!form.open) return say(`forms open as an operator of user mode ${userMode()} sees them`);
-  const view = await attempt(() => post('/api/form/usermode', { userMode: userMode() }));
+  const view = await formRequest('/api/v1/form/usermode', { userMode: userMode() });
   if (view) {
     form.show(view);
     say(`the form as an operator of user mode ${userMode()} sees it`);
@@ -130,22 +207,29 @@ $('#watch-form').addEventListener('submit', async (event) => {
   const input = $('#watch-name');
   const name = input.value.trim();
   if (!name) return say('type the name of a variable to watch', true);
-  const watched = await attempt(() => post('/api/watch', { name, program: lines.program || '' }));
+  const watched = await attempt(() => post('/api/v1/watch', { name, program: lines.program || '' }));
   if (!watched) return;
   input.value = '';
   say(`watching ${name}`);
 });
 const unwatch = async (name) => {
-  if (await attempt(() => post('/api/watch/remove', { name }))) say(`no longer watching ${name}`);
+  if (await attempt(() => post('/api/v1/watch/remove', { name }))) say(`no longer watching ${name}`);
 };
 
 async function start() {
-  const state = await attempt(() => get('/api/state'));
+  const state = await attempt(() => get('/api/v1/state'));
   if (!state) return;
-  $('#commands').replaceChildren(...state.forms.map((f) => new Option(`${f.form} (${f.package})`, f.form)));
+  showPackages(state.packages);
+  drawJournal($('#journal'), state.journal);
   if (state.userMode !== undefined) $('#user-mode').value = String(state.userMode);
   showPrograms(state);
-  if (state.form) form.show(state.form);
+  if (state.form) {
+    // The form open on the pendant, as it was left: its program and line.
+    $('#programs').value = state.form.program;
+    await loadProgram(state.form.program);
+    lines.select(state.form.entry);
+    showOpened(state.form);
+  }
   listen({
     programs: showPrograms,
     messages: (items) => messages.show(items),
@@ -159,6 +243,14 @@ async function start() {
     touchup: (result) => {
       drawTouchUp($('#touchup-result'), result);
       arm.showTouchUp(result);
+    },
+    journal: (entries) => drawJournal($('#journal'), entries),
+    packages: showPackages,
+    form: (part) => {
+      if (!closing && form.open && form.view && part.formId !== form.view.formId) {
+        formGone(part.formId ? `the form ${form.view.formId} is no longer open: another page opened ${part.form}`
+                             : `the form ${form.view.formId} is no longer open: it was closed`);
+      }
     },
   }, (live) => {
     const c = $('#connection');

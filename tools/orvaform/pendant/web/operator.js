@@ -196,6 +196,8 @@ export function drawLogbook(list, entries) {
 export function drawTouchUp(box, result) {
   const lines = [`Touch-up of ${result.point} in ${result.program}: ${result.touchedUp ? 'touched up' : 'not touched up'}`];
   if (result.touchedUp) lines.push(`  new position: ${result.newPosition}`);
+  for (const m of result.messages || []) lines.push(`  ${m.line}`);
+  for (const e of result.logbook || []) lines.push(`  logbook: ${e.key} (${e.module}): ${e.text}`);
   for (const change of result.changes) {
     lines.push(change.file);
     for (const l of change.removed) lines.push(`  - ${l}`);
