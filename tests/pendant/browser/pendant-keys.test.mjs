@@ -347,10 +347,15 @@ try {
   await page.selectOption('#programs', 'R1/Program/measure.src');
   await page.locator('#lines li[data-entry="2"] .display', { hasText: 'PROBE(XPROBE1,20)' }).waitFor();
   await page.locator('#arm-side circle.point[data-point="XPROBE1"]').waitFor();
-  await page.focus('#axis-2');
-  await page.keyboard.press('Control+A');
-  await page.keyboard.type('-89');
-  await page.keyboard.press('Tab');
+  // Near the point, within the cell's tolerance.
+  for (const [axis, value] of [['#axis-1', '2'], ['#axis-2', '-90']]) {
+    await page.focus(axis);
+    await page.keyboard.press('Control+A');
+    await page.keyboard.type(value);
+    await page.keyboard.press('Tab');
+  }
+  await page.waitForFunction(() => document.querySelector('#axis-2').value === '-90' &&
+                                   document.querySelector('#pos-act').textContent.includes('Z 915'));
   await page.focus('#lines');
   await page.keyboard.press('ArrowDown');
   await page.keyboard.press('t');

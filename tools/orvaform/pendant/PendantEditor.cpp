@@ -1,6 +1,8 @@
 #include "PendantEditor.h"
 
 #include <cctype>
+#include <cstdint>
+#include <optional>
 #include <random>
 #include <set>
 #include <vector>
@@ -11,6 +13,8 @@
 #include "OrvaForm/FormReport.h"
 #include "OrvaForm/Text.h"
 #include "platform/FileAccess.h"
+#include "simulator/CellGeometry.h"
+#include "simulator/VirtualCell.h"
 
 namespace orvaform_pendant {
 
@@ -43,6 +47,34 @@ Json FieldJson(const orvaform_cli::PreviewField& f) {
   if (f.max) field["max"] = Utf8(*f.max);
   if (f.step) field["step"] = Utf8(*f.step);
   return field;
+}
+
+// The user mode a request asks the form to be drawn for ("userMode"), or
+// fallback without one; RequestError(400) for no 16-bit whole number.
+std::int16_t UserModeMember(const Json& request, std::int16_t fallback) {
+  if (!request.is_object() || !request.contains("userMode")) return fallback;
+  const auto mode = NumberMember(request, "userMode");
+  if (mode < INT16_MIN || mode > INT16_MAX) throw RequestError(400, "a user mode is a whole number from -32768 to 32767");
+  return static_cast<std::int16_t>(mode);
+}
+
+// The taught points the program's motions move to, as the cell reads them
+// in the program's module: [{"name": "XPICK", "x", "y", "z"}], each point
+// once; a point the cell cannot read as a position is left out.
+Json TaughtPoints(const OrvaForm::VirtualCell& cell, const OrvaForm::ProgramFile& file, const ProgramText& text) {
+  constexpr std::size_t kMaxPoints = 500;  // what a drawing can show
+  Json points = Json::array();
+  std::set<std::string> seen;
+  for (const auto& entry : text.Entries()) {
+    const auto motion = EntryMotion(entry);
+    if (motion.empty() || !seen.insert("X" + motion).second) continue;
+    if (seen.size() > kMaxPoints) break;
+    const auto value = cell.Evaluate(file.module, FromUtf8("X" + motion));
+    const auto frame = value.ok ? OrvaForm::ParseFrame(value.value) : std::nullopt;
+    if (!frame) continue;
+    points.push_back({{"name", "X" + motion}, {"x", frame->x}, {"y", frame->y}, {"z", frame->z}});
+  }
+  return points;
 }
 
 // The field number of the value-list item at a 1-based byte column: the
@@ -122,6 +154,7 @@ struct PendantEditor::OpenedForm {
   std::int32_t callbackFlags = 0;
   Json findings = Json::array();      // of the last value list
   Json readFindings = Json::array();  // of the line read back at opening
+  std::int16_t userMode = 100;        // the operator's the form is drawn for
 };
 
 PendantEditor::PendantEditor(PendantCell& cell, PendantPackages& packages)
@@ -165,15 +198,26 @@ Json PendantEditor::Program(const std::string& name) {
     if (!motion.empty()) e["motion"] = motion;
     entries.push_back(std::move(e));
   }
-  return {{"program", name}, {"entries", std::move(entries)}};
+  return {{"program", name}, {"entries", std::move(entries)},
+          {"points", TaughtPoints(cell_.Workbench().Cell(), file, text)}};
 }
 
 Json PendantEditor::FormView() const {
   auto& form = *open_->inlineForm;
-  const Text description = form.GetFormated(false, cell_.Options().userMode);
+  const Text description = form.GetFormated(false, open_->userMode);
   const auto preview = orvaform_cli::ReadFormDescription(description, &fieldCache_);
   Json fields = Json::array();
-  for (const auto& f : preview.fields) fields.push_back(FieldJson(f));
+  for (const auto& f : preview.fields) {
+    Json field = FieldJson(f);
+    // The parameter's name and unit, for the field's accessible name.
+    if (f.type != "STATIC") {
+      if (auto param = form.GetVisibleParamByIndex(OrvaForm::Variant(f.number))) {
+        field["name"] = Utf8(param->Name());
+        field["unit"] = Utf8(param->Unit());
+      }
+    }
+    fields.push_back(std::move(field));
+  }
   return {{"form", Utf8(form.Key())},
           {"formId", open_->id},
           {"program", open_->program},
@@ -186,7 +230,8 @@ Json PendantEditor::FormView() const {
           {"defaultFocus", preview.defaultFocus},
           {"programLine", Utf8(form.GetValue())},
           {"result", Utf8(open_->result)},
-          {"callbackFlags", open_->callbackFlags}};
+          {"callbackFlags", open_->callbackFlags},
+          {"userMode", open_->userMode}};
 }
 
 Json PendantEditor::OpenForm(const Json& request) {
@@ -198,6 +243,7 @@ Json PendantEditor::OpenForm(const Json& request) {
   }
   const auto& entry = text.Entries()[static_cast<std::size_t>(index - 1)];
   CheckLineText(request, entry, index);
+  const auto userMode = UserModeMember(request, cell_.Options().userMode);
   if (entry.kind != ProgramEntry::Kind::Form) throw RequestError(400, "line " + std::to_string(index) + " is no inline form");
   const auto* form = packages_.Find(ProgramText::Keyword(entry.text));
   if (!form) throw RequestError(404, "no package has a form for \"" + ProgramText::Keyword(entry.text) + "\"");
@@ -214,6 +260,7 @@ Json PendantEditor::OpenForm(const Json& request) {
   opened->program = Utf8(file.relative);
   opened->entry = static_cast<std::size_t>(index);
   opened->originalText = entry.text;
+  opened->userMode = userMode;
   opened->id = idPrefix_ + "-" + std::to_string(++forms_);
   open_ = std::move(opened);
   cell_.Workbench().Host()->SetInlineFormOpen(true);
@@ -235,6 +282,7 @@ Json PendantEditor::InsertForm(const Json& request) {
       throw RequestError(400, "no command goes on or after END (line " + std::to_string(i + 1) + ")");
     }
   }
+  const auto userMode = UserModeMember(request, cell_.Options().userMode);
   const auto* form = packages_.Find(formName);
   if (!form) throw RequestError(404, "no package has the form \"" + formName + "\"");
   auto opened = std::make_unique<OpenedForm>();
@@ -244,9 +292,17 @@ Json PendantEditor::InsertForm(const Json& request) {
   opened->entry = static_cast<std::size_t>(index);
   opened->originalText = entry.text;
   opened->isNew = true;
+  opened->userMode = userMode;
   opened->id = idPrefix_ + "-" + std::to_string(++forms_);
   open_ = std::move(opened);
   cell_.Workbench().Host()->SetInlineFormOpen(true);
+  return FormView();
+}
+
+Json PendantEditor::SetUserMode(const Json& request) {
+  CheckFormId(request);
+  if (!request.contains("userMode")) throw RequestError(400, "the request needs the whole number \"userMode\"");
+  open_->userMode = UserModeMember(request, open_->userMode);
   return FormView();
 }
 

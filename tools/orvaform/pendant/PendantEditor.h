@@ -41,6 +41,10 @@ class PendantEditor {
   Json OpenForm(const Json& request);    // {"program", "entry"}: an inline-form entry, read back
   Json InsertForm(const Json& request);  // {"program", "entry", "form"}: a new command after entry
   Json SetValue(const Json& request);    // {"formId", "list": "%P n:value"}
+  // {"formId", "userMode"}: the form as an operator of that user mode sees
+  // it (fields above the mode disabled), as opening and inserting draw it
+  // with their optional "userMode".
+  Json SetUserMode(const Json& request);
   Json Accept(const Json& request);      // {"formId", "confirm"}: writes the program line and fold code
   Json Cancel(const Json& request);      // {"formId"}
 

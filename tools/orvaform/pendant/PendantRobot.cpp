@@ -6,7 +6,9 @@
 #include "FormRun.h"
 #include "OrvaForm/Object.h"
 #include "OrvaForm/Text.h"
+#include "OrvaForm/Error.h"
 #include "platform/FileAccess.h"
+#include "simulator/CellGeometry.h"
 
 namespace orvaform_pendant {
 
@@ -186,8 +188,23 @@ Json PendantRobot::RobotPart() const {
   };
   Json axes = Json::array();
   for (double a : cell.Axes().axes) axes.push_back(a);
+  // The arm for the page's drawing, in world coordinates: its links from
+  // the cell's kinematics and the tool's point on the flange.
+  Json links = Json::array();
+  for (const auto& p : cell.Kinematics().Links(cell.Axes().axes)) links.push_back({p[0], p[1], p[2]});
+  Json tcp = links.back();
+  try {
+    const auto ipo = cell.Evaluate(u"", u"$IPO_MODE");
+    if (!(ipo.ok && OrvaForm::VirtualCell::IsExternalTcp(ipo.value))) {
+      const auto point = OrvaForm::Compose(cell.Kinematics().Forward(cell.Axes().axes), cell.FrameOf(u"", u"", u"$TOOL"));
+      tcp = {point.x, point.y, point.z};
+    }
+  } catch (const OrvaForm::Error&) {
+    // No tool frame to read: the flange is the tool's point.
+  }
   return {{"axes", std::move(axes)}, {"position", value(u"$POS_ACT")}, {"tool", value(u"$TOOL")},
-          {"base", value(u"$BASE")}, {"ipoMode", value(u"$IPO_MODE")}};
+          {"base", value(u"$BASE")}, {"ipoMode", value(u"$IPO_MODE")}, {"links", std::move(links)},
+          {"tcp", std::move(tcp)}};
 }
 
 }  // namespace orvaform_pendant

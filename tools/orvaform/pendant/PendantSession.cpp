@@ -121,6 +121,12 @@ Json PendantSession::PressKey(const Json& request) {
                               : std::string();
   return Run("key " + key, [&] { return operator_->PressKey(request); });
 }
+Json PendantSession::Unwatch(const Json& request) {
+  return Run("watch", [&] { return operator_->Unwatch(request); });
+}
+Json PendantSession::SetUserMode(const Json& request) {
+  return Run("form " + editor_->OpenKey(), [&] { return editor_->SetUserMode(request); });
+}
 Json PendantSession::Watch(const Json& request) {
   return Run("watch", [&] { return operator_->Watch(request); });
 }
@@ -185,6 +191,7 @@ Json PendantSession::State() {
   state["journal"] = JournalPart();
   state["packages"] = packages_->PackagesPart();
   state["form"] = editor_->IsOpen() ? editor_->FormView() : Json();
+  state["userMode"] = cell_->Options().userMode;
   return state;
 }
 

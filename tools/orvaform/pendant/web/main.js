@@ -212,8 +212,8 @@ $('#watch-form').addEventListener('submit', async (event) => {
   input.value = '';
   say(`watching ${name}`);
 });
-const unwatch = async (name) => {
-  if (await attempt(() => post('/api/v1/watch/remove', { name }))) say(`no longer watching ${name}`);
+const unwatch = async (name, program) => {
+  if (await attempt(() => post('/api/v1/watch/remove', { name, program }))) say(`no longer watching ${name}`);
 };
 
 async function start() {

@@ -174,12 +174,13 @@ export function drawWatch(table, items, remove) {
   const kept = keepingFocus(body, () => body.replaceChildren(...items.map((w, i) => {
     const row = make('tr');
     row.dataset.name = w.name;
+    if (w.program) row.title = `in the data of ${w.program}`;
     const value = make('td', w.error ? 'value error' : 'value', w.error ? `(${w.error})` : w.value);
     const button = make('button', 'remove', 'Remove');
     button.type = 'button';
     button.id = `watch-remove-${i}`;
     button.setAttribute('aria-label', `Stop watching ${w.name}`);
-    button.addEventListener('click', () => remove(w.name));
+    button.addEventListener('click', () => remove(w.name, w.program));
     const cell = make('td');
     cell.append(button);
     row.append(make('td', 'name', w.name), value, cell);
