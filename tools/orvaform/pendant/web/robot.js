@@ -9,8 +9,8 @@ const SVG = 'http://www.w3.org/2000/svg';
 const BOX = 250;  // each view's square, in the drawing's units
 const VIEWS = [
   // The side view looks along y; the top view down along z.
-  { id: 'side', title: 'Side', left: 5, across: 0, up: 2, from: [-900, -200], span: 2400 },
-  { id: 'top', title: 'Top', left: 265, across: 0, up: 1, from: [-1300, -1300], span: 2600 },
+  { id: 'side', title: 'Side', left: 5, across: 0, up: 2, from: [-500, -100], span: 2000 },
+  { id: 'top', title: 'Top', left: 265, across: 0, up: 1, from: [-1100, -1100], span: 2200 },
 ];
 const MAX_POINTS = 400;  // taught points drawn at most
 
