@@ -338,7 +338,9 @@ Json PendantEditor::ProgramsPart() const {
   }
   Json versions = Json::object();
   for (const auto& [name, version] : versions_) versions[name] = version;
-  return {{"programs", std::move(programs)}, {"version", programVersion_}, {"versions", std::move(versions)}};
+  Json part = {{"programs", std::move(programs)}, {"version", programVersion_}, {"versions", std::move(versions)}};
+  if (!diskProblem_.empty()) part["problem"] = diskProblem_;
+  return part;
 }
 
 std::string PendantEditor::OpenKey() const { return open_ ? Utf8(open_->inlineForm->Key()) : std::string(); }
@@ -391,7 +393,9 @@ bool PendantEditor::FollowDisk() {
     // cannot be read keeps the files as they were read last.
     try {
       cell_.Workbench().Host()->OpenProgramDirectory(cell_.Root());
-    } catch (const std::exception&) {
+      diskProblem_.clear();
+    } catch (const std::exception& e) {
+      diskProblem_ = std::string("the program directory cannot be read again: ") + e.what();
     }
   }
   for (const auto& [name, stamp] : stamps) {
