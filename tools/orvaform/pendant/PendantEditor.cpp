@@ -78,22 +78,30 @@ Json TaughtPoints(const OrvaForm::VirtualCell& cell, const OrvaForm::ProgramFile
 }
 
 // The field number of the value-list item at a 1-based byte column: the
-// number after the "%P" or "," that begins the item; -1 when there is none.
+// number after the "%P" or "," that begins the item. A piece without a
+// number belongs to the item before it ("%P 11:1,5": the "5" is field 11's).
+// -1 when there is none.
 int FieldAt(const std::string& list, int column) {
   if (column < 1) return -1;
-  std::size_t at = std::min(static_cast<std::size_t>(column - 1), list.size());
-  std::size_t start = list.find("%P");
-  start = start == std::string::npos ? 0 : start + 2;
-  const std::size_t comma = list.rfind(',', at == 0 ? 0 : at - 1);
-  if (comma != std::string::npos && comma + 1 > start && comma < at) start = comma + 1;
-  while (start < list.size() && list[start] == ' ') ++start;
-  int number = 0;
-  std::size_t digits = 0;
-  while (start < list.size() && std::isdigit(static_cast<unsigned char>(list[start])) && digits < 6) {
-    number = number * 10 + (list[start++] - '0');
-    ++digits;
+  const std::size_t marker = list.find("%P");
+  const std::size_t first = marker == std::string::npos ? 0 : marker + 2;
+  std::size_t end = std::min(static_cast<std::size_t>(column - 1), list.size());
+  while (true) {
+    std::size_t start = first;
+    const std::size_t comma = end == 0 ? std::string::npos : list.rfind(',', end - 1);
+    if (comma != std::string::npos && comma >= first) start = comma + 1;
+    std::size_t at = start;
+    while (at < list.size() && list[at] == ' ') ++at;
+    int number = 0;
+    std::size_t digits = 0;
+    while (at < list.size() && std::isdigit(static_cast<unsigned char>(list[at])) && digits < 6) {
+      number = number * 10 + (list[at++] - '0');
+      ++digits;
+    }
+    if (digits > 0 && at < list.size() && list[at] == ':') return number;
+    if (start == first || comma == std::string::npos || comma < first) return -1;
+    end = comma;  // the piece joins the item before the comma
   }
-  return digits > 0 && start < list.size() && list[start] == ':' ? number : -1;
 }
 
 // A finding as the page shows it: its code, its text as the tool prints it
@@ -386,7 +394,9 @@ Json PendantEditor::ProgramsPart() const {
   }
   Json versions = Json::object();
   for (const auto& [name, version] : versions_) versions[name] = version;
-  return {{"programs", std::move(programs)}, {"version", programVersion_}, {"versions", std::move(versions)}};
+  Json part = {{"programs", std::move(programs)}, {"version", programVersion_}, {"versions", std::move(versions)}};
+  if (!diskProblem_.empty()) part["problem"] = diskProblem_;
+  return part;
 }
 
 std::string PendantEditor::OpenKey() const { return open_ ? Utf8(open_->inlineForm->Key()) : std::string(); }
@@ -439,7 +449,9 @@ bool PendantEditor::FollowDisk() {
     // cannot be read keeps the files as they were read last.
     try {
       cell_.Workbench().Host()->OpenProgramDirectory(cell_.Root());
-    } catch (const std::exception&) {
+      diskProblem_.clear();
+    } catch (const std::exception& e) {
+      diskProblem_ = std::string("the program directory cannot be read again: ") + e.what();
     }
   }
   for (const auto& [name, stamp] : stamps) {

@@ -80,6 +80,7 @@ class PendantEditor {
   std::uint64_t programVersion_ = 0;
   std::map<std::string, std::uint64_t> versions_;  // program -> version of its text
   std::map<std::string, OrvaForm::platform::FileStamp> stamps_;
+  std::string diskProblem_;  // why the directory could not be read again; "" when it could
   std::string idPrefix_;
   std::uint64_t forms_ = 0;  // forms opened so far
 };

@@ -157,6 +157,7 @@ function showPrograms(part) {
   const current = select.value;
   select.replaceChildren(...part.programs.map((p) => new Option(p, p)));
   if (part.programs.includes(current)) select.value = current;
+  if (part.problem) say(part.problem, true);
   if (programsVersion !== part.version && select.value) loadProgram(select.value);
   programsVersion = part.version;
 }
