@@ -141,7 +141,7 @@ try {
       }, true);
       window.addEventListener('keydown', (event) => {
         void document.querySelector('#lines li.selected')?.getBoundingClientRect();
-        window.keyWork.push(performance.now() - event.timeStamp);
+        window.keyWork.push({ key: event.key, ms: performance.now() - event.timeStamp });
       });
     });
     await page.focus('#lines');
@@ -151,7 +151,10 @@ try {
     await page.locator(`#lines li.selected[data-entry="${LONG_ENTRIES}"]`, { hasText: 'END' }).waitFor();
     await page.waitForFunction(() => window.keyFrames.length >= 66);
     const frames = await page.evaluate(() => window.keyFrames);
-    const keyWork = await page.evaluate(() => window.keyWork);
+    const work = await page.evaluate(() => window.keyWork);
+    const keyWork = work.map((w) => w.ms);
+    const arrows = work.filter((w) => w.key === 'ArrowDown').map((w) => w.ms);
+    const jumps = work.filter((w) => w.key !== 'ArrowDown').map((w) => `${w.key} ${w.ms.toFixed(1)}`);
     // Only the rows in sight are in the page, whatever the program's length.
     const rows = await page.locator('#lines li').count();
     assert.ok(rows > 10 && rows < 200, `${rows} rows in the page`);
@@ -170,6 +173,9 @@ try {
                 `opened in ${opened} ms; over ${frames.length} keys, work per key median ${median(keyWork).toFixed(1)} ms, ` +
                 `max ${Math.max(...keyWork).toFixed(1)} ms; key to the frame that shows it median ` +
                 `${median(frames).toFixed(1)} ms, max ${Math.max(...frames).toFixed(1)} ms; ${rows} rows in the page`);
+    console.log(`work per Down key: first ${arrows[0].toFixed(1)} ms, then median ${median(arrows.slice(1)).toFixed(1)} ms, ` +
+                `max ${Math.max(...arrows.slice(1)).toFixed(1)} ms; ` +
+                `the jumps: ${jumps.join(' ms, ')} ms`);
     // The goals are 1 s and 16 ms; the bounds are loose so a loaded machine does not fail the test.
     assert.ok(opened < 15000, `opening took ${opened} ms`);
     assert.ok(median(frames) < 250, `a key press took ${median(frames)} ms`);

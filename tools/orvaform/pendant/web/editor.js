@@ -23,6 +23,7 @@ export class ProgramView {
     this.actions = actions;  // { open(entry), insert(entry), touchUp(entry) }
     this.rows = document.createElement('ol');
     this.rows.className = 'rows';
+    this.rows.setAttribute('role', 'presentation');  // the options belong to the listbox around it
     viewport.append(this.rows);
     this.entries = [];
     this.selected = 1;
@@ -158,18 +159,19 @@ export class ProgramView {
     for (let n = first; n <= last; n++) wanted.push(n);
     if (this.selected < first) wanted.unshift(this.selected);
     if (this.selected > last) wanted.push(this.selected);
-    let changed = wanted.length !== this.drawn.size;
     const keep = new Map();
-    for (const n of wanted) {
-      let item = this.drawn.get(n);
-      if (!item) {
-        item = this.makeRow(n);
-        changed = true;
+    for (const n of wanted) keep.set(n, this.drawn.get(n) || this.makeRow(n));
+    // Rows that left the view go; new ones go in at their place (the rows
+    // stay in the order of their entries), the others are not touched.
+    for (const [n, item] of this.drawn) if (!keep.has(n)) item.remove();
+    let previous = null;
+    for (const item of keep.values()) {
+      if (!item.isConnected) {
+        if (previous) previous.after(item); else this.rows.prepend(item);
       }
-      keep.set(n, item);
+      previous = item;
     }
     this.drawn = keep;
-    if (changed) this.rows.replaceChildren(...keep.values());
     this.viewport.setAttribute('aria-activedescendant', `line-${this.selected}`);
   }
 
