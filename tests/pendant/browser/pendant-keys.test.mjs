@@ -331,6 +331,19 @@ try {
     tcp: document.querySelector('#arm-top circle.tcp')?.getAttribute('cx'),
   }));
   await page.locator('#arm-top circle.point[data-point="XPICK"]').waitFor();
+  // Points in a base are carried into the world as the cell composes frames.
+  const carried = await page.evaluate(async () => {
+    const { inFrame, positionOf } = await import('./robot.js');
+    const round = (p) => [p.x, p.y, p.z].map((v) => Math.round(v * 1e6) / 1e6 + 0);
+    return [
+      round(inFrame({ x: 100, y: 0, z: 0, a: 90, b: 0, c: 0 }, { x: 10, y: 0, z: 0 })),
+      round(inFrame({ x: 0, y: 0, z: 0, a: 0, b: 90, c: 0 }, { x: 0, y: 0, z: 10 })),
+      round(inFrame({ x: 0, y: 0, z: 0, a: 90, b: 0, c: 90 }, { x: 0, y: 1, z: 0 })),
+      round(inFrame(positionOf('{FRAME: X 5, Y -6, Z 7, A 30, B 20, C 10}'), { x: 0, y: 0, z: 0 })),
+      positionOf('{E6AXIS: A1 0, A2 -90}'),
+    ];
+  });
+  assert.deepEqual(carried, [[100, 10, 0], [10, 0, 0], [0, 0, 1], [5, -6, 7], null]);
   const home = await arm();
   assert.ok(home.side && home.top, 'the arm is drawn');
   await page.focus('#axis-1');
