@@ -218,7 +218,7 @@ async function start() {
     c.textContent = live ? 'live' : 'reconnecting';
     c.classList.toggle('live', live);
   });
-  $('#lines').focus();
+  if (!form.open) $('#lines').focus();
 }
 
 start();
