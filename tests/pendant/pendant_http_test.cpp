@@ -362,6 +362,12 @@ TEST_F(PendantFilesTest, LinesAreNamedByTextAndNothingGoesOnOrAfterEnd) {
 
 TEST_F(PendantFilesTest, ALineThatDoesNotReadBackIsShownAndNeverRewrittenUnseen) {
   const std::string before = Read("R1/Program/glue.src");
+  // The program view shows the line as it stands, not as the form reads it.
+  const auto program = client_->Get("/api/v1/program", {{"name", "R1/Program/glue.src"}}, WithToken());
+  ASSERT_TRUE(program);
+  const auto entry = json::parse(program->body)["entries"][1];
+  EXPECT_EQ(entry["display"], "NOZZLE(NZ3)");
+  EXPECT_NE(entry.value("readFinding", std::string()).find("OF311"), std::string::npos) << entry.dump();
   const json open = {{"program", "R1/Program/glue.src"}, {"entry", 2}, {"text", "NOZZLE(NZ3)"}};
   auto [status, view] = Call("/api/v1/form/open", open);
   ASSERT_EQ(status, 200) << view.dump();

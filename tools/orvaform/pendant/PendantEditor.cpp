@@ -172,22 +172,24 @@ PendantEditor::PendantEditor(PendantCell& cell, PendantPackages& packages)
 
 PendantEditor::~PendantEditor() = default;
 
-std::string PendantEditor::DisplayOf(const std::string& programLine) {
+const PendantEditor::Display& PendantEditor::DisplayOf(const std::string& programLine) {
   auto cached = displayCache_.find(programLine);
   if (cached != displayCache_.end()) return cached->second;
-  std::string display = programLine;
+  Display display{programLine, {}};
   if (const auto* form = packages_.Find(ProgramText::Keyword(programLine))) {
     try {
       auto inlineForm = packages_.Build(*form);
-      inlineForm->SetParams(FromUtf8(programLine));
-      display = Utf8(inlineForm->GetDisplay());
-    } catch (const std::exception&) {
-      // A line its form cannot read is shown as it stands.
+      const auto findings = OrvaForm::SetParamsReported(*inlineForm, FromUtf8(programLine), kReadPlace);
+      // A line that reads back as another one is shown as it stands, never
+      // as the other one.
+      if (findings.empty()) display.line = Utf8(inlineForm->GetDisplay());
+      else display.finding = findings.front().Describe();
+    } catch (const std::exception& e) {
+      display.finding = std::string("the form cannot read this line: ") + e.what();
     }
   }
   if (displayCache_.size() > 1000) displayCache_.clear();
-  displayCache_[programLine] = display;
-  return display;
+  return displayCache_[programLine] = std::move(display);
 }
 
 Json PendantEditor::Program(const std::string& name) {
@@ -197,7 +199,9 @@ Json PendantEditor::Program(const std::string& name) {
   for (const auto& entry : text.Entries()) {
     Json e = {{"kind", entry.kind == ProgramEntry::Kind::Form ? "form" : "line"}, {"text", entry.text}};
     if (entry.kind == ProgramEntry::Kind::Form) {
-      e["display"] = DisplayOf(entry.text);
+      const auto& display = DisplayOf(entry.text);
+      e["display"] = display.line;
+      if (!display.finding.empty()) e["readFinding"] = display.finding;
       e["code"] = entry.code;
       const auto* form = packages_.Find(ProgramText::Keyword(entry.text));
       e["form"] = form ? Json(Utf8(form->definition.key)) : Json();
@@ -400,6 +404,7 @@ Json PendantEditor::ProgramsPart() const {
 }
 
 std::string PendantEditor::OpenKey() const { return open_ ? Utf8(open_->inlineForm->Key()) : std::string(); }
+std::string PendantEditor::OpenId() const { return open_ ? open_->id : std::string(); }
 
 void PendantEditor::CheckFormId(const Json& request) const {
   const auto id = TextMember(request, "formId");

@@ -48,8 +48,9 @@ class PendantEditor {
   Json Accept(const Json& request);      // {"formId", "confirm"}: writes the program line and fold code
   Json Cancel(const Json& request);      // {"formId"}
 
-  // The key of the open form; "" when none is open.
+  // The key and the id of the open form; "" when none is open.
   std::string OpenKey() const;
+  std::string OpenId() const;
   // Follows the programs on disk: true when a program's text changed, or
   // programs were added or removed, since the last look.
   bool FollowDisk();
@@ -66,7 +67,13 @@ class PendantEditor {
  private:
   struct OpenedForm;
 
-  std::string DisplayOf(const std::string& programLine);
+  // The display line of a program line and, when its form does not read it
+  // back as it stands, the finding (then the line is shown as it stands).
+  struct Display {
+    std::string line;
+    std::string finding;
+  };
+  const Display& DisplayOf(const std::string& programLine);
   void CheckFormId(const Json& request) const;
   void CheckLineText(const Json& request, const ProgramEntry& entry, std::int64_t index) const;
   void Changed(const std::string& program);
@@ -75,7 +82,7 @@ class PendantEditor {
   PendantCell& cell_;
   PendantPackages& packages_;
   std::unique_ptr<OpenedForm> open_;
-  std::map<std::string, std::string> displayCache_;
+  std::map<std::string, Display> displayCache_;
   mutable orvaform_cli::FieldCache fieldCache_;
   std::uint64_t programVersion_ = 0;
   std::map<std::string, std::uint64_t> versions_;  // program -> version of its text

@@ -206,8 +206,7 @@ std::vector<PendantEvent> PendantSession::Snapshot() {
   events.push_back({"journal", JournalPart()});
   events.push_back({"packages", packages_->PackagesPart()});
   // Which form is open, so that every page knows whether its own still is.
-  events.push_back({"form", editor_->IsOpen() ? Json{{"formId", editor_->FormView()["formId"]},
-                                                      {"form", editor_->OpenKey()}}
+  events.push_back({"form", editor_->IsOpen() ? Json{{"formId", editor_->OpenId()}, {"form", editor_->OpenKey()}}
                                               : Json{{"formId", nullptr}}});
   if (robot_->LastTouchUp()) events.push_back({"touchup", *robot_->LastTouchUp()});
   return events;

@@ -123,6 +123,7 @@ export class ProgramView {
       const display = document.createElement('span');
       display.className = 'display';
       display.textContent = entry.display;
+      if (entry.readFinding) Object.assign(display, { title: entry.readFinding, className: 'display unread' });
       item.append(fold, display);
       if (open) {
         item.style.height = `${this.height(n) * ROW}px`;

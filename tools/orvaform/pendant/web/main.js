@@ -258,7 +258,7 @@ async function start() {
     c.textContent = live ? 'live' : 'reconnecting';
     c.classList.toggle('live', live);
   });
-  $('#lines').focus();
+  if (!form.open) $('#lines').focus();
 }
 
 start();
