@@ -76,8 +76,10 @@ export class ProgramView {
     this.rows.style.height = `${row * ROW}px`;
   }
 
-  // The entry shown at row (binary search over the first rows).
+  // The entry shown at row: with every fold closed entry n is row n - 1,
+  // else a binary search over the first rows.
   entryAt(row) {
+    if (!this.opened.size) return Math.min(Math.max(row + 1, 1), Math.max(this.entries.length, 1));
     let low = 0;
     let high = this.entries.length - 1;
     while (low < high) {
