@@ -61,13 +61,13 @@ std::int16_t UserModeMember(const Json& request, std::int16_t fallback) {
 // The taught points the program's motions move to, as the cell reads them
 // in the program's module: [{"name": "XPICK", "x", "y", "z"}], each point
 // once; a point the cell cannot read as a position is left out.
-Json TaughtPoints(const OrvaForm::VirtualCell& cell, const OrvaForm::ProgramFile& file, const ProgramText& text) {
+Json TaughtPoints(const OrvaForm::VirtualCell& cell, const OrvaForm::ProgramFile& file,
+                  const std::vector<std::string>& motions) {
   constexpr std::size_t kMaxPoints = 500;  // what a drawing can show
   Json points = Json::array();
   std::set<std::string> seen;
-  for (const auto& entry : text.Entries()) {
-    const auto motion = EntryMotion(entry);
-    if (motion.empty() || !seen.insert("X" + motion).second) continue;
+  for (const auto& motion : motions) {
+    if (!seen.insert("X" + motion).second) continue;
     if (seen.size() > kMaxPoints) break;
     const auto value = cell.Evaluate(file.module, FromUtf8("X" + motion));
     const auto frame = value.ok ? OrvaForm::ParseFrame(value.value) : std::nullopt;
@@ -196,6 +196,7 @@ Json PendantEditor::Program(const std::string& name) {
   const auto& file = cell_.FindProgram(name);
   const auto text = cell_.ReadProgram(file);
   Json entries = Json::array();
+  std::vector<std::string> motions;  // the points the entries move to, in order
   for (const auto& entry : text.Entries()) {
     Json e = {{"kind", entry.kind == ProgramEntry::Kind::Form ? "form" : "line"}, {"text", entry.text}};
     if (entry.kind == ProgramEntry::Kind::Form) {
@@ -206,12 +207,15 @@ Json PendantEditor::Program(const std::string& name) {
       const auto* form = packages_.Find(ProgramText::Keyword(entry.text));
       e["form"] = form ? Json(Utf8(form->definition.key)) : Json();
     }
-    const auto motion = EntryMotion(entry);
-    if (!motion.empty()) e["motion"] = motion;
+    auto motion = EntryMotion(entry);
+    if (!motion.empty()) {
+      e["motion"] = motion;
+      motions.push_back(std::move(motion));
+    }
     entries.push_back(std::move(e));
   }
   return {{"program", name}, {"entries", std::move(entries)},
-          {"points", TaughtPoints(cell_.Workbench().Cell(), file, text)}};
+          {"points", TaughtPoints(cell_.Workbench().Cell(), file, motions)}};
 }
 
 Json PendantEditor::FormView() const {
