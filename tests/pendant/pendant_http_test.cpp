@@ -388,6 +388,24 @@ TEST_F(PendantFilesTest, ALineThatDoesNotReadBackIsShownAndNeverRewrittenUnseen)
   EXPECT_NE(Read("R1/Program/glue.src").find(";FOLD NOZZLE(NZ2)\nGLUE_NOZZLE(NZ2)\n"), std::string::npos);
 }
 
+TEST_F(PendantFilesTest, AValueWithALineBreakNeverAddsProgramLines) {
+  const auto lines = [](const std::string& text) { return std::count(text.begin(), text.end(), '\n'); };
+  const std::string before = Read("R1/Program/measure.src");
+  for (const char* value : {"X1\rEND", "X1\nDEF evil( )", "X1\r\nHALT"}) {
+    SCOPED_TRACE(json(value).dump());
+    const auto view = Call("/api/v1/form/open", {{"program", "R1/Program/measure.src"}, {"entry", 2}}).second;
+    ASSERT_TRUE(view.contains("formId")) << view.dump();
+    Call("/api/v1/form/set", {{"formId", view["formId"]}, {"list", std::string("%P 4:") + value}});
+    // Refused where it is given, or where it would be written: never a new line.
+    const auto accepted = Call("/api/v1/form/accept", {{"formId", view["formId"]}, {"confirm", true}});
+    const std::string after = Read("R1/Program/measure.src");
+    EXPECT_EQ(lines(after), lines(before)) << accepted.second.dump() << "\n" << after;
+    EXPECT_EQ(after.find("\nEND\n"), after.rfind("\nEND\n")) << after;
+    EXPECT_EQ(after.find('\r'), std::string::npos) << after;
+    Call("/api/v1/form/cancel", {{"formId", view["formId"]}});
+  }
+}
+
 TEST_F(PendantFilesTest, ProgramsAndPackagesChangedOnDiskAreReadAgain) {
   const auto version = State()["versions"].value("R1/Program/pick.src", 0);
   WriteText(root_ / "R1/Program/pick.src", Pick() + "; edited elsewhere\n");

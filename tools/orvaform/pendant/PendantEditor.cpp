@@ -116,6 +116,14 @@ Json FindingJson(const OrvaForm::FormDiagnostic& d, const std::string* list) {
   return finding;
 }
 
+// A line to write must stay one line: whatever a value brought in, a line
+// break never adds program lines.
+void RefuseLineBreaks(const std::string& line, const std::string& what) {
+  if (line.find_first_of("\r\n") != std::string::npos) {
+    throw RequestError(400, "the form would write a " + what + " with a line break; nothing was written");
+  }
+}
+
 bool IsEndLine(const ProgramEntry& entry) {
   if (entry.kind != ProgramEntry::Kind::Line) return false;
   std::string_view text = entry.text;
@@ -161,8 +169,9 @@ struct PendantEditor::OpenedForm {
   Text result;
   std::int32_t callbackFlags = 0;
   Json findings = Json::array();      // of the last value list
-  Json readFindings = Json::array();  // of the line read back at opening
-  std::int16_t userMode = 100;        // the operator's the form is drawn for
+  Json readFindings = Json::array();   // of the line read back at opening
+  Json writeFindings = Json::array();  // of the line it would write, read back
+  std::int16_t userMode = 100;         // the user mode the form is drawn for
 };
 
 PendantEditor::PendantEditor(PendantCell& cell, PendantPackages& packages)
@@ -234,6 +243,8 @@ Json PendantEditor::FormView() const {
     }
     fields.push_back(std::move(field));
   }
+  Json readFindings = open_->readFindings;
+  for (const auto& f : open_->writeFindings) readFindings.push_back(f);
   return {{"form", Utf8(form.Key())},
           {"formId", open_->id},
           {"program", open_->program},
@@ -241,7 +252,7 @@ Json PendantEditor::FormView() const {
           {"line", open_->originalText},
           {"isNew", open_->isNew},
           {"findings", open_->findings},
-          {"readFindings", open_->readFindings},
+          {"readFindings", readFindings},
           {"fields", std::move(fields)},
           {"defaultFocus", preview.defaultFocus},
           {"programLine", Utf8(form.GetValue())},
@@ -359,11 +370,20 @@ Json PendantEditor::Accept(const Json& request) {
     return answer;
   }
   const std::string newLine = Utf8(form.GetValue());
+  RefuseLineBreaks(newLine, "program line");
   const bool confirmed = request.is_object() && request.value("confirm", false) == true;
-  if (!open_->isNew && !open_->readFindings.empty() && !confirmed) {
-    throw RequestError(409, "the form did not read line " + std::to_string(open_->entry) + " back as it stands (" +
-                                open_->readFindings.front().value("code", std::string()) + "): it would be written as \"" +
-                                newLine + "\"; accept again with \"confirm\" to write it");
+  if (!confirmed) {
+    // The line must read back as written, and a line that did not read back
+    // when it was opened is rewritten only once the user saw that.
+    const auto again = OrvaForm::SetParamsReported(*packages_.Build(open_->form), FromUtf8(newLine), kReadPlace);
+    open_->writeFindings = Json::array();
+    for (const auto& d : again) open_->writeFindings.push_back(FindingJson(d, nullptr));
+    if (!again.empty() || (!open_->isNew && !open_->readFindings.empty())) {
+      const auto& first = again.empty() ? open_->readFindings.front() : open_->writeFindings.front();
+      throw RequestError(409, "line " + std::to_string(open_->entry) + " would be written as \"" + newLine +
+                                  "\", which the form does not read back as it stands (" +
+                                  first.value("text", std::string()) + "); accept again with \"confirm\" to write it");
+    }
   }
   std::vector<std::string> code;
   for (const auto& fold : open_->form.definition.folds) {
@@ -373,7 +393,18 @@ Json PendantEditor::Accept(const Json& request) {
     if (!cfold->GetFormated(open_->inlineForm, foldCode, session.Queue(), session.AppTitle(), session.Host())) {
       throw RequestError(400, "the fold " + Utf8(fold.key) + " cannot write its code");
     }
-    for (auto& line : CodeLines(foldCode)) code.push_back(std::move(line));
+    // One code line for each line of the fold: a value that brought a line
+    // break in would add program lines.
+    auto lines = CodeLines(foldCode);
+    if (lines.size() != fold.lines.size()) {
+      throw RequestError(400, "the fold " + Utf8(fold.key) + " would write " + std::to_string(lines.size()) +
+                                  " lines for its " + std::to_string(fold.lines.size()) +
+                                  ": a value holds a line break; nothing was written");
+    }
+    for (auto& line : lines) {
+      RefuseLineBreaks(line, "line of the fold " + Utf8(fold.key));
+      code.push_back(std::move(line));
+    }
   }
   const std::string& programLine = newLine;
   const std::string bytes = text.WithForm(open_->entry - 1, !open_->isNew, programLine, code);
