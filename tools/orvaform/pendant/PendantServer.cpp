@@ -279,6 +279,7 @@ void PendantServer::Routes() {
   post("robot/jog", [](PendantSession& s, const Json& r) { return s.Jog(r); });
   post("robot/touchup", [](PendantSession& s, const Json& r) { return s.TouchUp(r); });
   post("watch", [](PendantSession& s, const Json& r) { return s.Watch(r); });
+  post("watch/remove", [](PendantSession& s, const Json& r) { return s.Unwatch(r); });
 
   auto events = [this](const httplib::Request& req, httplib::Response& res) {
     const std::string given = req.has_header(kTokenHeader) ? req.get_header_value(kTokenHeader)

@@ -76,7 +76,8 @@ class PendantSession {
   Json PressKey(const Json& request);      // {"key"}
   Json Jog(const Json& request);           // {"axes": [a1..a6]}
   Json TouchUp(const Json& request);       // {"program", "entry"}
-  Json Watch(const Json& request);         // {"name"}
+  Json Watch(const Json& request);         // {"name", "program"?}
+  Json Unwatch(const Json& request);       // {"name", "program"?}
 
   // Delivers the cell's pending events, follows the program and package
   // files on disk and answers what changed since the last call, one event

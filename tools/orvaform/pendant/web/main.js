@@ -165,6 +165,7 @@ const operatorActions = {
   acknowledge: (handle) => attempt(() => post('/api/v1/messages/ack', { handle })),
   answer: (handle, answer) => attempt(() => post('/api/v1/dialogs/answer', { handle, answer })),
   press: (key) => attempt(() => post('/api/v1/keys/press', { key })),
+  unwatch: (name, program) => attempt(() => post('/api/v1/watch/remove', { name, program })),
 };
 
 $('#programs').addEventListener('change', (event) => loadProgram(event.target.value));
@@ -180,8 +181,12 @@ $('#commands').addEventListener('keydown', (event) => {
 $('#watch-form').addEventListener('submit', (event) => {
   event.preventDefault();
   const name = $('#watch-name').value.trim();
+  if (!name) return;
   // The list is redrawn from the live updates, which carry the first value.
-  if (name) attempt(() => post('/api/v1/watch', { name }));
+  // A variable of the program shown is found in its data file too.
+  attempt(() => post('/api/v1/watch', { name, program: lines.program ?? null })).then((list) => {
+    if (list) $('#watch-name').value = '';
+  });
 });
 
 async function start() {
@@ -202,7 +207,7 @@ async function start() {
     messages: (items) => drawMessages($('#messages'), items, operatorActions),
     keys: (bars) => drawKeys($('#keybars'), bars, operatorActions),
     robot: (part) => robot.show(part),
-    watch: (items) => drawWatch($('#watch'), items),
+    watch: (items) => drawWatch($('#watch'), items, operatorActions),
     logbook: (entries) => drawLogbook($('#logbook'), entries),
     touchup: (result) => drawTouchUp($('#touchup-result'), result),
     journal: (entries) => drawJournal($('#journal'), entries),

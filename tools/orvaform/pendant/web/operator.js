@@ -106,11 +106,17 @@ export class RobotPanel {
   }
 }
 
-export function drawWatch(table, items) {
+export function drawWatch(table, items, actions) {
   table.tBodies[0].replaceChildren(...items.map((w) => {
     const row = make('tr');
     row.dataset.name = w.name;
-    row.append(make('td', 'name', w.name), make('td', 'value', w.error ? `(${w.error})` : w.value));
+    const remove = make('button', 'unwatch', '×');
+    remove.type = 'button';
+    remove.title = `Stop watching ${w.name}`;
+    remove.setAttribute('aria-label', `Stop watching ${w.name}`);
+    remove.addEventListener('click', () => actions?.unwatch(w.name, w.program));
+    row.append(make('td', 'name', w.name), make('td', 'value', w.error ? `(${w.error})` : w.value), make('td', null));
+    row.lastChild.append(remove);
     return row;
   }));
 }
