@@ -203,6 +203,7 @@ class PendantFilesTest : public PendantHttpTest {
     WriteText(dir_ / "packages/nozzle/nozzle.form", kNozzleForm);
     WriteText(dir_ / "programs/R1/Program/glue.src",
               "DEF glue( )\n;FOLD NOZZLE(NZ3)\nGLUE_NOZZLE(NZ3)\n;ENDFOLD\nEND\n");
+    WriteText(dir_ / "programs/R1/Program/glue.dat", "DEFDAT GLUE\nDECL INT BEADS=3\nENDDAT\n");
     PendantOptions options;
     options.programs = dir_ / "programs";
     options.packages = dir_ / "packages";
@@ -436,6 +437,22 @@ TEST_F(PendantFilesTest, ProgramsAndPackagesChangedOnDiskAreReadAgain) {
   const auto view = Call("/api/v1/form/insert", {{"program", "R1/Program/pick.src"}, {"entry", 3}, {"form", "GRIPPER"}});
   ASSERT_EQ(view.first, 200) << view.second.dump();
   EXPECT_EQ(view.second["programLine"], "GRIPPER(CLOSE,45,0.5)");
+}
+
+TEST_F(PendantFilesTest, TheWatchListFindsTheProgramsDataRefusesUnknownNamesAndRemoves) {
+  ExpectRefused(Post("/api/v1/watch", R"({"name":"NO_SUCH_VARIABLE"})", WithToken()), 404, "no variable NO_SUCH_VARIABLE");
+  // BEADS is the glue program's own: unknown without the program, found with it.
+  ExpectRefused(Post("/api/v1/watch", R"({"name":"BEADS"})", WithToken()), 404, "no variable BEADS");
+  ASSERT_EQ(Call("/api/v1/watch", {{"name", "BEADS"}, {"program", "R1/Program/glue.src"}}).first, 200);
+  ASSERT_EQ(Call("/api/v1/watch", {{"name", "GRIPPER_SHUT"}}).first, 200);
+  EXPECT_TRUE(Eventually([](const json& s) {
+    return s["watch"].size() == 2 && s["watch"][0]["name"] == "BEADS" && s["watch"][0]["value"] == "3";
+  })) << State()["watch"].dump();
+  const auto [status, list] = Call("/api/v1/watch/remove", {{"name", "beads"}, {"program", "R1/Program/glue.src"}});
+  ASSERT_EQ(status, 200);
+  ASSERT_EQ(list.size(), 1u);
+  EXPECT_EQ(list[0]["name"], "GRIPPER_SHUT");
+  ExpectRefused(Post("/api/v1/watch/remove", R"({"name":"BEADS"})", WithToken()), 404, "no BEADS");
 }
 
 TEST_F(PendantFilesTest, OperatorMessagesOfAKeyAreJournaledWithTimeAndSource) {

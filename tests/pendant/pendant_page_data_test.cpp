@@ -82,7 +82,7 @@ TEST_F(PendantPageDataTest, WatchListFindsTheProgramsDataAndRefusesUnknownNames)
   list = session_.Unwatch({{"name", "XPICK"}, {"program", kPick}});
   ASSERT_EQ(list.size(), 1u);
   EXPECT_EQ(list[0]["name"], "$POS_ACT");
-  ExpectRefused(404, "XPICK is not watched", [&] { session_.Unwatch({{"name", "XPICK"}, {"program", kPick}}); });
+  ExpectRefused(404, "the watch list has no XPICK", [&] { session_.Unwatch({{"name", "XPICK"}, {"program", kPick}}); });
   list = session_.Watch({{"name", "XPICK"}, {"program", kPick}});
   session_.Pump();
   EXPECT_EQ(session_.State()["watch"].size(), 2u);

@@ -224,10 +224,15 @@ void PendantOperator::OnKeyDown(std::size_t index) {
 
 namespace {
 
-// The program a watch request names ("" for none) and its module.
+// The program a watch request names: "" for none (no member, null or "").
+std::string WatchedProgram(const Json& request) {
+  if (!request.is_object() || !request.contains("program") || request["program"].is_null()) return {};
+  return TextMember(request, "program");
+}
+
+// The program a watch request names and its module.
 std::pair<std::string, Text> WatchProgram(const PendantCell& cell, const Json& request) {
-  if (!request.is_object() || !request.contains("program")) return {};
-  const auto program = TextMember(request, "program");
+  const auto program = WatchedProgram(request);
   if (program.empty()) return {};
   return {program, cell.FindProgram(program).module};
 }
@@ -255,11 +260,11 @@ Json PendantOperator::Watch(const Json& request) {
 
 Json PendantOperator::Unwatch(const Json& request) {
   const auto name = TextMember(request, "name");
-  const auto program = request.is_object() && request.contains("program") ? TextMember(request, "program") : std::string();
+  const auto program = WatchedProgram(request);  // the program may be gone from disk meanwhile
   const auto found = std::find_if(watches_.begin(), watches_.end(), [&](const auto& w) {
     return LowerCopy(w->name) == LowerCopy(name) && w->program == program;
   });
-  if (found == watches_.end()) throw RequestError(404, "the variable " + name + " is not watched");
+  if (found == watches_.end()) throw RequestError(404, "the watch list has no " + name);
   // The channel keeps a watch job running until it is aborted (a job that
   // ended already has nothing to abort).
   if ((*found)->command) (void)(*found)->command->Abort();
@@ -333,7 +338,8 @@ Json PendantOperator::KeysPart() const {
 Json PendantOperator::WatchPart() const {
   Json items = Json::array();
   for (const auto& w : watches_) {
-    items.push_back({{"name", w->name}, {"program", w->program}, {"value", w->value}, {"error", w->error}});
+    items.push_back({{"name", w->name}, {"program", w->program.empty() ? Json() : Json(w->program)},
+                     {"value", w->value}, {"error", w->error}});
   }
   return items;
 }

@@ -87,7 +87,10 @@ std::string FormSource(const Json& request, const char* member) {
 
 }  // namespace
 
-Json PendantSession::Program(const std::string& program) { return editor_->Program(program); }
+Json PendantSession::Program(const std::string& program) {
+  // Drawing the display lines reads every command with its form.
+  return Run("program " + program, [&] { return editor_->Program(program); });
+}
 Json PendantSession::OpenForm(const Json& request) {
   return Run("form", [&] {
     Json view = editor_->OpenForm(request);
