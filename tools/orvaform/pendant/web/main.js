@@ -51,6 +51,13 @@ const lines = new ProgramView($('#lines'), {
 });
 
 const userMode = () => Number($('#user-mode').value);
+// Shows mode in the selector, with an entry of its own when it has none.
+function showUserMode(mode) {
+  if (mode === undefined || mode === null) return;
+  const select = $('#user-mode');
+  if (![...select.options].some((o) => Number(o.value) === mode)) select.add(new Option(String(mode), String(mode)));
+  select.value = String(mode);
+}
 
 let confirmWrite = false;  // the operator saw that the line does not read back
 let closing = false;       // this page's own accept or cancel is under way
@@ -136,6 +143,7 @@ async function insertForm(entry) {
 
 function showOpened(view) {
   confirmWrite = false;
+  showUserMode(view.userMode);
   say(`line ${view.entry} of ${view.program}: ${view.isNew ? 'new command after it' : view.line}`);
   form.show(view);
 }
@@ -208,7 +216,7 @@ $('#watch-form').addEventListener('submit', async (event) => {
   const input = $('#watch-name');
   const name = input.value.trim();
   if (!name) return say('type the name of a variable to watch', true);
-  const watched = await attempt(() => post('/api/v1/watch', { name, program: lines.program || '' }));
+  const watched = await attempt(() => post('/api/v1/watch', { name, program: lines.program ?? null }));
   if (!watched) return;
   input.value = '';
   say(`watching ${name}`);
@@ -222,7 +230,7 @@ async function start() {
   if (!state) return;
   showPackages(state.packages);
   drawJournal($('#journal'), state.journal);
-  if (state.userMode !== undefined) $('#user-mode').value = String(state.userMode);
+  showUserMode(state.userMode);
   showPrograms(state);
   if (state.form) {
     // The form open on the pendant, as it was left: its program and line.
