@@ -299,6 +299,12 @@ try {
   await page.waitForFunction(() => document.querySelector('#field-7')?.disabled);
   assert.equal(await page.evaluate(() => document.querySelector('#field-4').disabled), false);
   assert.match(await page.getAttribute('#field-7', 'aria-label'), /not for this user mode/);
+  // A page loaded again shows the form as it was left, for the same user mode.
+  await page.reload();
+  await page.locator('#connection.live').waitFor();
+  await page.locator('#field-7').waitFor();
+  assert.equal(await page.inputValue('#user-mode'), '10');
+  assert.equal(await page.evaluate(() => document.querySelector('#field-7').disabled), true);
   await page.selectOption('#user-mode', '100');
   await page.waitForFunction(() => document.querySelector('#field-7')?.disabled === false);
   await page.click('#form-cancel');
