@@ -389,10 +389,10 @@ TEST_F(PendantFilesTest, ALineThatDoesNotReadBackIsShownAndNeverRewrittenUnseen)
   EXPECT_NE(Read("R1/Program/glue.src").find(";FOLD NOZZLE(NZ2)\nGLUE_NOZZLE(NZ2)\n"), std::string::npos);
 }
 
-TEST_F(PendantFilesTest, AValueWithALineBreakNeverAddsProgramLines) {
+TEST_F(PendantFilesTest, AValueWithALineBreakOrAQuoteNeverChangesTheShapeOfTheProgram) {
   const auto lines = [](const std::string& text) { return std::count(text.begin(), text.end(), '\n'); };
   const std::string before = Read("R1/Program/measure.src");
-  for (const char* value : {"X1\rEND", "X1\nDEF evil( )", "X1\r\nHALT"}) {
+  for (const char* value : {"X1\rEND", "X1\nDEF evil( )", "X1\r\nHALT", "X\"Q"}) {
     SCOPED_TRACE(json(value).dump());
     const auto view = Call("/api/v1/form/open", {{"program", "R1/Program/measure.src"}, {"entry", 2}}).second;
     ASSERT_TRUE(view.contains("formId")) << view.dump();
@@ -403,6 +403,7 @@ TEST_F(PendantFilesTest, AValueWithALineBreakNeverAddsProgramLines) {
     EXPECT_EQ(lines(after), lines(before)) << accepted.second.dump() << "\n" << after;
     EXPECT_EQ(after.find("\nEND\n"), after.rfind("\nEND\n")) << after;
     EXPECT_EQ(after.find('\r'), std::string::npos) << after;
+    EXPECT_EQ(after.find('"'), std::string::npos) << after;
     Call("/api/v1/form/cancel", {{"formId", view["formId"]}});
   }
 }

@@ -340,7 +340,25 @@ Json PendantEditor::SetValue(const Json& request) {
   if (start == std::string::npos || list.compare(start, 2, "%P") != 0) {
     throw RequestError(400, "a value list begins with \"%P \" (\"%P 4:OPEN\")");
   }
-  auto report = OrvaForm::SetValueReported(*open_->inlineForm, FromUtf8(list), kSetPlace);
+  auto& form = *open_->inlineForm;
+  const Text before = form.GetValue();
+  auto report = OrvaForm::SetValueReported(form, FromUtf8(list), kSetPlace);
+  Json view;
+  try {
+    view = FormView();
+  } catch (const std::exception&) {
+    // The form cannot describe itself with the new values: they are taken
+    // back, so that nothing the page cannot show is ever written.
+    std::string kept = "the fields keep their values";
+    try {
+      form.SetParams(before);
+    } catch (const std::exception& e) {
+      kept = std::string("the old values could not be read back (") + e.what() + "): cancel the form";
+    }
+    throw RequestError(400, "the value list \"" + list +
+                                "\" was refused: the form cannot describe itself with it (a double quote or a line "
+                                "break in a value?); " + kept);
+  }
   open_->result = std::move(report.result);
   open_->callbackFlags = report.callbackFlags;
   open_->findings = Json::array();

@@ -166,8 +166,11 @@ function showPrograms(part) {
   select.replaceChildren(...part.programs.map((p) => new Option(p, p)));
   if (part.programs.includes(current)) select.value = current;
   if (part.problem) say(part.problem, true);
-  if (programsVersion !== part.version && select.value) loadProgram(select.value);
-  programsVersion = part.version;
+  // The program shown is read again when its own text changed (here, on
+  // another page or on disk), or when it was chosen anew.
+  const version = `${select.value}@${part.versions?.[select.value] ?? 0}`;
+  if (programsVersion !== version && select.value) loadProgram(select.value);
+  programsVersion = version;
 }
 
 function showCommands(forms) {
