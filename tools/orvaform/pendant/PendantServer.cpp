@@ -421,12 +421,13 @@ void Connection::OnHeader(const beast::error_code& ec) {
   Route(*path, question == std::string_view::npos ? std::string() : std::string(target.substr(question + 1)));
 }
 
-void Connection::Route(const std::string& path, const std::string& query) {
+void Connection::Route(const std::string& address, const std::string& query) {
   const std::string method(Header().method_string());
-  if (path.rfind("/api/", 0) != 0) {
-    if (method != "GET" && method != "HEAD") return Refuse(405, method + " is not served for " + path);
-    return ServeFile(path);
+  if (address.rfind("/api/", 0) != 0) {
+    if (method != "GET" && method != "HEAD") return Refuse(405, method + " is not served for " + address);
+    return ServeFile(address);
   }
+  const std::string path = UnversionedApiPath(address);
   std::string given(Header()[kTokenHeader]);
   if (path == kEventsPath && Header().find(kTokenHeader) == Header().end()) {
     const auto pairs = ParseQuery(query);
