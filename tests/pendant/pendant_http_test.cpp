@@ -456,6 +456,36 @@ TEST_F(PendantFilesTest, TheWatchListFindsTheProgramsDataRefusesUnknownNamesAndR
   ExpectRefused(Post("/api/v1/watch/remove", R"({"name":"BEADS"})", WithToken()), 404, "no BEADS");
 }
 
+TEST_F(PendantFilesTest, AnAnsweredTouchUpDialogsMessagesBelongToTheTouchUp) {
+  json axes = State()["robot"]["axes"];
+  axes[0] = 2;
+  ASSERT_EQ(Call("/api/v1/robot/jog", {{"axes", axes}}).first, 200);
+  const auto [status, started] = Call("/api/v1/robot/touchup", {{"program", "R1/Program/measure.src"}, {"entry", 2}});
+  ASSERT_EQ(status, 200) << started.dump();
+  ASSERT_TRUE(started["dialogShown"]) << started.dump();
+  ExpectRefused(Post("/api/v1/robot/touchup", R"({"program":"R1/Program/measure.src","entry":2})", WithToken()), 409,
+                "waiting for its answer");
+  ASSERT_EQ(Call("/api/v1/robot/jog", {{"axes", axes}}).first, 200);  // something else in between
+  json dialog;
+  const json state = State();
+  for (const auto& m : state["messages"]) {
+    if (m["kind"] == "dialog") dialog = m;
+  }
+  ASSERT_TRUE(dialog.is_object()) << state.dump();
+  json yes;
+  for (const auto& a : dialog["answers"]) {
+    if (a["text"] == "Yes") yes = a["answer"];
+  }
+  ASSERT_EQ(Call("/api/v1/dialogs/answer", {{"handle", dialog["handle"]}, {"answer", yes}}).first, 200);
+  EXPECT_TRUE(Eventually([](const json& s) {
+    for (const auto& e : s["journal"]) {
+      if (e["key"] == "PointTouched") return e["source"] == "touch-up of PROBE1";
+    }
+    return false;
+  })) << State()["journal"].dump();
+  EXPECT_EQ(Call("/api/v1/robot/touchup", {{"program", "R1/Program/measure.src"}, {"entry", 2}}).first, 200);
+}
+
 TEST_F(PendantFilesTest, OperatorMessagesOfAKeyAreJournaledWithTimeAndSource) {
   ASSERT_EQ(Call("/api/v1/keys/press", {{"key", "PROBE_DONE"}}).first, 200);
   EXPECT_TRUE(Eventually([](const json& s) {

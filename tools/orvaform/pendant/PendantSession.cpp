@@ -77,16 +77,6 @@ Json PendantSession::Run(std::string source, const std::function<Json()>& work) 
   }
 }
 
-namespace {
-
-std::string FormSource(const Json& request, const char* member) {
-  return request.is_object() && request.contains(member) && request[member].is_string()
-             ? "form " + request[member].get<std::string>()
-             : "form";
-}
-
-}  // namespace
-
 Json PendantSession::Program(const std::string& program) {
   // Drawing the display lines reads every command with its form.
   return Run("program " + program, [&] { return editor_->Program(program); });
@@ -99,7 +89,11 @@ Json PendantSession::OpenForm(const Json& request) {
   });
 }
 Json PendantSession::InsertForm(const Json& request) {
-  return Run(FormSource(request, "form"), [&] { return editor_->InsertForm(request); });
+  return Run("form", [&] {
+    Json view = editor_->InsertForm(request);
+    source_ = "form " + editor_->OpenKey();
+    return view;
+  });
 }
 Json PendantSession::SetValue(const Json& request) {
   return Run("form " + editor_->OpenKey(), [&] { return editor_->SetValue(request); });
@@ -116,7 +110,12 @@ Json PendantSession::Acknowledge(const Json& request) {
 }
 Json PendantSession::AnswerDialog(const Json& request) {
   // The messages an answer brings belong to what asked the question.
-  return Run(source_, [&] { return operator_->AnswerDialog(request); });
+  std::string source = source_;
+  if (request.is_object() && request.contains("handle") && request["handle"].is_number_integer()) {
+    const auto asked = dialogSources_.find(request["handle"].get<std::int64_t>());
+    if (asked != dialogSources_.end()) source = asked->second;
+  }
+  return Run(std::move(source), [&] { return operator_->AnswerDialog(request); });
 }
 Json PendantSession::PressKey(const Json& request) {
   const std::string key = request.is_object() && request.contains("key") && request["key"].is_string()
@@ -147,6 +146,14 @@ Json PendantSession::TouchUp(const Json& request) {
 
 void PendantSession::CollectJournal() {
   const auto& workbench = cell_->Workbench();
+  // Each open dialog remembers what asked it; answered ones are forgotten.
+  std::map<std::int64_t, std::string> open;
+  for (const auto& item : workbench.Cell().MessageWindow()) {
+    if (!item.dialog) continue;
+    const auto known = dialogSources_.find(item.handle);
+    open[item.handle] = known != dialogSources_.end() ? known->second : source_;
+  }
+  dialogSources_ = std::move(open);
   const auto messages = workbench.MessagesSince(journalMark_, {source_, 0, 0});
   journalMark_ = workbench.Mark();
   if (messages.empty()) return;

@@ -21,6 +21,7 @@
 // editor and its forms (PendantEditor), the operator's side
 // (PendantOperator) and the robot with its touch-up (PendantRobot).
 #include <chrono>
+#include <cstdint>
 #include <cstddef>
 #include <deque>
 #include <filesystem>
@@ -108,6 +109,7 @@ class PendantSession {
   std::uint64_t journaled_ = 0;  // messages journaled so far
   std::size_t journalMark_ = 0;  // the cell's message history looked at
   std::string source_ = "pendant";
+  std::map<std::int64_t, std::string> dialogSources_;  // dialog handle -> what asked it
   std::chrono::steady_clock::time_point lastLook_{};
 };
 
