@@ -301,7 +301,9 @@ TEST_F(PendantFilesTest, EveryFindingOfAValueListReachesTheFieldWithTheToolsText
     const auto found = std::find_if(findings.begin(), findings.end(), [&](const json& f) { return f["code"] == c.code; });
     ASSERT_NE(found, findings.end()) << answer.dump();
     EXPECT_EQ((*found)["field"], c.field);
-    if (c.text) EXPECT_EQ((*found)["text"], c.text);
+    if (c.text) {
+      EXPECT_EQ((*found)["text"], c.text);
+    }
   }
   // A clean list clears them.
   EXPECT_TRUE(Call("/api/v1/form/set", {{"formId", id}, {"list", "%P 7:55"}}).second["findings"].empty());
@@ -433,7 +435,9 @@ TEST_F(PendantFilesTest, ProgramsAndPackagesChangedOnDiskAreReadAgain) {
   }));
   const auto packages = State()["packages"];
   for (const auto& p : packages["packages"]) {
-    if (p["package"] != "broken") EXPECT_TRUE(p["loaded"]) << p.dump();
+    if (p["package"] != "broken") {
+      EXPECT_TRUE(p["loaded"]) << p.dump();
+    }
   }
   const auto view = Call("/api/v1/form/insert", {{"program", "R1/Program/pick.src"}, {"entry", 3}, {"form", "GRIPPER"}});
   ASSERT_EQ(view.first, 200) << view.second.dump();
