@@ -45,6 +45,7 @@ inline constexpr std::string_view kCodeItemMerged = "OF303";
 inline constexpr std::string_view kCodeValueNotTaken = "OF304";
 inline constexpr std::string_view kCodeValueChanged = "OF305";
 inline constexpr std::string_view kCodeFieldTwice = "OF306";
+inline constexpr std::string_view kCodeValueUnwritable = "OF307";  // a value no form text can carry
 inline constexpr std::string_view kCodeLineKeyword = "OF310";
 inline constexpr std::string_view kCodeLineReadBack = "OF311";
 

@@ -194,6 +194,13 @@ class CInlineForm : public Object, public IInlineFormParent {
   // nCallbackFlags; changes made before it stay.
   Text SetValue(TextView szParam, std::int32_t& nCallbackFlags);
   Text SetValue(TextView szParam);
+  // Why a value list may not give the parameter this value; "" when it
+  // may. SetValue skips such an item and the parameter keeps its value:
+  // the keyword "%V" and the style parameters, which make the shape of the
+  // program line, and a text with a double quote or a control character
+  // for a free, name or static field (InlineFormat::UnwritableCharacter).
+  // Never fails.
+  Text WhyValueRefused(const CParam& param, TextView value) const;
   // The parameter whose value field has the display-field number; a new
   // unattached parameter when no value field has it; none when the number
   // cannot be converted. Never fails.

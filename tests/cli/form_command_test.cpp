@@ -175,7 +175,7 @@ TEST(FormCommand, ValueListsAndReadLinesReportWhatHadNoEffect) {
   } cases[] = {
       {{"--set", "%P 4:OPEN, 9:1"}, "--set:1:12: warning OF301: no value field 9 in the form: the item has no effect\n"},
       {{"--set", "%P 1:X"},
-       "--set:1:4: warning OF302: field 1 (%V) is static: the editor sends no value for it, but the form takes \"X\"\n"},
+       "--set:1:4: warning OF302: field 1 (%V) is static: the editor sends no value for it, and the form keeps \"GRIPPER\"\n"},
       {{"--user-mode", "10", "--set", "%P 7:55"},
        "--set:1:4: warning OF302: field 7 (FORCE) is disabled: the editor sends no value for it, but the form takes \"55\"\n"},
       {{"--set", "%P 4:OPEN, 55"},
@@ -211,6 +211,22 @@ TEST(FormCommand, ValueListsAndReadLinesReportWhatHadNoEffect) {
             std::string::npos)
       << json.out;
   EXPECT_NE(json.out.find(R"j("callbackFlags":2,"findings":[]})j"), std::string::npos) << json.out;
+}
+
+TEST(FormCommand, ValuesTheFormCannotWriteAreRefusedAndShownOnOneLine) {
+  auto run = RunTool({"form", "examples/packages/probe/probe.form", "--set", "%P 4:P2\rEND, 7:5", "--set",
+                      "%P 4:X\"Q", "--set", "%P 4:P2;A", "--json"});
+  EXPECT_EQ(run.status, 1);
+  for (const char* finding : {
+           R"j("line":1,"column":4,"message":"field 4 (POINT) refuses \"P2\\rEND\": a carriage return cannot stand in )j"
+           R"j(the form's texts; it keeps \"XPROBE1\""})j",
+           R"j("message":"field 4 (POINT) refuses \"X\"Q\": a double quote cannot stand in the form's texts; it keeps )j",
+           R"j("code":"OF307","severity":"warning","file":"--set","line":3,"column":4,"message":"field 4 (POINT) )j"
+           R"j(refuses \"P2;A\": a semicolon cannot stand in a name: it would begin a comment of the program line; )j",
+       }) {
+    EXPECT_NE(run.out.find(finding), std::string::npos) << finding << "\n" << run.out;
+  }
+  EXPECT_NE(run.out.find(R"j("programLine":"PROBE(XPROBE1,5)")j"), std::string::npos) << run.out;
 }
 
 }  // namespace
