@@ -201,6 +201,10 @@ class CInlineForm : public Object, public IInlineFormParent {
   // for a free, name or static field (InlineFormat::UnwritableCharacter).
   // Never fails.
   Text WhyValueRefused(const CParam& param, TextView value) const;
+  // The reading mode of SetParams: true (display mode: the tokens are
+  // display texts) for CILF_STYLE_NORMAL and for a form with a fold, false
+  // (value mode: program values) for a styled form without folds.
+  bool ReadsDisplayTexts() const;
   // The parameter whose value field has the display-field number; a new
   // unattached parameter when no value field has it; none when the number
   // cannot be converted. Never fails.
@@ -214,7 +218,6 @@ class CInlineForm : public Object, public IInlineFormParent {
   Text GetMenuItem() const;
   void EnterStyleParams();
   void EnterAfter(const CParamPtr& styleParam, TextView styleKey, TextView anchorKey);
-  bool ReadsDisplayTexts() const;
   std::optional<Text> TokenText(const Text& line) const;
   void ReadToken(const CParamPtr& param, TextView token, bool displayMode, bool bSave) const;
   Text SetValueItems(TextView szParam, std::int32_t& nCallbackFlags);

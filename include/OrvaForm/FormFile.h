@@ -127,12 +127,21 @@ struct FormFileDefinition {
   Text keyword;
   FormFilePlace keywordPlace;
   std::int32_t style = 0;
+  FormFilePlace stylePlace;
   Text separator;
   std::int16_t focus = 1;
   std::optional<Text> focusKey;  // "focus KEY"; focus is then the key's position
   FormFilePlace focusPlace;
   std::vector<FormFileParam> params;
   std::vector<FormFileFold> folds;
+  // A setting the reader took in a spelling of its own ("visible yes"):
+  // the checker asks for true or false.
+  struct OtherSpelling {
+    FormFilePlace place;
+    std::string written;  // "visible yes"
+    bool value = false;   // what the reader took
+  };
+  std::vector<OtherSpelling> otherSpellings;
 };
 
 struct FormFileOptions {
@@ -173,6 +182,18 @@ FormFile ReadFormText(std::string_view utf8, const std::string& fileName, const 
 // The strict checks of a built form file alone (ReadFormFile runs them when
 // options.check is set). form is the form built from definition.
 std::vector<FormDiagnostic> CheckFormFile(const FormFileDefinition& definition, CInlineForm& form);
+
+// The read-back check of a form file: builds its form anew (without host or
+// queue: the fields' messages go nowhere), sets each field in turn to every
+// value it can take (each list item; the limits, a value in the middle and
+// the default of a number; the default of a text), writes the line the form
+// reads back (the display line in display mode: CILF_STYLE_NORMAL or a form
+// with a fold; the program line otherwise), reads it with SetParams into a
+// second form and reports, at the clause that causes it, every value that
+// does not come back as itself (OF401), and a form that reads nothing back
+// at all (OF402). ReadFormFile runs it with the strict checks; a host that
+// lists packages calls it for each definition it read.
+std::vector<FormDiagnostic> CheckFormReadBack(const FormFileDefinition& definition);
 
 // The style names of form files ("LIKE_UP", also "CILF_STYLE_LIKE_UP") and
 // their values; a number is taken as it is.

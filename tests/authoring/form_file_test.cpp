@@ -24,6 +24,9 @@ class FormFileTest : public AuthoringTest {
   FormFile Read(const std::string& text) { return ReadFormText(text, "t.form", options_); }
 };
 
+// The settings of a form that reads its lines back: a style and a separator.
+const std::string kHead = "form F\nstyle LIKE_UP\nseparator \",\"\n";
+
 std::string Source(const std::string& name) { return std::string(ORVAFORM_SOURCE_DIR) + "/" + name; }
 
 TEST_F(FormFileTest, TheShippedFormsAreCleanAndWriteTheirTexts) {
@@ -52,23 +55,23 @@ TEST_F(FormFileTest, EveryBrokenFileGivesItsCodeAtItsPlace) {
 }
 
 TEST_F(FormFileTest, AWarningSaysWhatTheLibraryDidAndSuggestsTheWord) {
-  FormFile file = Read("form F\nparam A\n  field {NUMBER: MIN 0, MAXX 100, DEFAULT 150}\n");
+  FormFile file = Read(kHead + "param A\n  field {NUMBER: MIN 0, MAXX 100, DEFAULT 150}\n");
   ASSERT_TRUE(file.Usable());
   ASSERT_EQ(file.diagnostics.size(), 1u);
   EXPECT_EQ(file.diagnostics[0].Describe(),
-            "t.form:3:25: warning OF101: unknown word MAXX in the NUMBER clause: the reader ignores it "
+            "t.form:5:25: warning OF101: unknown word MAXX in the NUMBER clause: the reader ignores it "
             "(did you mean MAX?)");
   // Without a maximum the default stands: the library's own result.
   EXPECT_EQ(file.form->param(Variant(Text(u"A")))->GetValue(), u"150");
 
-  file = Read("form F\nparam A\n  field {NUMBER: MIN 0, MAX 100, DEFAULT 150}\n");
+  file = Read(kHead + "param A\n  field {NUMBER: MIN 0, MAX 100, DEFAULT 150}\n");
   ASSERT_EQ(file.diagnostics.size(), 1u);
   EXPECT_EQ(file.diagnostics[0].message, "DEFAULT 150 is outside the limits 0..100: the field keeps 100");
   EXPECT_EQ(file.form->param(Variant(Text(u"A")))->GetValue(), u"100");
 }
 
 TEST_F(FormFileTest, SuppressedCodesAreLeftOutAndCheckingCanBeOff) {
-  const std::string text = "form F\nparam A\n  field {NUMBER: MAXX 1}\n";
+  const std::string text = kHead + "param A\n  field {NUMBER: MAXX 1}\n";
   options_.suppress = {"OF101"};
   EXPECT_TRUE(Read(text).Clean());
   options_.suppress.clear();
@@ -107,9 +110,9 @@ TEST_F(FormFileTest, FocusByKeyLandsOnThatParameter) {
   const std::string params =
       "param A\n  field {NUMBER: DEFAULT 1}\nparam B\n  field {NUMBER: DEFAULT 2}\nparam C\n  field {NUMBER: DEFAULT 3}\n";
   // With LIKE_UP the keyword and "(" stand before A: B is the third value field entry.
-  FormFile byKey = Read("form F\nkeyword F\nstyle LIKE_UP\nfocus b\n" + params);
+  FormFile byKey = Read("form F\nkeyword F\nstyle LIKE_UP\nseparator \",\"\nfocus b\n" + params);
   ASSERT_TRUE(byKey.Clean()) << byKey.diagnostics.front().Describe();
-  FormFile byPosition = Read("form F\nkeyword F\nstyle LIKE_UP\nfocus 4\n" + params);
+  FormFile byPosition = Read("form F\nkeyword F\nstyle LIKE_UP\nseparator \",\"\nfocus 4\n" + params);
   ASSERT_TRUE(byPosition.Clean());
   EXPECT_EQ(byKey.form->DefFocus(), byPosition.form->DefFocus());
   EXPECT_EQ(byKey.form->GetFormated(), byPosition.form->GetFormated());
@@ -119,9 +122,9 @@ TEST_F(FormFileTest, OperatorMessagesAreRaisedAsBeforeAndPlacedByTheHook) {
   std::vector<int> lines;
   options_.afterFieldRead = [&](const FormFilePlace& place) { lines.push_back(place.line); };
   const auto before = sim_->cell->History().size();
-  FormFile file = Read("form F\nparam A\n  field {NUMBER: DEFAULT 2.5}\nparam B\n  field {FREE: DEFAULT[] \"x\"}\n");
+  FormFile file = Read(kHead + "param A\n  field {NUMBER: DEFAULT 2.5}\nparam B\n  field {FREE: DEFAULT[] \"x\"}\n");
   sim_->pump->RunUntilIdle();
-  EXPECT_EQ(lines, (std::vector<int>{3, 5}));
+  EXPECT_EQ(lines, (std::vector<int>{5, 7}));
   ASSERT_EQ(sim_->cell->History().size(), before + 1);
   EXPECT_EQ(sim_->cell->History().back().message.key, u"InvalidCharDetect");
   ASSERT_EQ(file.diagnostics.size(), 1u);
@@ -130,7 +133,7 @@ TEST_F(FormFileTest, OperatorMessagesAreRaisedAsBeforeAndPlacedByTheHook) {
 
 TEST_F(FormFileTest, NumbersBeyondEveryRangeAreReportedNotThrown) {
   FormFile file = Read(
-      "form F\nparam A\n  field {NUMBER: MIN 1, STEP 1e400, DEFAULT 2}\n"
+      kHead + "param A\n  field {NUMBER: MIN 1, STEP 1e400, DEFAULT 2}\n"
       "param B\n  field {LIST: ITEM[1] {ITEM: VALUE[] \"X\"}, ITEM[99999999999999999999] {ITEM: VALUE[] \"Y\"}, "
       "POS 99999999999999999999}\n");
   ASSERT_TRUE(file.Usable());
