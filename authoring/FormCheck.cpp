@@ -629,6 +629,11 @@ class Checker {
   static std::string Chosen(const CListField& list) {
     try {
       const Text value = list.GetValue();
+      if (list.pos() < 1 || list.pos() > list.Count()) {
+        return "the list stays at position " + std::to_string(list.pos()) +
+               ", where there is no item, and the program line gets " +
+               (value.empty() ? std::string("an empty value") : Written(value));
+      }
       return "the list chooses ITEM[" + std::to_string(list.pos()) + "], and the program line gets " +
              (value.empty() ? std::string("an empty value") : Written(value));
     } catch (const std::exception&) {

@@ -180,12 +180,21 @@ class ReadBack {
     auto number = [&](bool minSet, double min, bool maxSet, double max, double step) {
       if (minSet) out.push_back({FromUtf8(NumberText(min)), "MIN " + NumberText(min), WordPlace(p, "MIN")});
       if (maxSet) out.push_back({FromUtf8(NumberText(max)), "MAX " + NumberText(max), WordPlace(p, "MAX")});
+      out.push_back({initial, "the default " + ToUtf8(initial), WordPlace(p, "DEFAULT")});
       if (minSet && maxSet && max > min) {
         double middle = (min + max) / 2;
         if (step > 0) middle = min + std::floor((max - min) / step / 2) * step;
         out.push_back({FromUtf8(NumberText(middle)), "the value " + NumberText(middle), p.fieldPlace});
       }
-      out.push_back({initial, "the default " + ToUtf8(initial), WordPlace(p, "DEFAULT")});
+      // A value met before is checked once, at the word that gives it first.
+      std::vector<Candidate> distinct;
+      for (auto& c : out) {
+        const bool seen = std::any_of(distinct.begin(), distinct.end(), [&](const Candidate& d) {
+          return ParseNumber(d.value) == ParseNumber(c.value);
+        });
+        if (!seen) distinct.push_back(std::move(c));
+      }
+      out = std::move(distinct);
     };
     if (auto* whole = dynamic_cast<CNumberField*>(&field)) {
       number(whole->MinSet(), whole->Min(), whole->MaxSet(), whole->Max(), whole->Step());

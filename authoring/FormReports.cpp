@@ -284,10 +284,14 @@ std::vector<FormDiagnostic> SetParamsReported(CInlineForm& form, TextView line, 
   // A keyword of its own is reported above; the rest of the line counts.
   Text asRead = TrimBlanks(line);
   if (!keyword.empty()) asRead.replace(0, first.size(), keyword);
-  const Text readBack = form.GetValue();
+  // The form reads display texts (style NORMAL, a form with a fold) or
+  // program values: the line is compared with the one it reads.
+  const bool display = form.ReadsDisplayTexts();
+  const Text readBack = display ? form.GetDisplay() : form.GetValue();
   if (!SameLine(asRead, readBack)) {
     found.push_back({std::string(kCodeLineReadBack), at, FormDiagnostic::Severity::Warning,
-                     "the line does not fit the form's parameters: it reads back as \"" + ToUtf8(readBack) + "\""});
+                     "the line does not fit the form's parameters: it reads back as the " +
+                         std::string(display ? "display" : "program") + " line \"" + Shown(readBack) + "\""});
   }
   return found;
 }

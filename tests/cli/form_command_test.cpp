@@ -162,6 +162,17 @@ TEST(CheckCommand, CleanFilesSayNothingAndTheWorstStatusCounts) {
   auto clean = RunTool({"check", "examples/forms/gripper.form", "examples/forms/setval.form"});
   EXPECT_EQ(clean.status, 0);
   EXPECT_EQ(clean.out, "");
+  // A directory stands for its form files: every shipped form checks clean.
+  auto examples = RunTool({"check", "examples/"});
+  EXPECT_EQ(examples.status, 0);
+  EXPECT_EQ(examples.out, "");
+  // The read-back check runs with the others.
+  auto readBack = RunTool({"check", TestData("formats.form")});
+  EXPECT_EQ(readBack.status, 1);
+  EXPECT_NE(readBack.out.find("formats.form:9:32: warning OF401: A: the default 2.5 does not read back: the display "
+                              "line \"DOSE 2.5, 7.25\" gives \"0\": the keyword runs into the first value"),
+            std::string::npos)
+      << readBack.out;
   const std::string dir = broken_forms::DataDir();
   auto mixed = RunTool({"check", dir + "/unknown_setting.form", dir + "/unknown_word.form"});
   EXPECT_EQ(mixed.status, 2);
@@ -192,7 +203,7 @@ TEST(FormCommand, ValueListsAndReadLinesReportWhatHadNoEffect) {
        "--read: warning OF310: the line begins with \"GRAB\", not with the form's keyword \"GRIPPER\": the form reads "
        "its values all the same\n"},
       {{"--read", "GRIPPER(OPEN,80)"},
-       "--read: warning OF311: the line does not fit the form's parameters: it reads back as "
+       "--read: warning OF311: the line does not fit the form's parameters: it reads back as the display line "
        "\"GRIPPER(OPEN,80,0.5)\"\n"},
       // Blanks, case and the spelling of a number are no mismatch.
       {{"--read", "gripper(open, 80, 1.50)", "--set", "%P 11: 2.0"}, ""},
@@ -204,6 +215,15 @@ TEST(FormCommand, ValueListsAndReadLinesReportWhatHadNoEffect) {
     auto run = RunTool(args);
     EXPECT_EQ(run.status, c.err.empty() ? 0 : 1);
     EXPECT_EQ(run.err, c.err);
+  }
+  // A form of style NORMAL reads its display line: a line that comes back
+  // whole is no mismatch, one that does not is shown as the display line.
+  for (const auto& [line, err] : std::vector<std::pair<std::string, std::string>>{
+           {"TRAY , S=7mm", ""},
+           {"TRAY , S=70mm", "--read: warning OF311: the line does not fit the form's parameters: it reads back as the "
+                             "display line \"TRAY , S=9mm\"\n"}}) {
+    auto run = RunTool({"form", TestData("normal_style.form"), "--read", line});
+    EXPECT_EQ(run.err, err) << line;
   }
   auto json = RunTool({"form", "examples/forms/gripper.form", "--set", "%P 9:1", "--set", "%P 7:5", "--json"});
   EXPECT_NE(json.out.find(R"j("callbackFlags":0,"findings":[{"code":"OF301","severity":"warning","file":"--set",)j"
