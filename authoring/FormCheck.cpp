@@ -236,7 +236,8 @@ class Checker {
     for (std::int32_t i = 1; i <= form_.Count(); ++i) {
       const CParamPtr p = form_.param(Variant(static_cast<std::int16_t>(i)), true);
       if (!p || InlineFormat::IsSpecialKey(p->Key())) continue;
-      if (IsStatic(p) || !p->Visible()) return;  // a static first parameter may hold the separator itself
+      // A hidden first parameter takes the keyword's token alone.
+      if (!p->Visible()) return;
       Add(kCodeKeywordRunsOn, d_.stylePlace.line ? d_.stylePlace : d_.place,
           "style NORMAL writes no separator after the keyword: the program line " + Written(form_.GetValue()) +
               " runs the keyword into the value of " + Utf8(p->Key()) + ", and reading the display line " +

@@ -16,6 +16,7 @@
 //     short "S="
 //     usermode 0                         lowest user mode that may edit it
 //     visible true                       visible, enabled, ascii: true/false
+//                                        (yes/no/1/0 are taken and reported)
 //     callback 1                         callback flags
 //     field {LIST: ITEM[1] {ITEM: VALUE[] "OPEN"},
 //            ITEM[2] {ITEM: VALUE[] "CLOSE"}, POS 1}
@@ -24,11 +25,17 @@
 //     line GRIPPER_%STATE(%FORCE)        one template line each
 //
 // A value is the rest of the line without the blanks around it; enclose it
-// in double quotes to keep blanks (separator ", "). A field clause is read
-// by the field's own InitByAggregat and may go on over further lines until
-// its braces close. A fold line is taken as written after "line ".
+// in double quotes to keep blanks (separator ", "); a text the form writes
+// between quotes (keys, keyword, short, unit, shortcut, separator) may hold
+// no other double quote. A field clause is read by the field's own
+// InitByAggregat and may go on over further lines until its braces close.
+// A fold line is taken as written after "line "; the fold drops its blanks
+// at both ends unless the whole line is in double quotes, and any other
+// double quote makes the line a comment.
 //
-//   OrvaForm::FormFileOptions options{host, queue};
+//   OrvaForm::FormFileOptions options{host, queue};  // the package's TechHandler and
+//                                                    // Create<CMessageQueue>(); without
+//                                                    // them messages go nowhere
 //   OrvaForm::FormFile file = OrvaForm::ReadFormFile("gripper.form", options);
 //   if (!file.Usable()) ...                    // errors: no form was built
 //   for (const auto& d : file.diagnostics) std::cerr << d.Describe() << '\n';
