@@ -252,8 +252,9 @@ class ReadBack {
       return;
     }
     const std::string lineName = std::string(display_ ? "display" : "program") + " line " + Quoted(line);
+    // Blanks at the ends are not written into a line: they do not count.
     const Text got = target->GetValue();
-    if (got != want) {
+    if (TrimBlanks(got) != TrimBlanks(want)) {
       Add(kCodeNoReadBack, c.place,
           ToUtf8(p.key) + ": " + c.what + " does not read back: the " + lineName + " gives " + Quoted(got) +
               Cause(*writer, written, want, line));
@@ -290,6 +291,13 @@ class ReadBack {
                  " without regard to case, and reading takes the first";
         }
       }
+    }
+    if (TrimBlanks(value).empty()) {
+      if (!read.empty() && read.back() != param) {
+        return ": the value is empty, and the reader skips an empty piece of the line, so the values after it move "
+               "up by one (give the field a default)";
+      }
+      return ": the value is empty, and the line holds nothing the reader can give the field (give it a default)";
     }
     if (!sep.empty() && value.find(sep) != TextView::npos) {
       return ": the value holds the separator " + Quoted(sep) + ", which splits it in two";

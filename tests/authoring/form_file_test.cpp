@@ -222,6 +222,9 @@ TEST_F(FormFileTest, EveryMistakeIsReportedWithWhatTheLibraryDoesWithIt) {
       {"form CLAMPSET\nseparator \",\"\nparam SIDE\n  field {LIST: ITEM[1] {ITEM: VALUE[] \"BOTH\"}, "
        "ITEM[2] {ITEM: VALUE[] \"LEFT\"}}\n", "OF401", 4, 48, "ITEM[2] \"LEFT\" does not read back: the display line "
        "\"CLAMPSET LEFT\" gives \"BOTH\": the keyword runs into the first value", "CLAMPSETBOTH"},
+      {field("{FREE: FORMAT[] \"x\"}") + "param B\n  field {NUMBER: DEFAULT 3}\n", "OF401", 6, 9,
+       "the default \"\" does not read back: the program line \"WELDTAK(,3)\" gives \"3\": the value is empty, and "
+       "the reader skips an empty piece of the line, so the values after it move up by one", "WELDTAK(,3)"},
       {"form F\nkeyword WELDTAK\nstyle LIKE_UP\nparam A\n  field {NUMBER: DEFAULT 4}\n", "OF402", 1, 6,
        "the form has no separator: SetParams splits a line at the separator, so it reads no value back", "WELDTAK(4)"},
   };
