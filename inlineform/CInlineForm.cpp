@@ -170,13 +170,28 @@ void CInlineForm::InsertKeywordParam(const CParamPtr& keyword) {
   }
 }
 
+namespace {
+
+// The keyword is written into every text of the form: one that no text can
+// carry is a failure of the call, not a value kept silently.
+void RefuseUnwritableKeyword(TextView value) {
+  if (const auto c = UnwritableCharacter(value, false)) {
+    throw Error(ErrorCode::InvalidArgument,
+                u"a keyword cannot hold " + FromUtf8(CharacterName(*c)) + u": \"" + Text(value) + u"\"");
+  }
+}
+
+}  // namespace
+
 void CInlineForm::Key(TextView value) {
+  RefuseUnwritableKeyword(value);
   if (!param(Variant(kKeyKeyword))) InsertKeywordParam(MakeKeywordParam(value));
   key_ = Text(value);
 }
 
 void CInlineForm::KeyWord(TextView value) {
   if (value.empty()) return;
+  RefuseUnwritableKeyword(value);
   if (const CParamPtr keyword = param(Variant(kKeyKeyword))) {
     keyword->SetValue(ToUpper(value));
   } else {

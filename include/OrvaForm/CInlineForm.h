@@ -86,11 +86,14 @@ class CInlineForm : public Object, public IInlineFormParent {
   void ParamSeparator(TextView value) { paramSeparator_ = Text(value); }
   Text ParamSeparator() const { return paramSeparator_; }
   // Stores the key; first creates the keyword parameter "%V" (value: the
-  // key) when neither the form nor its parent has one. Failures pass on.
+  // key) when neither the form nor its parent has one. Failures pass on; a
+  // text with a double quote or a control character, which the form's texts
+  // cannot carry, fails with Error(InvalidArgument) and changes nothing.
   void Key(TextView value);
   Text Key() const { return key_; }
   // Sets the value of "%V" upper-cased, or creates "%V" with the text as
-  // given when there is none; "" is ignored. Failures pass on.
+  // given when there is none; "" is ignored. Failures pass on; a text the
+  // form's texts cannot carry fails as for Key.
   void KeyWord(TextView value);
   // The value of "%V" (the parent's when the form has none); "" without.
   Text KeyWord() const;

@@ -471,6 +471,10 @@ TEST(FormSetValue, RefusesValuesThatWouldChangeTheShapeOfTheTexts) {
     ASSERT_TRUE(fold->GetFormated(form, code, nullptr, u"APP", nullptr));
     EXPECT_EQ(U8(code), "P1=f\r");
   }
+  // The package's own keyword is refused aloud.
+  EXPECT_THROW(form->KeyWord(u"K\rEND"), Error);
+  EXPECT_THROW(form->Key(u"K\""), Error);
+  EXPECT_EQ(U8(form->KeyWord()), "K");
   // What may stand in the texts is still taken, a static value included.
   form->SetValue(u"%P 4:P2, 6:a;b, 8:t");
   EXPECT_EQ(U8(form->GetValue()), "K(P2,a;b,t)");
