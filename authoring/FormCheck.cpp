@@ -401,6 +401,12 @@ class Checker {
     const auto [minWord, minWritten] = get("MIN");
     const auto [maxWord, maxWritten] = get("MAX");
     const auto [defWord, defWritten] = get("DEFAULT");
+    // A whole-number limit beyond 32 bits stops the reader; its finding
+    // says so, and what follows it was never read.
+    auto beyond = [&](const std::optional<double>& n) {
+      return kind == WordKind::WholeNumber && n && (*n < INT32_MIN || *n > INT32_MAX);
+    };
+    if (beyond(minWritten) || beyond(maxWritten)) return;
     if (minWritten && maxWritten && *minWritten > *maxWritten) {
       Add(kCodeMinAboveMax, At(p, minWord->nameOffset),
           "MIN " + minWord->value + " is above MAX " + maxWord->value + ": the field keeps MIN " + Number(min) +

@@ -106,8 +106,10 @@ Text WrittenValue(std::string_view rest, const FormFilePlace& place, std::string
   Text value = Value(rest, place);
   const auto bad = InlineFormat::UnwritableCharacter(value, false);
   if (!bad) return value;
-  const bool unclosed = *bad == u'"' && written.size() >= 1 && (written.front() == '"') != (written.back() == '"' && written.size() > 1);
-  if (unclosed) {
+  // The value has a character, so written is not empty.
+  const bool opens = written.front() == '"';
+  const bool closes = written.size() > 1 && written.back() == '"';
+  if (*bad == u'"' && opens != closes) {
     Refuse(kCodeBadValue, place,
            std::string(setting) + " " + std::string(written) +
                ": a double quote is not closed, and the form would write it into its description, which the host "
