@@ -4,6 +4,7 @@
 #include <array>
 #include <charconv>
 #include <fstream>
+#include <tuple>
 
 #include "OrvaForm/CFloatField.h"
 #include "OrvaForm/CFold.h"
@@ -95,6 +96,28 @@ Text Value(std::string_view rest, const FormFilePlace& place) {
   rest = TrimAscii(rest);
   if (rest.size() >= 2 && rest.front() == '"' && rest.back() == '"') rest = rest.substr(1, rest.size() - 2);
   return ToText(rest, place);
+}
+
+// The value of a setting the form writes between double quotes (keys,
+// keyword, short name, unit, short cut, separator): a quote left in it, or
+// a control character, would make a form description the host cannot read.
+Text WrittenValue(std::string_view rest, const FormFilePlace& place, std::string_view setting) {
+  const std::string_view written = TrimAscii(rest);
+  Text value = Value(rest, place);
+  const auto bad = InlineFormat::UnwritableCharacter(value, false);
+  if (!bad) return value;
+  // The value has a character, so written is not empty.
+  const bool opens = written.front() == '"';
+  const bool closes = written.size() > 1 && written.back() == '"';
+  if (*bad == u'"' && opens != closes) {
+    Refuse(kCodeBadValue, place,
+           std::string(setting) + " " + std::string(written) +
+               ": a double quote is not closed, and the form would write it into its description, which the host "
+               "cannot read (enclose the whole value in double quotes, or write none)");
+  }
+  Refuse(kCodeBadValue, place,
+         std::string(setting) + " holds " + InlineFormat::CharacterName(*bad) +
+             ", which cannot stand in the form description (the form writes the value between double quotes)");
 }
 
 template <class Int>
@@ -190,7 +213,7 @@ class FormParser {
   // The key of a form, parameter or fold: one word. A blank in it is most
   // likely a comment put behind the key, which would become part of it.
   static Text Key(std::string_view rest, const FormFilePlace& place, const char* setting) {
-    Text key = Value(rest, place);
+    Text key = WrittenValue(rest, place, setting);
     if (key.empty()) Refuse(kCodeBadValue, place, std::string("\"") + setting + "\" needs a key");
     if (key.find_first_of(u" \t") != Text::npos) {
       Refuse(kCodeBadValue, place,
@@ -216,14 +239,15 @@ class FormParser {
       Refuse(kCodeStructure, place, "\"" + word + "\" is a setting of the form: write it before the first param or fold");
     }
     if (word == "KEYWORD") {
-      form_.keyword = Value(rest, restPlace);
+      form_.keyword = WrittenValue(rest, restPlace, "keyword");
       form_.keywordPlace = restPlace;
     }
-    if (word == "SEPARATOR") form_.separator = Value(rest, restPlace);
+    if (word == "SEPARATOR") form_.separator = WrittenValue(rest, restPlace, "separator");
     if (word == "FOCUS") Focus(rest, restPlace);
     if (word == "STYLE") {
       if (auto style = StyleFromName(Shown(TrimAscii(rest), restPlace))) {
         form_.style = *style;
+        form_.stylePlace = restPlace;
       } else {
         Refuse(kCodeBadValue, restPlace,
                "unknown style \"" + std::string(TrimAscii(rest)) +
@@ -265,17 +289,29 @@ class FormParser {
   bool ParamSetting(const std::string& word, std::string_view rest, const FormFilePlace& place) {
     FormFileParam& p = form_.params.back();
     if (word == "NAME") p.name = Value(rest, place);
-    else if (word == "SHORT") p.shortName = Value(rest, place);
-    else if (word == "UNIT") p.unit = Value(rest, place);
-    else if (word == "SHORTCUT") p.shortCut = Value(rest, place);
+    else if (word == "SHORT") p.shortName = WrittenValue(rest, place, "short");
+    else if (word == "UNIT") p.unit = WrittenValue(rest, place, "unit");
+    else if (word == "SHORTCUT") p.shortCut = WrittenValue(rest, place, "shortcut");
     else if (word == "USERMODE") p.userMode = Number<std::int16_t>(rest, place, "usermode");
-    else if (word == "VISIBLE") p.visible = Boolean(rest, place, "visible");
-    else if (word == "ENABLED") p.enabled = Boolean(rest, place, "enabled");
-    else if (word == "ASCII") p.ascii = Boolean(rest, place, "ascii");
+    else if (word == "VISIBLE") p.visible = Flag(rest, place, "visible");
+    else if (word == "ENABLED") p.enabled = Flag(rest, place, "enabled");
+    else if (word == "ASCII") p.ascii = Flag(rest, place, "ascii");
     else if (word == "CALLBACK") p.callbackFlags = Number<std::int32_t>(rest, place, "callback");
     else if (word == "FIELD") FieldClause(p, rest, place);
     else return false;
     return true;
+  }
+
+  // A true/false setting; another spelling the reader takes (yes, no, 1,
+  // 0) is kept for the checker, which asks for true or false.
+  bool Flag(std::string_view rest, const FormFilePlace& place, const char* setting) {
+    const bool value = Boolean(rest, place, setting);
+    const std::string written(TrimAscii(rest));
+    const std::string upper = Upper(written);
+    if (upper != "TRUE" && upper != "FALSE") {
+      form_.otherSpellings.push_back({place, std::string(setting) + " " + written, value});
+    }
+    return value;
   }
 
   // The clause, continued over further lines until its braces close; each
@@ -420,6 +456,17 @@ void DropSuppressed(std::vector<FormDiagnostic>& found, const std::vector<std::s
 
 }  // namespace
 
+std::shared_ptr<CInlineForm> FormFileText::BuildFormOf(const FormFileDefinition& definition,
+                                                      const FormFileOptions& options) {
+  try {
+    return BuildForm(definition, options);
+  } catch (const Unusable&) {
+    return nullptr;
+  } catch (const std::exception&) {
+    return nullptr;
+  }
+}
+
 std::string FormFilePlace::Describe() const {
   if (line <= 0) return file;
   std::string out = file + ":" + std::to_string(line);
@@ -474,6 +521,10 @@ FormFile ReadFormText(std::string_view utf8, const std::string& fileName, const 
   }
   if (options.check) {
     out.diagnostics = CheckFormFile(out.definition, *out.form);
+    for (auto& d : CheckFormReadBack(out.definition)) out.diagnostics.push_back(std::move(d));
+    std::stable_sort(out.diagnostics.begin(), out.diagnostics.end(), [](const FormDiagnostic& a, const FormDiagnostic& b) {
+      return std::tie(a.place.line, a.place.column) < std::tie(b.place.line, b.place.column);
+    });
     DropSuppressed(out.diagnostics, options.suppress);
   }
   return out;
