@@ -241,7 +241,9 @@ TEST_F(FormFileTest, EveryMistakeIsReportedWithWhatTheLibraryDoesWithIt) {
                                                                          : file.diagnostics.front().Describe());
     EXPECT_NE(found->message.find(c.says), std::string::npos) << found->message;
     EXPECT_EQ(sim_->cell->History().size() - before, c.messages);
-    if (c.messages == 0) EXPECT_EQ(found->message.find("operator message"), std::string::npos);
+    if (c.messages == 0) {
+      EXPECT_EQ(found->message.find("operator message"), std::string::npos);
+    }
     if (c.programLine.empty()) {
       EXPECT_FALSE(file.Usable());
       EXPECT_EQ(found->severity, Severity::Error);
@@ -249,7 +251,9 @@ TEST_F(FormFileTest, EveryMistakeIsReportedWithWhatTheLibraryDoesWithIt) {
     }
     ASSERT_TRUE(file.Usable());
     EXPECT_EQ(ToUtf8(file.form->GetValue()), c.programLine);
-    if (c.visible) EXPECT_EQ(file.definition.params.at(0).visible, *c.visible);
+    if (c.visible) {
+      EXPECT_EQ(file.definition.params.at(0).visible, *c.visible);
+    }
     if (!c.foldCode.empty()) {
       Text code;
       file.form->Fold(Variant(std::int16_t{1}))->GetFormated(file.form, code, nullptr, u"TPBASIS", nullptr);
