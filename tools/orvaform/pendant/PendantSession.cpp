@@ -31,6 +31,11 @@ constexpr char16_t kPackageModule[] = u"PENDANT";
 
 // The longest watch list: each entry is a running watch job of the cell.
 constexpr std::size_t kMaxWatches = 64;
+// What the cell of a session keeps of its past: the page shows the latest
+// 50 logbook entries, and reading a package form looks at the messages it
+// raised.
+constexpr std::size_t kSessionHistory = 1000;
+constexpr std::size_t kSessionLogbook = 1000;
 
 fs::path MakeCopy(const fs::path& programs) {
   std::string pattern = (fs::temp_directory_path() / "orvaform-pendant-XXXXXX").string();
@@ -244,7 +249,9 @@ PendantSession::PendantSession(const PendantOptions& options) : options_(options
     root_ = fs::canonical(copy_);
   }
   userLevel_ = std::make_unique<orvaform_cli::UserLevelRegistry>(options.userLevel);
-  session_ = std::make_unique<orvaform_cli::Session>();
+  // A session runs for weeks: its cell keeps only the latest of its past.
+  session_ = std::make_unique<orvaform_cli::Session>(kSessionHistory);
+  session_->Cell().LogbookLimit(kSessionLogbook);
   session_->Host()->OpenProgramDirectory(root_);
   if (!options.packages.empty()) packages_ = ReadPackages(options.packages);
   LoadKeys();
