@@ -372,6 +372,19 @@ std::shared_ptr<CInlineForm> BuildForm(const FormFileDefinition& d, const FormFi
   return form;
 }
 
+// A form numbers its parameters and the fields it draws with 16 bits: a
+// file beyond that is unusable as a whole, reported at its "form" line.
+std::shared_ptr<CInlineForm> BuildFormWithinLimits(const FormFileDefinition& d, const FormFileOptions& options) {
+  try {
+    return BuildForm(d, options);
+  } catch (const Error& e) {
+    if (e.Code() != ErrorCode::Overflow) throw;
+    Refuse(kCodeTooLarge, d.place,
+           "the form is too large: " + ToUtf8(e.Message()) + " (" + std::to_string(d.params.size()) +
+               " parameters with their names, units and separators); split it into smaller forms");
+  }
+}
+
 // A file saved as UTF-16 (or binary data) would otherwise be reported with
 // its raw bytes in the message; name the problem instead.
 void RefuseNonText(std::string_view text, const std::string& file) {
@@ -466,7 +479,7 @@ FormFile ReadFormText(std::string_view utf8, const std::string& fileName, const 
     if (utf8.size() >= 3 && utf8.substr(0, 3) == "\xEF\xBB\xBF") utf8.remove_prefix(3);  // a byte-order mark
     RefuseNonText(utf8, fileName);
     out.definition = FormParser(utf8, fileName).Run();
-    out.form = BuildForm(out.definition, options);
+    out.form = BuildFormWithinLimits(out.definition, options);
   } catch (const Unusable& u) {
     out.form.reset();
     out.diagnostics.push_back(ErrorOf(u));
