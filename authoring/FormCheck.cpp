@@ -205,7 +205,7 @@ class Checker {
     const std::map<std::string, const ClauseMember*> words = CheckWords(p, clause, clause.type);
     // A clause the structure reader refuses leaves the field as it was
     // made; its limits say nothing about what was written.
-    if (!Create<CStruct>()->Init(p.clause)) return;
+    if (!Create<CStruct>()->Init(p.ClauseText())) return;
     if (auto number = std::dynamic_pointer_cast<CNumberField>(field)) {
       CheckLimits(p, words, WordKind::WholeNumber, number->Min(), number->Max(), number->Value(), number->MinSet(),
                   number->MaxSet());
