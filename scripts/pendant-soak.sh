@@ -13,7 +13,7 @@ cd "$(dirname "$0")/.."
 requests=${1:-1000000}
 seed=${2:-1}
 
-bash scripts/bootstrap.sh python3
+bash scripts/bootstrap.sh
 cmake --preset bench >/dev/null
 cmake --build build/bench --target orvaform -j "${ORVAFORM_SOAK_JOBS:-4}"
 python3 scripts/pendant_soak.py --orvaform build/bench/tools/orvaform/orvaform --requests "$requests" --seed "$seed"

@@ -9,7 +9,10 @@ request that failed; fails when the memory grew in the later thirds of the
 run (more than 1 percent of the figure after the warm-up), when a request
 failed, or when a program file was lost or torn.
 
-  pendant_soak.py --orvaform PATH [--requests N] [--seed S] [--work DIR]
+  pendant_soak.py --orvaform PATH [--requests N] [--seed S] [--work DIR] [--no-memory-check]
+
+A short run (--no-memory-check) checks the requests and the files only: in
+a few thousand requests the cell's bounded journals are still filling.
 
 Exit status 0 when all held, 1 otherwise, 2 for a wrong call.
 """
@@ -333,6 +336,7 @@ def main():
     parser.add_argument("--requests", type=int, default=1000000)
     parser.add_argument("--seed", type=int, default=1)
     parser.add_argument("--work", help="where the copy of the examples goes (default: a temporary folder)")
+    parser.add_argument("--no-memory-check", action="store_true", help="report the memory, do not judge it")
     parser.add_argument("--examples", default=os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "examples"))
     args = parser.parse_args()
     if args.requests < 30:
@@ -384,7 +388,7 @@ def main():
         print(f"pendant soak: {tally.sent} requests in {time.time() - start:.0f} s, {tally.events} events received")
         print(f"pendant soak: server memory at the end: {figures['end']} KB (warm-up {warm} KB; "
               + ", ".join(f"{v:+d} KB since {k}" for k, v in grown.items()) + f"; at most {allowed} KB allowed)")
-        if any(v > allowed for v in grown.values()):
+        if not args.no_memory_check and any(v > allowed for v in grown.values()):
             print("pendant soak: the server's memory grew in the later thirds of the run")
             ok = False
         for (name, status), count in sorted(tally.tolerated.items()):
