@@ -252,11 +252,12 @@ class Checker {
     const ScannedClause clause = ScanClause(p.clauseSource.text, 0);
     const auto field = form_.param(Variant(p.key), true) ? form_.param(Variant(p.key), true)->Value() : nullptr;
     field_ = field;
-    clauseReadable_ = Create<CStruct>()->Init(p.clause);
+    const Text clauseText = p.ClauseText();
+    clauseReadable_ = Create<CStruct>()->Init(clauseText);
     const std::map<std::string, const ClauseMember*> words = CheckWords(p, clause, clause.type);
     // A clause the structure reader refuses leaves the field as it was
     // made; its limits say nothing about what was written.
-    if (!Create<CStruct>()->Init(p.clause)) return;
+    if (!clauseReadable_) return;
     if (auto number = std::dynamic_pointer_cast<CNumberField>(field)) {
       CheckLimits(p, words, WordKind::WholeNumber, number->Min(), number->Max(), number->Value(), number->MinSet(),
                   number->MaxSet());

@@ -164,7 +164,7 @@ class FormParser {
     while (reader_.Next(line)) Handle(line);
     if (!seenForm_) Refuse(kCodeStructure, {form_.file, 0, 0}, "no \"form KEY\" line: the file defines no form");
     for (const auto& p : form_.params) {
-      if (p.clause.empty()) Refuse(kCodeField, p.place, "parameter " + ToUtf8(p.key) + " has no field");
+      if (p.clauseSource.text.empty()) Refuse(kCodeField, p.place, "parameter " + ToUtf8(p.key) + " has no field");
     }
     return std::move(form_);
   }
@@ -317,7 +317,7 @@ class FormParser {
   // The clause, continued over further lines until its braces close; each
   // line's piece keeps its place for the checker.
   void FieldClause(FormFileParam& p, std::string_view rest, const FormFilePlace& place) {
-    if (!p.clause.empty()) Refuse(kCodeField, place, "parameter " + ToUtf8(p.key) + " has two fields");
+    if (!p.clauseSource.text.empty()) Refuse(kCodeField, place, "parameter " + ToUtf8(p.key) + " has two fields");
     p.fieldPlace = place;
     std::string_view first = TrimAscii(rest);
     if (first.empty()) Refuse(kCodeField, place, "\"field\" needs a field description clause");
@@ -339,7 +339,7 @@ class FormParser {
     if (depth > 0 || inQuote) {
       Refuse(kCodeField, place, "the field clause is not closed (a \"}\" or a double quote is missing)");
     }
-    p.clause = ToText(source.text, place);
+    (void)ToText(source.text, place);  // checked here, where the place is known
   }
 
   LineReader reader_;
@@ -378,7 +378,7 @@ std::shared_ptr<CParam> BuildParam(const FormFileParam& d, const FormFileOptions
   param->CBF(d.callbackFlags);
   param->Visible(d.visible);
   param->Value(field);
-  field->InitByAggregat(d.clause, param, options.host, options.queue, options.appTitle);
+  field->InitByAggregat(d.ClauseText(), param, options.host, options.queue, options.appTitle);
   if (options.afterFieldRead) options.afterFieldRead(d.fieldPlace);
   return param;
 }
@@ -406,6 +406,19 @@ std::shared_ptr<CInlineForm> BuildForm(const FormFileDefinition& d, const FormFi
   form->GetFormated();
   if (d.focusKey && !form->SetDefFocusOn(Variant(*d.focusKey))) form->DefFocus(d.focus);
   return form;
+}
+
+// A form numbers its parameters and the fields it draws with 16 bits: a
+// file beyond that is unusable as a whole, reported at its "form" line.
+std::shared_ptr<CInlineForm> BuildFormWithinLimits(const FormFileDefinition& d, const FormFileOptions& options) {
+  try {
+    return BuildForm(d, options);
+  } catch (const Error& e) {
+    if (e.Code() != ErrorCode::Overflow) throw;
+    Refuse(kCodeTooLarge, d.place,
+           "the form is too large: " + ToUtf8(e.Message()) + " (" + std::to_string(d.params.size()) +
+               " parameters with their names, units and separators); split it into smaller forms");
+  }
 }
 
 // A file saved as UTF-16 (or binary data) would otherwise be reported with
@@ -487,6 +500,8 @@ FormFilePlace FormFileClause::PlaceOf(std::size_t offset, const std::string& fil
   return {file, piece.line, piece.column + static_cast<int>(into)};
 }
 
+Text FormFileParam::ClauseText() const { return FromUtf8(clauseSource.text); }
+
 std::optional<std::int32_t> StyleFromName(std::string_view name) {
   std::string upper = Upper(TrimAscii(name));
   if (upper.rfind("CILF_STYLE_", 0) == 0) upper = upper.substr(11);
@@ -506,14 +521,19 @@ std::string StyleName(std::int32_t style) {
   return std::to_string(style);
 }
 
-FormFile ReadFormText(std::string_view utf8, const std::string& fileName, const FormFileOptions& options) {
-  FormFile out;
-  out.definition.file = fileName;
+namespace {
+
+// The definition a text gives; the text is not needed after this.
+FormFileDefinition Parse(std::string_view utf8, const std::string& fileName) {
+  if (utf8.size() >= 3 && utf8.substr(0, 3) == "\xEF\xBB\xBF") utf8.remove_prefix(3);  // a byte-order mark
+  RefuseNonText(utf8, fileName);
+  return FormParser(utf8, fileName).Run();
+}
+
+// Builds and checks the form of a parsed definition.
+FormFile Build(FormFile out, const FormFileOptions& options) {
   try {
-    if (utf8.size() >= 3 && utf8.substr(0, 3) == "\xEF\xBB\xBF") utf8.remove_prefix(3);  // a byte-order mark
-    RefuseNonText(utf8, fileName);
-    out.definition = FormParser(utf8, fileName).Run();
-    out.form = BuildForm(out.definition, options);
+    out.form = BuildFormWithinLimits(out.definition, options);
   } catch (const Unusable& u) {
     out.form.reset();
     out.diagnostics.push_back(ErrorOf(u));
@@ -530,17 +550,33 @@ FormFile ReadFormText(std::string_view utf8, const std::string& fileName, const 
   return out;
 }
 
-FormFile ReadFormFile(const std::filesystem::path& path, const FormFileOptions& options) {
-  std::string text;
+}  // namespace
+
+FormFile ReadFormText(std::string_view utf8, const std::string& fileName, const FormFileOptions& options) {
+  FormFile out;
+  out.definition.file = fileName;
   try {
-    text = ReadBounded(path);
+    out.definition = Parse(utf8, fileName);
   } catch (const Unusable& u) {
-    FormFile out;
-    out.definition.file = path.string();
     out.diagnostics.push_back(ErrorOf(u));
     return out;
   }
-  return ReadFormText(text, path.string(), options);
+  return Build(std::move(out), options);
+}
+
+FormFile ReadFormFile(const std::filesystem::path& path, const FormFileOptions& options) {
+  FormFile out;
+  out.definition.file = path.string();
+  try {
+    // The file's text goes once it is parsed: the definition holds what
+    // the form is built and checked from.
+    std::string text = ReadBounded(path);
+    out.definition = Parse(text, out.definition.file);
+  } catch (const Unusable& u) {
+    out.diagnostics.push_back(ErrorOf(u));
+    return out;
+  }
+  return Build(std::move(out), options);
 }
 
 }  // namespace OrvaForm

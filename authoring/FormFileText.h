@@ -27,6 +27,7 @@ inline constexpr std::string_view kCodeStructure = "OF005";       // no form lin
 inline constexpr std::string_view kCodeField = "OF006";           // no field, two fields, a clause not closed
 inline constexpr std::string_view kCodeFieldType = "OF007";       // a clause that names no field type
 inline constexpr std::string_view kCodeDuplicateKey = "OF008";    // a parameter or fold key given twice
+inline constexpr std::string_view kCodeTooLarge = "OF009";        // more parameters or fields than a form holds
 
 // Warnings about a field clause.
 inline constexpr std::string_view kCodeUnknownWord = "OF101";

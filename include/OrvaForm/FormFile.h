@@ -112,7 +112,9 @@ struct FormFileParam {
   bool enabled = true;
   bool ascii = true;
   std::int32_t callbackFlags = 0;
-  Text clause;
+  // The clause as the field reads it: made from clauseSource.text when
+  // asked for, so that a definition holds its clauses once, in UTF-8.
+  Text ClauseText() const;
   FormFileClause clauseSource;
 };
 

@@ -107,6 +107,22 @@ TEST_F(FormFileTest, UnusableTextsGiveOneErrorAndNoForm) {
   EXPECT_EQ(missing.diagnostics[0].code, "OF001");
 }
 
+// Each parameter below draws its value, its unit and a separator: 11000 of
+// them need more fields than a form numbers.
+TEST_F(FormFileTest, AFormOfTooManyFieldsIsUnusableAtItsFormLine) {
+  std::string text = "# many\nform WIDE\nseparator \",\"\n";
+  for (int i = 0; i < 11000; ++i) text += "param P" + std::to_string(i) + "\n  unit mm\n  field {NUMBER: DEFAULT 1}\n";
+  FormFile file = Read(text);
+  EXPECT_FALSE(file.Usable());
+  ASSERT_EQ(file.diagnostics.size(), 1u);
+  const FormDiagnostic& d = file.diagnostics[0];
+  EXPECT_EQ(d.code, "OF009");
+  EXPECT_EQ(d.severity, Severity::Error);
+  EXPECT_EQ(d.place.Describe(), "t.form:2:6");
+  EXPECT_NE(d.message.find("more than 32767 fields"), std::string::npos) << d.message;
+  EXPECT_NE(d.message.find("11000 parameters"), std::string::npos) << d.message;
+}
+
 TEST_F(FormFileTest, FocusByKeyLandsOnThatParameter) {
   const std::string params =
       "param A\n  field {NUMBER: DEFAULT 1}\nparam B\n  field {NUMBER: DEFAULT 2}\nparam C\n  field {NUMBER: DEFAULT 3}\n";
