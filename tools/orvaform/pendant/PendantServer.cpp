@@ -644,6 +644,10 @@ void PendantServer::Loop::OnAccept(const beast::error_code& ec, tcp::socket sock
     socket.close(ignored);
   } else {
     full = false;
+    // Answers are written as header and body: without this a kept-alive
+    // connection waits for the client's delayed acknowledgement between them.
+    beast::error_code ignored;
+    socket.set_option(tcp::no_delay(true), ignored);
     auto connection = std::make_shared<Connection>(*this, std::move(socket));
     connections.push_back(connection);
     connection->Begin();
