@@ -15,53 +15,26 @@
 // Requests answer JSON. A request the session refuses throws RequestError
 // with the HTTP status it deserves (400 bad input, 404 unknown program or
 // form, 409 no form open) and changes nothing.
-#include <cstdint>
+//
+// The session is a front over its parts, one per concern: the cell and
+// program directory (PendantCell), the packages (PendantPackages), the
+// editor and its forms (PendantEditor), the operator's side
+// (PendantOperator) and the robot with its touch-up (PendantRobot).
 #include <filesystem>
 #include <map>
 #include <memory>
-#include <optional>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
-#include <nlohmann/json.hpp>
-
-#include "OrvaForm/CInlineForm.h"
-#include "OrvaForm/CTouchUp.h"
-#include "OrvaForm/CUsrStatKey.h"
-#include "OrvaForm/PlexaCmd.h"
-#include "FormPreview.h"
-#include "PackageFolder.h"
-#include "ProgramText.h"
-#include "Session.h"
-#include "UserLevel.h"
+#include "PendantRequest.h"
 
 namespace orvaform_pendant {
 
-using Json = nlohmann::json;
-
-class RequestError : public std::runtime_error {
- public:
-  RequestError(int status, const std::string& message) : std::runtime_error(message), status_(status) {}
-  int Status() const { return status_; }
-
- private:
-  int status_;
-};
-
-struct PendantOptions {
-  std::filesystem::path programs;  // the program directory
-  std::filesystem::path packages;  // "" for none
-  bool inPlace = false;            // work on programs itself, not on a copy
-  int userLevel = 10;              // the operator's user level
-  std::int16_t userMode = 100;     // the operator's user mode for forms
-};
-
-// One server-sent event: its name and its data.
-struct PendantEvent {
-  std::string name;
-  Json data;
-};
+class PendantCell;
+class PendantPackages;
+class PendantEditor;
+class PendantOperator;
+class PendantRobot;
 
 class PendantSession {
  public:
@@ -75,7 +48,7 @@ class PendantSession {
   PendantSession& operator=(const PendantSession&) = delete;
 
   // The directory the session works on (the copy, or the given one).
-  const std::filesystem::path& ProgramRoot() const { return root_; }
+  const std::filesystem::path& ProgramRoot() const;
 
   // Everything a page shows at first: programs, package forms, keys, the
   // message window, logbook, robot and watch list.
@@ -108,55 +81,13 @@ class PendantSession {
   std::vector<PendantEvent> Snapshot();
 
  private:
-  struct OpenedForm;
-  struct KeyState;
-  struct WatchState;
-  struct TouchUpRun;
-  class KeyReceiver;
-  class WatchReceiver;
-  class TouchUpReceiver;
-
-  const OrvaForm::ProgramFile& FindProgram(const Json& request, const char* member = "program") const;
-  const OrvaForm::ProgramFile& FindProgram(const std::string& name) const;
-  ProgramText ReadProgram(const OrvaForm::ProgramFile& file) const;
-  const PackageForm* FindForm(const std::string& keyword) const;
-  std::shared_ptr<OrvaForm::CInlineForm> Build(const PackageForm& form);
-  Json FormView() const;
-  Json MessagesPart() const;
-  Json LogbookPart() const;
-  Json RobotPart() const;
-  Json KeysPart() const;
-  Json WatchPart() const;
-  Json ProgramsPart() const;
-  Json FormsPart() const;
-  void LoadKeys();
-  void OnKeyDown(std::size_t index);
-  void StartWatch(const std::string& name);
-  void FinishTouchUp();
-  std::string DisplayOf(const std::string& programLine);
-
-  PendantOptions options_;
-  std::filesystem::path root_;
-  std::filesystem::path copy_;  // the copy to remove at the end; "" in place
-  std::unique_ptr<orvaform_cli::UserLevelRegistry> userLevel_;
-  std::unique_ptr<orvaform_cli::Session> session_;
-  std::vector<Package> packages_;
-  std::unique_ptr<OpenedForm> open_;
-  std::vector<std::unique_ptr<KeyState>> keys_;
-  std::vector<OrvaForm::CUsrStatKeyBarPtr> bars_;
-  std::vector<std::unique_ptr<WatchState>> watches_;
-  std::unique_ptr<TouchUpRun> touchUp_;
-  std::optional<Json> lastTouchUp_;
+  // Declared in the order they are built; they go in reverse, the cell last.
+  std::unique_ptr<PendantCell> cell_;
+  std::unique_ptr<PendantPackages> packages_;
+  std::unique_ptr<PendantEditor> editor_;
+  std::unique_ptr<PendantOperator> operator_;
+  std::unique_ptr<PendantRobot> robot_;
   std::map<std::string, std::string> sent_;  // part name -> data last sent
-  std::map<std::string, std::string> displayCache_;
-  mutable orvaform_cli::FieldCache fieldCache_;
-  std::uint64_t programVersion_ = 0;
 };
-
-// The text of a JSON member; throws RequestError(400) when it is missing,
-// no text, or no valid UTF-8.
-std::string TextMember(const Json& request, const char* name);
-// A whole-number member; throws RequestError(400) as TextMember.
-std::int64_t NumberMember(const Json& request, const char* name);
 
 }  // namespace orvaform_pendant
