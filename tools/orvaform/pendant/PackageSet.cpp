@@ -61,7 +61,7 @@ struct PackageSet::Entry {
   std::string problem;
   std::unique_ptr<OrvaForm::TechPackage> declarative;
   std::unique_ptr<Plugin> plugin;
-  std::unique_ptr<Host> host;
+  std::unique_ptr<PackageHostImpl> host;
   std::uint64_t generation = 0;
   FileStamp stamp;
   FileStamp seen;  // a changed stamp, loaded once it holds still for one check
@@ -78,9 +78,9 @@ struct PackageSet::Entry {
 // What one package reaches of the host. Each command it starts is kept
 // until its answer was handed over; answers are queued, never delivered
 // from inside the library's own event delivery.
-class PackageSet::Host final : public OrvaForm::PackageHost {
+class PackageSet::PackageHostImpl final : public OrvaForm::PackageHost {
  public:
-  Host(PackageSet& set, std::size_t index) : set_(set), index_(index) {}
+  PackageHostImpl(PackageSet& set, std::size_t index) : set_(set), index_(index) {}
 
   std::shared_ptr<OrvaForm::TechHandler> Host() override { return set_.session_.Host(); }
   std::shared_ptr<OrvaForm::CMessageQueue> Queue() override { return set_.session_.Queue(); }
@@ -175,25 +175,25 @@ class PackageSet::Host final : public OrvaForm::PackageHost {
 
   template <class Events>
   struct ValueReceiver : Events {
-    ValueReceiver(Host& host, std::int32_t ticket, bool once) : host(host), ticket(ticket), once(once) {}
+    ValueReceiver(PackageHostImpl& host, std::int32_t ticket, bool once) : host(host), ticket(ticket), once(once) {}
     void AnswerEvent(const Text& value) override { host.Answer({ticket, true, value, {}}, once); }
     void ErrorEvent(OrvaForm::CMsgDataPtr& error) override {
       host.Answer({ticket, false, {}, error ? error->DBMessage() : Text(u"failed")}, true);
     }
-    Host& host;
+    PackageHostImpl& host;
     std::int32_t ticket;
     bool once;
   };
   struct SetReceiver : OrvaForm::CSetVarCmdEvents {
-    SetReceiver(Host& host, std::int32_t ticket) : host(host), ticket(ticket) {}
+    SetReceiver(PackageHostImpl& host, std::int32_t ticket) : host(host), ticket(ticket) {}
     void ErrorEvent(OrvaForm::CMsgDataPtr& error) override {
       host.Answer({ticket, false, {}, error ? error->DBMessage() : Text(u"failed")}, true);
     }
-    Host& host;
+    PackageHostImpl& host;
     std::int32_t ticket;
   };
   struct DialogReceiver : OrvaForm::CAsyncAddDialogCmdEvents {
-    DialogReceiver(Host& host, std::int32_t ticket, std::shared_ptr<OrvaForm::CAsyncAddDialogCmd> command)
+    DialogReceiver(PackageHostImpl& host, std::int32_t ticket, std::shared_ptr<OrvaForm::CAsyncAddDialogCmd> command)
         : host(host), ticket(ticket), command(command) {}
     void AnswerEvent() override {
       auto dialog = command.lock();
@@ -204,14 +204,14 @@ class PackageSet::Host final : public OrvaForm::PackageHost {
         host.Answer({ticket, true, FromUtf8(std::to_string(answer)), {}}, true);
       }
     }
-    Host& host;
+    PackageHostImpl& host;
     std::int32_t ticket;
     std::weak_ptr<OrvaForm::CAsyncAddDialogCmd> command;
   };
   struct MessageReceiver : OrvaForm::CAsyncAddMessageCmdEvents {
-    MessageReceiver(Host& host, std::int32_t ticket) : host(host), ticket(ticket) {}
+    MessageReceiver(PackageHostImpl& host, std::int32_t ticket) : host(host), ticket(ticket) {}
     void AnswerEvent() override { host.Forget(ticket); }
-    Host& host;
+    PackageHostImpl& host;
     std::int32_t ticket;
   };
 
@@ -291,7 +291,7 @@ class PackageSet::KeyReceiver : public OrvaForm::CUsrStatKeyEvents {
 
 // ---- loading ---------------------------------------------------------------------
 
-PackageSet::PackageSet(orvaform_cli::Session& session, PackageSetOptions options)
+PackageSet::PackageSet(const orvaform_cli::Session& session, PackageSetOptions options)
     : session_(session), options_(std::move(options)), loader_(options_.scratch) {
   for (const auto& folder : options_.folders) LoadFolder(folder);
   for (auto& entry : entries_) StartEntry(*entry);
@@ -362,7 +362,7 @@ void PackageSet::StartEntry(Entry& entry) {
   const auto index = static_cast<std::size_t>(
       std::find_if(entries_.begin(), entries_.end(), [&entry](const auto& e) { return e.get() == &entry; }) -
       entries_.begin());
-  entry.host = std::make_unique<Host>(*this, index);
+  entry.host = std::make_unique<PackageHostImpl>(*this, index);
   entry.state = "running";
   entry.problem.clear();
   try {
@@ -515,7 +515,10 @@ void PackageSet::ValueChanged(std::size_t p, OrvaForm::CInlineForm& form, const 
 }
 
 std::optional<Text> PackageSet::CheckAccept(std::size_t p, OrvaForm::CInlineForm& form) {
-  return Guard(p, "CheckAccept", [&](OrvaForm::TechPackage& package) { return package.CheckAccept(form); });
+  auto refusal = Guard(p, "CheckAccept", [&](OrvaForm::TechPackage& package) { return package.CheckAccept(form); });
+  // The operator reads the refusal where the messages are, too.
+  if (refusal) Running(p).host->ShowMessage(OrvaForm::PackageMessageKind::Info, *refusal);
+  return refusal;
 }
 
 std::vector<Text> PackageSet::FoldCode(std::size_t p, OrvaForm::CInlineForm& form) {

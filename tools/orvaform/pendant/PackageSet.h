@@ -60,7 +60,7 @@ class PackageSet {
   // Reads the declarative packages (a broken form file throws
   // OrvaForm::Error, as before) and loads the plug-ins (one that is refused
   // is reported and left out: the pendant serves the others).
-  PackageSet(orvaform_cli::Session& session, PackageSetOptions options);
+  PackageSet(const orvaform_cli::Session& session, PackageSetOptions options);
   ~PackageSet();
   PackageSet(const PackageSet&) = delete;
   PackageSet& operator=(const PackageSet&) = delete;
@@ -97,7 +97,7 @@ class PackageSet {
 
  private:
   struct Entry;
-  class Host;
+  class PackageHostImpl;
   class KeyReceiver;
 
   void LoadFolder(const std::filesystem::path& folder);
@@ -113,7 +113,7 @@ class PackageSet {
   auto Guard(std::size_t p, const char* name, Call&& call) -> decltype(call(std::declval<OrvaForm::TechPackage&>()));
   Entry& Running(std::size_t p) const;
 
-  orvaform_cli::Session& session_;
+  const orvaform_cli::Session& session_;
   PackageSetOptions options_;
   PluginLoader loader_;
   std::vector<std::unique_ptr<Entry>> entries_;

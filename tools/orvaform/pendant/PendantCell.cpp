@@ -13,10 +13,14 @@ namespace fs = std::filesystem;
 
 namespace {
 
-fs::path MakeCopy(const fs::path& programs) {
+fs::path MakeScratch() {
   std::string pattern = (fs::temp_directory_path() / "orvaform-pendant-XXXXXX").string();
   if (!mkdtemp(pattern.data())) throw std::runtime_error("cannot make a temporary directory for the copy");
-  const fs::path copy = fs::path(pattern) / "programs";
+  return fs::path(pattern);
+}
+
+fs::path MakeCopy(const fs::path& programs, const fs::path& scratch) {
+  const fs::path copy = scratch / "programs";
   fs::copy(programs, copy, fs::copy_options::recursive | fs::copy_options::skip_symlinks);
   return copy;
 }
@@ -48,10 +52,11 @@ PendantCell::PendantCell(const PendantOptions& options) : options_(options) {
   if (!fs::is_directory(options.programs, ec)) {
     throw std::runtime_error(options.programs.string() + ": no program directory");
   }
+  scratch_ = MakeScratch();
   if (options.inPlace) {
     root_ = fs::canonical(options.programs);
   } else {
-    copy_ = MakeCopy(options.programs);
+    copy_ = MakeCopy(options.programs, scratch_);
     root_ = fs::canonical(copy_);
   }
   userLevel_ = std::make_unique<orvaform_cli::UserLevelRegistry>(options.userLevel);
@@ -62,10 +67,8 @@ PendantCell::PendantCell(const PendantOptions& options) : options_(options) {
 PendantCell::~PendantCell() {
   session_.reset();
   userLevel_.reset();
-  if (!copy_.empty()) {
-    std::error_code ec;
-    fs::remove_all(copy_.parent_path(), ec);
-  }
+  std::error_code ec;
+  fs::remove_all(scratch_, ec);
 }
 
 const OrvaForm::ProgramFile& PendantCell::FindProgram(const Json& request, const char* member) const {

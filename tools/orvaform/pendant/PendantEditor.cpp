@@ -32,16 +32,10 @@ Json FieldJson(const orvaform_cli::PreviewField& f) {
   return field;
 }
 
-std::vector<std::string> CodeLines(const Text& code) {
-  std::vector<std::string> lines;
-  for (const auto& line : orvaform_cli::SplitCR(code)) lines.push_back(Utf8(line));
-  return lines;
-}
-
 }  // namespace
 
 struct PendantEditor::OpenedForm {
-  const PackageForm* form = nullptr;
+  PackageSet::Found command;
   std::shared_ptr<OrvaForm::CInlineForm> inlineForm;
   std::string program;
   std::size_t entry = 0;     // 1-based: the entry edited, or the one the new command follows
@@ -59,11 +53,9 @@ std::string PendantEditor::DisplayOf(const std::string& programLine) {
   auto cached = displayCache_.find(programLine);
   if (cached != displayCache_.end()) return cached->second;
   std::string display = programLine;
-  if (const auto* form = packages_.Find(ProgramText::Keyword(programLine))) {
+  if (const auto command = packages_.Find(ProgramText::Keyword(programLine))) {
     try {
-      auto inlineForm = packages_.Build(*form);
-      inlineForm->SetParams(FromUtf8(programLine));
-      display = Utf8(inlineForm->GetDisplay());
+      display = Utf8(packages_.Read(*command, programLine)->GetDisplay());
     } catch (const std::exception&) {
       // A line its form cannot read is shown as it stands.
     }
@@ -82,8 +74,8 @@ Json PendantEditor::Program(const std::string& name) {
     if (entry.kind == ProgramEntry::Kind::Form) {
       e["display"] = DisplayOf(entry.text);
       e["code"] = entry.code;
-      const auto* form = packages_.Find(ProgramText::Keyword(entry.text));
-      e["form"] = form ? Json(Utf8(form->definition.key)) : Json();
+      const auto command = packages_.Find(ProgramText::Keyword(entry.text));
+      e["form"] = command ? Json(Utf8(command->command.formKey)) : Json();
     }
     const auto motion = EntryMotion(entry);
     if (!motion.empty()) e["motion"] = motion;
@@ -118,16 +110,11 @@ Json PendantEditor::OpenForm(const Json& request) {
   }
   const auto& entry = text.Entries()[static_cast<std::size_t>(index - 1)];
   if (entry.kind != ProgramEntry::Kind::Form) throw RequestError(400, "line " + std::to_string(index) + " is no inline form");
-  const auto* form = packages_.Find(ProgramText::Keyword(entry.text));
-  if (!form) throw RequestError(404, "no package has a form for \"" + ProgramText::Keyword(entry.text) + "\"");
+  const auto command = packages_.Find(ProgramText::Keyword(entry.text));
+  if (!command) throw RequestError(404, "no package has a form for \"" + ProgramText::Keyword(entry.text) + "\"");
   auto opened = std::make_unique<OpenedForm>();
-  opened->form = form;
-  opened->inlineForm = packages_.Build(*form);
-  try {
-    opened->inlineForm->SetParams(FromUtf8(entry.text));
-  } catch (const OrvaForm::Error& e) {
-    throw RequestError(400, std::string("the form cannot read this line: ") + e.what());
-  }
+  opened->command = *command;
+  opened->inlineForm = packages_.Read(*command, entry.text);
   opened->program = Utf8(file.relative);
   opened->entry = static_cast<std::size_t>(index);
   opened->originalText = entry.text;
@@ -144,11 +131,11 @@ Json PendantEditor::InsertForm(const Json& request) {
   if (index < 1 || index > static_cast<std::int64_t>(text.Entries().size())) {
     throw RequestError(400, "the program has no line " + std::to_string(index));
   }
-  const auto* form = packages_.Find(formName);
-  if (!form) throw RequestError(404, "no package has the form \"" + formName + "\"");
+  const auto command = packages_.Find(formName);
+  if (!command) throw RequestError(404, "no package has the form \"" + formName + "\"");
   auto opened = std::make_unique<OpenedForm>();
-  opened->form = form;
-  opened->inlineForm = packages_.Build(*form);
+  opened->command = *command;
+  opened->inlineForm = packages_.Build(*command);
   opened->program = Utf8(file.relative);
   opened->entry = static_cast<std::size_t>(index);
   opened->originalText = text.Entries()[static_cast<std::size_t>(index - 1)].text;
@@ -158,8 +145,44 @@ Json PendantEditor::InsertForm(const Json& request) {
   return FormView();
 }
 
+void PendantEditor::RequireOpen() const {
+  if (open_) return;
+  if (!closedBecause_.empty()) throw RequestError(409, "no inline form is open: " + closedBecause_);
+  throw RequestError(409, "no inline form is open");
+}
+
+void PendantEditor::PackagesChanged(const std::vector<std::string>& packages) {
+  if (!open_) return;
+  const auto& command = open_->command;
+  if (packages_.Set().Generation(command.package) == command.generation) return;
+  const auto name = packages_.Set().Name(command.package);
+  Close();
+  closedBecause_ = "the package " + name + " was reloaded or disabled; its form was closed";
+  cell_.Workbench().Host()->SetInlineFormOpen(false);
+  displayCache_.clear();
+  ++programVersion_;  // the page reads the programs' displays again
+}
+
+void PendantEditor::Close() {
+  open_.reset();
+  closedBecause_.clear();
+}
+
+// A package that fails while its form is open loses the form.
+template <class Call>
+auto PendantEditor::Guarded(Call&& call) -> decltype(call()) {
+  try {
+    return call();
+  } catch (const PackageFailure& e) {
+    Close();
+    closedBecause_ = e.what();
+    cell_.Workbench().Host()->SetInlineFormOpen(false);
+    throw RequestError(500, e.what());
+  }
+}
+
 Json PendantEditor::SetValue(const Json& request) {
-  if (!open_) throw RequestError(409, "no inline form is open");
+  RequireOpen();
   const auto list = TextMember(request, "list");
   const auto start = list.find_first_not_of(' ');
   if (start == std::string::npos || list.compare(start, 2, "%P") != 0) {
@@ -168,11 +191,14 @@ Json PendantEditor::SetValue(const Json& request) {
   std::int32_t flags = 0;
   open_->result = open_->inlineForm->SetValue(FromUtf8(list), flags);
   open_->callbackFlags = flags;
+  Guarded([&] {
+    packages_.Set().ValueChanged(open_->command.package, *open_->inlineForm, open_->result, flags);
+  });
   return FormView();
 }
 
 Json PendantEditor::Accept() {
-  if (!open_) throw RequestError(409, "no inline form is open");
+  RequireOpen();
   const auto& session = cell_.Workbench();
   auto& form = *open_->inlineForm;
   const auto& file = cell_.FindProgram(open_->program);
@@ -181,21 +207,23 @@ Json PendantEditor::Accept() {
   if (open_->entry > text.Entries().size() || text.Entries()[open_->entry - 1].text != open_->originalText) {
     throw RequestError(409, "the program changed since the form was opened; open it again");
   }
+  const auto package = open_->command.package;
+  const auto refusal = Guarded([&] { return packages_.Set().CheckAccept(package, form); });
+  if (refusal) throw RequestError(422, "the package refuses the form: " + Utf8(*refusal));
   std::vector<std::string> code;
-  for (const auto& fold : open_->form->definition.folds) {
-    auto cfold = form.Fold(OrvaForm::Variant(fold.key));
-    if (!cfold) continue;
-    Text foldCode;
-    if (!cfold->GetFormated(open_->inlineForm, foldCode, session.Queue(), session.AppTitle(), session.Host())) {
-      throw RequestError(400, "the fold " + Utf8(fold.key) + " cannot write its code");
+  for (const auto& line : Guarded([&] { return packages_.Set().FoldCode(package, form); })) {
+    // A line of the package's code is one program line: a line break in it
+    // would put text into the program that no fold holds.
+    if (line.find_first_of(u"\r\n") != Text::npos) {
+      throw RequestError(500, "the package " + packages_.Set().Name(package) + " wrote code with a line break in a line");
     }
-    for (auto& line : CodeLines(foldCode)) code.push_back(std::move(line));
+    code.push_back(Utf8(line));
   }
   const std::string programLine = Utf8(form.GetValue());
   const std::string bytes = text.WithForm(open_->entry - 1, !open_->isNew, programLine, code);
   OrvaForm::platform::WriteFileAtomically(cell_.Root() / file.path, bytes);
   const std::string program = open_->program;
-  open_.reset();
+  Close();
   session.Host()->SetInlineFormOpen(false);
   ++programVersion_;
   Json answer = Program(program);
@@ -204,7 +232,7 @@ Json PendantEditor::Accept() {
 }
 
 Json PendantEditor::Cancel() {
-  open_.reset();
+  Close();
   cell_.Workbench().Host()->SetInlineFormOpen(false);
   return {{"closed", true}};
 }

@@ -8,6 +8,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "FormPreview.h"
 #include "PendantCell.h"
@@ -36,6 +37,9 @@ class PendantEditor {
   Json Cancel();
 
   bool IsOpen() const { return open_ != nullptr; }
+  // Closes the open form when its package was reloaded or disabled (the
+  // names AfterPump answered); the next request on it is told why.
+  void PackagesChanged(const std::vector<std::string>& packages);
   // The open form as the page shows it; requires IsOpen().
   Json FormView() const;
   // The programs of the directory and the version of their texts.
@@ -45,10 +49,15 @@ class PendantEditor {
   struct OpenedForm;
 
   std::string DisplayOf(const std::string& programLine);
+  void RequireOpen() const;
+  void Close();
+  template <class Call>
+  auto Guarded(Call&& call) -> decltype(call());
 
   PendantCell& cell_;
   PendantPackages& packages_;
   std::unique_ptr<OpenedForm> open_;
+  std::string closedBecause_;  // why the last form was closed by the host
   std::map<std::string, std::string> displayCache_;
   mutable orvaform_cli::FieldCache fieldCache_;
   std::uint64_t programVersion_ = 0;

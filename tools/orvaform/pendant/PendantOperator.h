@@ -15,7 +15,6 @@ namespace orvaform_pendant {
 
 class PendantOperator {
  public:
-  // Puts the packages' status keys on the cell.
   PendantOperator(PendantCell& cell, PendantPackages& packages);
   ~PendantOperator();
   PendantOperator(const PendantOperator&) = delete;
@@ -32,19 +31,13 @@ class PendantOperator {
   Json WatchPart() const;
 
  private:
-  struct KeyState;
   struct WatchState;
-  class KeyReceiver;
   class WatchReceiver;
 
-  void LoadKeys();
-  void OnKeyDown(std::size_t index);
   void StartWatch(const std::string& name);
 
   PendantCell& cell_;
   PendantPackages& packages_;
-  std::vector<std::unique_ptr<KeyState>> keys_;
-  std::vector<OrvaForm::CUsrStatKeyBarPtr> bars_;
   std::vector<std::unique_ptr<WatchState>> watches_;
 };
 

@@ -51,6 +51,7 @@ Json PendantSession::State() {
   state["robot"] = robot_->RobotPart();
   state["keys"] = operator_->KeysPart();
   state["watch"] = operator_->WatchPart();
+  state["packages"] = packages_->PackagesPart();
   state["form"] = editor_->IsOpen() ? editor_->FormView() : Json();
   return state;
 }
@@ -63,6 +64,7 @@ std::vector<PendantEvent> PendantSession::Snapshot() {
   events.push_back({"robot", robot_->RobotPart()});
   events.push_back({"keys", operator_->KeysPart()});
   events.push_back({"watch", operator_->WatchPart()});
+  events.push_back({"packages", packages_->PackagesPart()});
   if (robot_->LastTouchUp()) events.push_back({"touchup", *robot_->LastTouchUp()});
   return events;
 }
@@ -70,6 +72,7 @@ std::vector<PendantEvent> PendantSession::Snapshot() {
 std::vector<PendantEvent> PendantSession::Pump() {
   cell_->Workbench().Pump();
   robot_->FinishTouchUp();
+  editor_->PackagesChanged(packages_->Set().AfterPump());
   std::vector<PendantEvent> changed;
   for (auto& event : Snapshot()) {
     std::string text = event.data.dump();
