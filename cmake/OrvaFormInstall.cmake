@@ -28,6 +28,7 @@ configure_package_config_file(cmake/OrvaFormConfig.cmake.in
 write_basic_package_version_file(${CMAKE_CURRENT_BINARY_DIR}/OrvaFormConfigVersion.cmake
   COMPATIBILITY SameMajorVersion)
 install(FILES ${CMAKE_CURRENT_BINARY_DIR}/OrvaFormConfig.cmake ${CMAKE_CURRENT_BINARY_DIR}/OrvaFormConfigVersion.cmake
+  ${CMAKE_CURRENT_SOURCE_DIR}/cmake/OrvaFormPackage.cmake
   DESTINATION ${CMAKE_INSTALL_LIBDIR}/cmake/OrvaForm)
 
 # The prefix is found from the file's own place, so the package works from

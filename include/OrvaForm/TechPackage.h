@@ -10,7 +10,8 @@
 //   Start(host)                  once, before anything else
 //   Commands(), StatusKeys()     any time after Start; the host asks again
 //                                after each call below (keys may change)
-//   NewForm(cmd) | OpenForm(cmd, line)     a form is opened
+//   NewForm(cmd) | OpenForm(cmd, line)     a form is opened (OpenForm also
+//                                          gives a program line's display)
 //     ValueChanged(form, answer, flags)    after each value list the host
 //                                          handed to form.SetValue, before
 //                                          the form is drawn again

@@ -312,6 +312,17 @@ void PackageSet::LoadFolder(const fs::path& folder) {
   if (!fs::is_directory(folder, ec)) {
     throw OrvaForm::Error(OrvaForm::ErrorCode::FileError, folder.string() + ": no packages folder");
   }
+  // A folder that is a declarative package itself is that one package.
+  if (OrvaForm::IsDeclarativePackage(folder)) {
+    auto entry = std::make_unique<Entry>();
+    entry->name = fs::absolute(folder).lexically_normal().filename().string();
+    entry->kind = "declarative";
+    entry->file = folder;
+    entry->declarative = OrvaForm::ReadDeclarativePackage(folder);
+    entry->generation = nextGeneration_++;
+    entries_.push_back(std::move(entry));
+    return;
+  }
   std::vector<fs::path> items;
   for (const auto& entry : fs::directory_iterator(folder)) items.push_back(entry.path());
   std::sort(items.begin(), items.end());
@@ -602,7 +613,7 @@ void PackageSet::RefreshKeys() {
 
 bool PackageSet::PressKey(const std::string& name) {
   for (auto& object : keys_) {
-    if (ToUtf8(object.name) != name) continue;
+    if (ToUtf8(object.name) != name || !entries_[object.package]->Running()) continue;
     if (!object.key->Enable()) throw PackageFailure("the key " + name + " is disabled");
     auto key = object.key;  // the press may rebuild the keys
     key->FireEvent(OrvaForm::EVNT_USKB_KEY_DOWN, true);

@@ -32,6 +32,7 @@ struct PendantOptions {
   std::int16_t userMode = 100;     // the operator's user mode for forms
   std::vector<std::filesystem::path> morePackages;  // further packages folders, searched after packages
   std::function<void(const std::string&)> log;      // the packages' reports, one a line
+  std::filesystem::path record;                     // a session file to record into; "" for none
 };
 
 // One server-sent event: its name and its data.

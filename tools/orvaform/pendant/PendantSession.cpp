@@ -5,6 +5,7 @@
 #include "PendantOperator.h"
 #include "PendantPackages.h"
 #include "PendantRobot.h"
+#include "SessionActions.h"
 
 namespace orvaform_pendant {
 
@@ -15,6 +16,10 @@ PendantSession::PendantSession(const PendantOptions& options) {
   operator_ = std::make_unique<PendantOperator>(*cell_, *packages_);
   robot_ = std::make_unique<PendantRobot>(*cell_);
   cell_->Workbench().Pump();
+  if (!options.record.empty()) {
+    auto recorder = std::make_shared<SessionRecorder>(options.record);
+    Record([recorder](const RecordedAction& action) { recorder->Write(action); });
+  }
 }
 
 PendantSession::~PendantSession() {
@@ -28,20 +33,44 @@ PendantSession::~PendantSession() {
 
 const std::filesystem::path& PendantSession::ProgramRoot() const { return cell_->Root(); }
 
-Json PendantSession::Program(const std::string& program) { return editor_->Program(program); }
-Json PendantSession::OpenForm(const Json& request) { return editor_->OpenForm(request); }
-Json PendantSession::InsertForm(const Json& request) { return editor_->InsertForm(request); }
-Json PendantSession::SetValue(const Json& request) { return editor_->SetValue(request); }
-Json PendantSession::Accept() { return editor_->Accept(); }
-Json PendantSession::Cancel() { return editor_->Cancel(); }
+Json PendantSession::Program(const std::string& program) {
+  return Perform("program", {{"program", program}}, [&] { return editor_->Program(program); });
+}
+Json PendantSession::OpenForm(const Json& request) {
+  return Perform("form/open", request, [&] { return editor_->OpenForm(request); });
+}
+Json PendantSession::InsertForm(const Json& request) {
+  return Perform("form/insert", request, [&] { return editor_->InsertForm(request); });
+}
+Json PendantSession::SetValue(const Json& request) {
+  return Perform("form/set", request, [&] { return editor_->SetValue(request); });
+}
+Json PendantSession::Accept() {
+  return Perform("form/accept", Json::object(), [&] { return editor_->Accept(); });
+}
+Json PendantSession::Cancel() {
+  return Perform("form/cancel", Json::object(), [&] { return editor_->Cancel(); });
+}
 
-Json PendantSession::Acknowledge(const Json& request) { return operator_->Acknowledge(request); }
-Json PendantSession::AnswerDialog(const Json& request) { return operator_->AnswerDialog(request); }
-Json PendantSession::PressKey(const Json& request) { return operator_->PressKey(request); }
-Json PendantSession::Watch(const Json& request) { return operator_->Watch(request); }
+Json PendantSession::Acknowledge(const Json& request) {
+  return Perform("messages/ack", request, [&] { return operator_->Acknowledge(request); });
+}
+Json PendantSession::AnswerDialog(const Json& request) {
+  return Perform("dialogs/answer", request, [&] { return operator_->AnswerDialog(request); });
+}
+Json PendantSession::PressKey(const Json& request) {
+  return Perform("keys/press", request, [&] { return operator_->PressKey(request); });
+}
+Json PendantSession::Watch(const Json& request) {
+  return Perform("watch", request, [&] { return operator_->Watch(request); });
+}
 
-Json PendantSession::Jog(const Json& request) { return robot_->Jog(request); }
-Json PendantSession::TouchUp(const Json& request) { return robot_->TouchUp(request); }
+Json PendantSession::Jog(const Json& request) {
+  return Perform("robot/jog", request, [&] { return robot_->Jog(request); });
+}
+Json PendantSession::TouchUp(const Json& request) {
+  return Perform("robot/touchup", request, [&] { return robot_->TouchUp(request); });
+}
 
 Json PendantSession::State() {
   Json state = editor_->ProgramsPart();

@@ -21,12 +21,14 @@
 // editor and its forms (PendantEditor), the operator's side
 // (PendantOperator) and the robot with its touch-up (PendantRobot).
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "PendantRequest.h"
+#include "SessionRecord.h"
 
 namespace orvaform_pendant {
 
@@ -80,6 +82,19 @@ class PendantSession {
   // The events that bring a new page up to date (every part).
   std::vector<PendantEvent> Snapshot();
 
+  // Recording and replaying. Run performs the action of that name (the
+  // request's path below the API: "form/set", "keys/press", ...) as the
+  // request of the page would; RequestError(404) for an unknown name.
+  Json Run(const std::string& action, const Json& request);
+  // From now on every action is handed to sink with what came of it, after
+  // the cell settled; the refusals too (they are rethrown after).
+  void Record(std::function<void(const RecordedAction&)> sink);
+  // The message window and the logbook as the page shows them.
+  Json OperatorState();
+  // Delivers the cell's events until it is quiet (a few rounds at most),
+  // without the page's change detection.
+  void Settle();
+
  private:
   // Declared in the order they are built; they go in reverse, the cell last.
   std::unique_ptr<PendantCell> cell_;
@@ -88,6 +103,11 @@ class PendantSession {
   std::unique_ptr<PendantOperator> operator_;
   std::unique_ptr<PendantRobot> robot_;
   std::map<std::string, std::string> sent_;  // part name -> data last sent
+  std::function<void(const RecordedAction&)> record_;
+  std::unique_ptr<ObservedState> observed_;  // the state after the last recorded action
+
+  template <class Action>
+  Json Perform(const char* name, const Json& request, Action&& action);
 };
 
 }  // namespace orvaform_pendant
