@@ -35,15 +35,14 @@ constexpr int kToolFrames = 16;           // TOOL_FRAMES[1..16]
 // What each gripper kind allows.
 struct Kind {
   const char* value;
-  const char* display;
   std::int32_t minForce;
   std::int32_t maxForce;
   bool dwell;  // a dwell time after gripping
 };
 constexpr Kind kKinds[] = {
-    {"FINGER", "Two fingers", 10, 150, true},
-    {"SUCTION", "Suction cup", 0, 60, false},
-    {"SOFT", "Soft jaws", 5, 30, true},
+    {"FINGER", 10, 150, true},
+    {"SUCTION", 0, 60, false},
+    {"SOFT", 5, 30, true},
 };
 
 // The form; the tool items are put in where %TOOLS stands.
@@ -68,7 +67,7 @@ param TOOL
 param KIND
   name Gripper kind
   callback 4
-  field {LIST: ITEM[1] {ITEM: VALUE[] "FINGER", DISP[] "Two fingers"}, ITEM[2] {ITEM: VALUE[] "SUCTION", DISP[] "Suction cup"}, ITEM[3] {ITEM: VALUE[] "SOFT", DISP[] "Soft jaws"}, POS 1}
+  field {LIST: ITEM[1] {ITEM: VALUE[] "FINGER", DISP[] "Finger"}, ITEM[2] {ITEM: VALUE[] "SUCTION", DISP[] "Suction"}, ITEM[3] {ITEM: VALUE[] "SOFT", DISP[] "Soft"}, POS 1}
 
 param FORCE
   name Gripping force
@@ -201,8 +200,9 @@ class GripperPackage final : public OrvaForm::TechPackage {
       if (!frame || OrvaForm::TrimBlanks(*frame).empty()) continue;  // declared, never given a value
       if (count) items += ", ";
       ++count;
-      items += "ITEM[" + std::to_string(count) + "] {ITEM: VALUE[] \"" + std::to_string(n) + "\", DISP[] \"Tool " +
-               std::to_string(n) + "\"}";
+      // A form with a fold reads its program lines back by the display
+      // texts: the display is the tool's number.
+      items += "ITEM[" + std::to_string(count) + "] {ITEM: VALUE[] \"" + std::to_string(n) + "\"}";
     }
     if (!count) throw OrvaForm::Error(OrvaForm::ErrorCode::InvalidArgument, u"the cell declares no tool frame");
     return items;

@@ -89,7 +89,7 @@ class PendantSession {
   // From now on every action is handed to sink with what came of it, after
   // the cell settled; the refusals too (they are rethrown after).
   void Record(std::function<void(const RecordedAction&)> sink);
-  // The message window and the logbook as the page shows them.
+  // The message window, the logbook and the status keys as the page shows them.
   Json OperatorState();
   // Delivers the cell's events until it is quiet (a few rounds at most),
   // without the page's change detection.

@@ -46,7 +46,7 @@ void PendantSession::Record(std::function<void(const RecordedAction&)> sink) {
 }
 
 Json PendantSession::OperatorState() {
-  return {{"messages", operator_->MessagesPart()}, {"logbook", operator_->LogbookPart()}};
+  return {{"messages", operator_->MessagesPart()}, {"logbook", operator_->LogbookPart()}, {"keys", operator_->KeysPart()}};
 }
 
 void PendantSession::Settle() {

@@ -72,6 +72,12 @@ ObservedState Observe(PendantSession& session) {
   for (const auto& m : seen["messages"]) {
     state.messages[m["handle"].get<std::int64_t>()] = TextOf(m["kind"]) + " " + Quoted(TextOf(m["text"]));
   }
+  for (const auto& bar : seen["keys"]) {
+    for (const auto& k : bar["keys"]) {
+      state.keys[TextOf(k["key"])] = Quoted(TextOf(k["center"])) + " " + Quoted(TextOf(k["bottom"])) +
+                                     (k.value("enabled", true) ? "" : " disabled");
+    }
+  }
   for (const auto& e : seen["logbook"]) state.lastLogbook = std::max(state.lastLogbook, e["number"].get<std::int64_t>());
   return state;
 }
@@ -101,6 +107,13 @@ std::vector<std::string> OutcomeOf(const ObservedState& before, const ObservedSt
   }
   for (const auto& [handle, text] : before.messages) {
     if (!after.messages.count(handle)) out.push_back("message - " + std::to_string(handle));
+  }
+  for (const auto& [name, shown] : after.keys) {
+    auto was = before.keys.find(name);
+    if (was == before.keys.end() || was->second != shown) out.push_back("key " + name + " " + shown);
+  }
+  for (const auto& [name, shown] : before.keys) {
+    if (!after.keys.count(name)) out.push_back("key " + name + " removed");
   }
   if (after.lastLogbook > before.lastLogbook) {
     for (const auto& e : session.OperatorState()["logbook"]) {

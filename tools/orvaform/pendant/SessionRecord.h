@@ -20,7 +20,8 @@
 // by two blanks, are what came of it, in this order: a refusal; the open
 // form's program line and fields; each changed file with its removed ("-")
 // and added ("+") lines and their line numbers; messages shown ("+") and
-// gone ("-") with their handles; logbook entries added. Texts are JSON
+// gone ("-") with their handles; logbook entries added; status keys whose
+// caption, bottom line or state changed ("key NAME ..."). Texts are JSON
 // strings, so no value ever breaks a line. "#" starts a comment line;
 // blank lines are skipped.
 #include <cstddef>
@@ -51,6 +52,7 @@ struct ObservedState {
   std::map<std::string, std::vector<std::string>> files;
   std::map<std::int64_t, std::string> messages;  // handle -> "kind text"
   std::int64_t lastLogbook = 0;
+  std::map<std::string, std::string> keys;  // status key -> "caption/bottom [disabled]"
 };
 
 ObservedState Observe(PendantSession& session);
