@@ -17,6 +17,8 @@
 #include "OrvaForm/DeclarativePackage.h"
 #include "OrvaForm/Error.h"
 #include "pendant/PendantSession.h"
+#include "pendant/ReplaySession.h"
+#include "pendant/SessionRecord.h"
 #include "platform/FileAccess.h"
 
 namespace orvaform_pendant {
@@ -295,6 +297,146 @@ TEST_F(PackageFixture, ADeclarativePackageRunsThroughTheSameInterface) {
   session.AnswerDialog({{"handle", handle}, {"answer", 0}});
   for (int i = 0; i < 5; ++i) session.Pump();
   EXPECT_NE(session.State()["keys"].dump().find("Yes"), std::string::npos) << session.State()["keys"].dump();
+}
+
+}  // namespace
+}  // namespace orvaform_pendant
+
+namespace orvaform_pendant {
+namespace {
+
+// ---- the C++ gripper ------------------------------------------------------------
+
+class GripperTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    PendantOptions options;
+    options.programs = kSource / "examples/programs";
+    options.packages = fs::path(ORVAFORM_GRIPPER_PLUGIN).parent_path();
+    session_ = std::make_unique<PendantSession>(options);
+  }
+  static Json Field(const Json& form, int number) {
+    for (const auto& f : form["fields"]) {
+      if (f["number"] == number) return f;
+    }
+    return Json();
+  }
+  std::unique_ptr<PendantSession> session_;
+};
+
+TEST_F(GripperTest, KindToolsLimitsAndTheStatusKeyComeFromItsCode) {
+  auto& s = *session_;
+  auto form = s.InsertForm({{"program", "R1/Program/pick.src"}, {"entry", 5}, {"form", "GRIPPER"}});
+  // The tools are the frames the cell gives a value: TOOL_FRAMES[1] and [2].
+  EXPECT_EQ(Field(form, 7)["items"].size(), 2u) << Field(form, 7).dump();
+  form = s.SetValue({{"list", "%P 9:SUCTION"}});
+  EXPECT_EQ(form["callbackFlags"], 4);
+  EXPECT_EQ(Field(form, 12)["max"], "60");
+  EXPECT_FALSE(Field(form, 16)["enabled"].get<bool>());
+  form = s.SetValue({{"list", "%P 9:SOFT"}});
+  EXPECT_EQ(Field(form, 12)["max"], "30");
+  EXPECT_EQ(Field(form, 12)["value"], "30") << "the force is brought into the new limits";
+  EXPECT_TRUE(Field(form, 16)["enabled"].get<bool>());
+  // Tool 2 takes 45 N at most: the finger gripper's 100 N is refused.
+  s.SetValue({{"list", "%P 9:FINGER"}});
+  s.SetValue({{"list", "%P 12:100"}});
+  s.SetValue({{"list", "%P 7:2"}});
+  try {
+    s.Accept();
+    FAIL() << "accepted";
+  } catch (const RequestError& e) {
+    EXPECT_NE(std::string(e.what()).find("above the limit of tool 2 (45 N)"), std::string::npos) << e.what();
+  }
+  s.SetValue({{"list", "%P 7:1"}});
+  const auto accepted = s.Accept();
+  EXPECT_EQ(accepted["programLine"], "GRIPPER(CLOSE,1,FINGER,100,0.5)");
+  const auto pick = OrvaForm::platform::ReadFileBytes(s.ProgramRoot() / "R1/Program/pick.src");
+  EXPECT_NE(pick.find("GRIPPER_CLOSE(1, 100)\nWAIT SEC 0.5\n"), std::string::npos) << pick;
+  // The key asks the cell through the channel and shows the answer.
+  s.PressKey({{"key", "GRIP_ASK"}});
+  for (int i = 0; i < 3; ++i) s.Pump();
+  EXPECT_NE(s.State()["keys"].dump().find("\"bottom\":\"FALSE\""), std::string::npos) << s.State()["keys"].dump();
+}
+
+// ---- recorded sessions -----------------------------------------------------------
+
+TEST(RecordedSession, ASessionWrittenAndReplayedShowsNoDifference) {
+  const auto file = fs::temp_directory_path() / ("orvaform-roundtrip-" + std::to_string(::getpid()) + ".session");
+  {
+    PendantOptions options;
+    options.programs = kSource / "examples/programs";
+    options.packages = kSource / "examples/packages";
+    options.record = file;
+    PendantSession session(options);
+    session.InsertForm({{"program", "R1/Program/pick.src"}, {"entry", 3}, {"form", "GRIPPER"}});
+    session.SetValue({{"list", "%P 7:65"}});
+    session.Accept();
+    EXPECT_THROW(session.SetValue({{"list", "%P 7:1"}}), RequestError);  // a refusal is recorded too
+    session.PressKey({{"key", "PROBE_ASK"}});
+    session.AnswerDialog({{"handle", 1}, {"answer", 0}});
+    session.PressKey({{"key", "PROBE_DONE"}});
+    session.Jog({{"axes", {10, -80, 90, 0, 10, 0}}});
+    session.TouchUp({{"program", "R1/Program/pick.src"}, {"entry", 3}});
+  }
+  const auto text = OrvaForm::platform::ReadFileBytes(file);
+  fs::remove(file);
+  EXPECT_NE(text.find("refused 409"), std::string::npos) << text;
+  EXPECT_NE(text.find("message + 1 dialog"), std::string::npos) << text;
+  ReplayOptions options;
+  options.session.programs = kSource / "examples/programs";
+  options.session.packages = kSource / "examples/packages";
+  const auto report = ReplaySession(text, "roundtrip.session", options);
+  EXPECT_EQ(report.actions, 9u);
+  EXPECT_EQ(report.differences, 0u) << ::testing::PrintToString(report.lines);
+}
+
+TEST(RecordedSession, AChangedFoldTemplateFailsTheReplayWithTheLinesNamed) {
+  const auto dir = fs::temp_directory_path() / ("orvaform-changed-" + std::to_string(::getpid()));
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  fs::copy(kSource / "examples/packages/probe", dir / "probe", fs::copy_options::recursive);
+  auto form = OrvaForm::platform::ReadFileBytes(dir / "probe/probe.form");
+  form.replace(form.find("PROBE_RUN(%DEPTH/)"), 18, "PROBE_RUN(%DEPTH/, 2)");
+  OrvaForm::platform::WriteFileAtomically(dir / "probe/probe.form", form);
+  ReplayOptions options;
+  options.session.programs = kSource / "examples/programs";
+  options.session.packages = dir / "probe";
+  const auto session = OrvaForm::platform::ReadFileBytes(kSource / "examples/sessions/probe.session");
+  const auto report = ReplaySession(session, "probe.session", options);
+  fs::remove_all(dir);
+  EXPECT_EQ(report.differences, 1u) << ::testing::PrintToString(report.lines);
+  const auto all = ::testing::PrintToString(report.lines);
+  EXPECT_NE(all.find("action form/accept {} came out differently"), std::string::npos) << all;
+  EXPECT_NE(all.find("- + 4 \\\"PROBE_RUN(50)\\\""), std::string::npos) << all;
+  EXPECT_NE(all.find("+ + 4 \\\"PROBE_RUN(50, 2)\\\""), std::string::npos) << all;
+}
+
+TEST(RecordedSession, TextThatIsNoSessionIsRefusedWithItsLine) {
+  const std::string header = std::string(kSessionHeader) + "\n";
+  struct Case {
+    std::string text;
+    std::string expected;
+  };
+  const std::vector<Case> cases = {
+      {"action form/cancel {}\n", "s:"},  // no header
+      {header + "  form \"X\"\n", "s:2: an outcome line before the first action"},
+      {header + "action form/set {\"list\":\n", "s:2: the request of an action is one line of JSON"},
+      {header + "action form/set [1]\n", "s:2: the request of an action is one line of JSON, an object"},
+      {header + "action form/cancel {}\nform \"X\"\n", "s:3: neither an action"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    try {
+      ParseSession(c.text, "s");
+      ADD_FAILURE() << "read";
+    } catch (const std::runtime_error& e) {
+      EXPECT_EQ(std::string(e.what()).rfind(c.expected, 0), 0u) << e.what();
+    }
+  }
+  // Differences come out in order, removed before added.
+  EXPECT_EQ(OutcomeDifferences({"a", "b", "c"}, {"a", "x", "c", "d"}),
+            (std::vector<std::string>{"- b", "+ x", "+ d"}));
+  EXPECT_TRUE(OutcomeDifferences({"a"}, {"a"}).empty());
 }
 
 }  // namespace
