@@ -119,6 +119,7 @@ Json PendantEditor::OpenForm(const Json& request) {
   opened->entry = static_cast<std::size_t>(index);
   opened->originalText = entry.text;
   open_ = std::move(opened);
+  closedBecause_.clear();
   cell_.Workbench().Host()->SetInlineFormOpen(true);
   return FormView();
 }
@@ -141,6 +142,7 @@ Json PendantEditor::InsertForm(const Json& request) {
   opened->originalText = text.Entries()[static_cast<std::size_t>(index - 1)].text;
   opened->isNew = true;
   open_ = std::move(opened);
+  closedBecause_.clear();
   cell_.Workbench().Host()->SetInlineFormOpen(true);
   return FormView();
 }

@@ -42,6 +42,8 @@ class PendantEditor {
   void PackagesChanged(const std::vector<std::string>& packages);
   // The open form as the page shows it; requires IsOpen().
   Json FormView() const;
+  // Whether a form is open, and why the host closed the last one.
+  Json EditorPart() const { return {{"open", IsOpen()}, {"closedBecause", closedBecause_}}; }
   // The programs of the directory and the version of their texts.
   Json ProgramsPart() const;
 

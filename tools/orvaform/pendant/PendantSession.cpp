@@ -94,6 +94,8 @@ std::vector<PendantEvent> PendantSession::Snapshot() {
   events.push_back({"keys", operator_->KeysPart()});
   events.push_back({"watch", operator_->WatchPart()});
   events.push_back({"packages", packages_->PackagesPart()});
+  events.push_back({"forms", packages_->FormsPart()});
+  events.push_back({"editor", editor_->EditorPart()});
   if (robot_->LastTouchUp()) events.push_back({"touchup", *robot_->LastTouchUp()});
   return events;
 }

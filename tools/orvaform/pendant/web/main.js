@@ -3,7 +3,7 @@
 import { get, post, listen } from './api.js';
 import { FormView } from './form.js';
 import { ProgramView } from './editor.js';
-import { RobotPanel, drawKeys, drawLogbook, drawMessages, drawTouchUp, drawWatch } from './operator.js';
+import { RobotPanel, drawKeys, drawLogbook, drawMessages, drawPackages, drawTouchUp, drawWatch } from './operator.js';
 
 const $ = (selector) => document.querySelector(selector);
 const status = $('#status');
@@ -108,10 +108,25 @@ $('#watch-form').addEventListener('submit', (event) => {
   if (name) attempt(() => post('/api/watch', { name }));
 });
 
+function showCommands(forms) {
+  const select = $('#commands');
+  const current = select.value;
+  select.replaceChildren(...forms.map((f) => new Option(`${f.form} (${f.package})`, f.form)));
+  if (forms.some((f) => f.form === current)) select.value = current;
+}
+
+// The host closed the open form (its package was rebuilt or failed).
+function showEditor(part) {
+  if (!part.open && part.closedBecause && form.view) {
+    form.hide();
+    say(part.closedBecause, true);
+  }
+}
+
 async function start() {
   const state = await attempt(() => get('/api/state'));
   if (!state) return;
-  $('#commands').replaceChildren(...state.forms.map((f) => new Option(`${f.form} (${f.package})`, f.form)));
+  showCommands(state.forms);
   showPrograms(state);
   if (state.form) form.show(state.form);
   listen({
@@ -122,6 +137,9 @@ async function start() {
     watch: (items) => drawWatch($('#watch'), items),
     logbook: (entries) => drawLogbook($('#logbook'), entries),
     touchup: (result) => drawTouchUp($('#touchup-result'), result),
+    packages: (items) => drawPackages($('#packages'), items),
+    forms: showCommands,
+    editor: showEditor,
   }, (live) => {
     const c = $('#connection');
     c.textContent = live ? 'live' : 'reconnecting';

@@ -130,3 +130,15 @@ export function drawTouchUp(box, result) {
   box.textContent = lines.join('\n');
   box.hidden = false;
 }
+
+// The packages the pendant loaded: a package that failed, was refused or
+// rebuilt says so here, with its reason.
+export function drawPackages(list, packages) {
+  list.replaceChildren(...packages.map((p) => {
+    const item = make('li', `package ${p.state}`);
+    item.dataset.name = p.name;
+    item.append(make('span', 'name', p.name), make('span', 'kind', ` (${p.kind}) `), make('span', 'state', p.state));
+    if (p.problem) item.append(make('div', 'problem', p.problem));
+    return item;
+  }));
+}
