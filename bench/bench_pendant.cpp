@@ -13,6 +13,8 @@
 #include "OrvaForm/FormFile.h"
 #include "Session.h"
 #include "pendant/PendantSession.h"
+#include "pendant/ReplaySession.h"
+#include "pendant/SessionRecord.h"
 
 namespace orvaform_pendant {
 namespace {
@@ -60,6 +62,57 @@ void BM_PendantEditLibraryShare(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_PendantEditLibraryShare)->Unit(benchmark::kMicrosecond);
+
+#if defined(ORVAFORM_BENCH_GRIPPER_DIR)
+// The C++ gripper through the package interface: the gripper kind changes,
+// so the package's ValueChanged sets the force limits and the dwell field
+// before the form is read back, as the handler does.
+void BM_PendantEditCppGripper(benchmark::State& state) {
+  PendantOptions options = ExampleOptions();
+  options.packages = ORVAFORM_BENCH_GRIPPER_DIR;
+  PendantSession session(options);
+  session.InsertForm({{"program", "R1/Program/pick.src"}, {"entry", 3}, {"form", "GRIPPER"}});
+  const std::string requests[] = {R"({"list":"%P 9:SUCTION"})", R"({"list":"%P 9:FINGER"})"};
+  std::size_t i = 0;
+  for (auto _ : state) {
+    const Json request = Json::parse(requests[i++ & 1]);
+    std::string answer = session.SetValue(request).dump();
+    benchmark::DoNotOptimize(answer);
+  }
+}
+BENCHMARK(BM_PendantEditCppGripper)->Unit(benchmark::kMicrosecond);
+#endif
+
+// A recorded session of 1,000 actions (form changes, accepts, key presses,
+// dialogs answered) replayed on a fresh cell, each outcome compared.
+std::string ThousandActions() {
+  std::string text = std::string(kSessionHeader) + "\n";
+  PendantSession session(ExampleOptions());
+  session.Record([&text](const RecordedAction& action) { text += FormatAction(action); });
+  int actions = 0;
+  for (int round = 0; actions < 1000; ++round) {
+    session.InsertForm({{"program", "R1/Program/pick.src"}, {"entry", 3}, {"form", "GRIPPER"}});
+    for (int v = 0; v < 6; ++v) session.SetValue({{"list", "%P 7:" + std::to_string(20 + 5 * v)}});
+    session.Accept();
+    session.PressKey({{"key", round % 2 ? "GRIP_OPEN" : "GRIP_CLOSE"}});
+    actions += 9;
+  }
+  session.Cancel();
+  return text;
+}
+
+void BM_ReplayThousandActions(benchmark::State& state) {
+  const std::string text = ThousandActions();
+  ReplayOptions options;
+  options.session = ExampleOptions();
+  for (auto _ : state) {
+    auto report = ReplaySession(text, "bench.session", options);
+    if (report.differences) state.SkipWithError("the replay found differences");
+    benchmark::DoNotOptimize(report);
+  }
+  state.counters["actions"] = 1000;
+}
+BENCHMARK(BM_ReplayThousandActions)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
 }  // namespace orvaform_pendant
