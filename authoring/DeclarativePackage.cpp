@@ -83,18 +83,6 @@ std::string ReadPicture(const fs::path& folder, const std::string& name, const F
   return platform::ReadFileBytes(file);
 }
 
-std::vector<Text> SplitLines(TextView code) {
-  std::vector<Text> lines;
-  std::size_t start = 0;
-  while (start < code.size()) {
-    std::size_t end = code.find(u'\r', start);
-    if (end == TextView::npos) end = code.size();
-    lines.emplace_back(code.substr(start, end - start));
-    start = end + 1;
-  }
-  return lines;
-}
-
 struct DeclaredForm {
   std::string file;  // "package/name.form"
   std::string text;  // read again for each new form
@@ -156,16 +144,10 @@ class DeclarativePackage final : public TechPackage {
 
   std::vector<Text> FoldCode(CInlineForm& form) override {
     const auto& declared = Find(form.Key());
-    auto shared = std::static_pointer_cast<CInlineForm>(form.shared_from_this());
     std::vector<Text> lines;
     for (const auto& fold : declared.definition.folds) {
-      auto cfold = form.Fold(Variant(fold.key));
-      if (!cfold) continue;
-      Text code;
-      if (!cfold->GetFormated(shared, code, host_->Queue(), host_->AppTitle(), host_->Host())) {
-        throw Error(ErrorCode::InvalidArgument, u"the fold " + fold.key + u" cannot write its code");
-      }
-      for (auto& line : SplitLines(code)) lines.push_back(std::move(line));
+      if (!form.Fold(Variant(fold.key))) continue;
+      for (auto& line : FoldLines(form, fold.key, *host_)) lines.push_back(std::move(line));
     }
     return lines;
   }

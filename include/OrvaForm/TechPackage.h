@@ -162,6 +162,11 @@ class TechPackage {
   virtual void Stop() {}
 };
 
+// The code the fold foldKey of form writes, one text a line (the fold's
+// line breaks split it), for FoldCode. Throws OrvaForm::Error when the form
+// has no such fold or the fold cannot write its code.
+std::vector<Text> FoldLines(CInlineForm& form, TextView foldKey, PackageHost& host);
+
 // What a plug-in exports: read by the host before it runs any of the
 // plug-in's code. The first member stays first in every version.
 struct PackageInfo {

@@ -11,7 +11,6 @@
 #include <cmath>
 #include <string>
 
-#include "OrvaForm/CFold.h"
 #include "OrvaForm/CFloatField.h"
 #include "OrvaForm/CInlineForm.h"
 #include "OrvaForm/CListField.h"
@@ -160,20 +159,7 @@ class GripperPackage final : public OrvaForm::TechPackage {
   }
 
   std::vector<Text> FoldCode(OrvaForm::CInlineForm& form) override {
-    auto shared = std::static_pointer_cast<OrvaForm::CInlineForm>(form.shared_from_this());
-    Text code;
-    auto fold = form.Fold(OrvaForm::Variant(Text(u"CODE")));
-    if (!fold || !fold->GetFormated(shared, code, host_->Queue(), host_->AppTitle(), host_->Host())) {
-      throw OrvaForm::Error(OrvaForm::ErrorCode::InvalidArgument, u"the fold CODE cannot write its code");
-    }
-    std::vector<Text> lines;
-    std::size_t start = 0;
-    while (start < code.size()) {
-      auto end = code.find(u'\r', start);
-      if (end == Text::npos) end = code.size();
-      lines.push_back(code.substr(start, end - start));
-      start = end + 1;
-    }
+    auto lines = OrvaForm::FoldLines(form, u"CODE", *host_);
     if (KindOf(form).dwell) lines.push_back(u"WAIT SEC " + FieldOf<OrvaForm::CFloatField>(form, u"DWELL")->GetValue());
     return lines;
   }
