@@ -407,8 +407,8 @@ TEST(RecordedSession, AChangedFoldTemplateFailsTheReplayWithTheLinesNamed) {
   EXPECT_EQ(report.differences, 1u) << ::testing::PrintToString(report.lines);
   const auto all = ::testing::PrintToString(report.lines);
   EXPECT_NE(all.find("action form/accept {} came out differently"), std::string::npos) << all;
-  EXPECT_NE(all.find("- + 4 \\\"PROBE_RUN(50)\\\""), std::string::npos) << all;
-  EXPECT_NE(all.find("+ + 4 \\\"PROBE_RUN(50, 2)\\\""), std::string::npos) << all;
+  EXPECT_NE(all.find("recorded  + 4 \\\"PROBE_RUN(50)\\\""), std::string::npos) << all;
+  EXPECT_NE(all.find("replayed  + 4 \\\"PROBE_RUN(50, 2)\\\""), std::string::npos) << all;
 }
 
 TEST(RecordedSession, TextThatIsNoSessionIsRefusedWithItsLine) {
@@ -435,7 +435,7 @@ TEST(RecordedSession, TextThatIsNoSessionIsRefusedWithItsLine) {
   }
   // Differences come out in order, removed before added.
   EXPECT_EQ(OutcomeDifferences({"a", "b", "c"}, {"a", "x", "c", "d"}),
-            (std::vector<std::string>{"- b", "+ x", "+ d"}));
+            (std::vector<std::string>{"recorded  b", "replayed  x", "replayed  d"}));
   EXPECT_TRUE(OutcomeDifferences({"a"}, {"a"}).empty());
 }
 

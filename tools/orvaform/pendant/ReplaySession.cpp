@@ -28,7 +28,7 @@ ReplayReport ReplaySession(const std::string& text, const std::string& file, con
     if (differences.empty()) continue;
     ++report.differences;
     report.lines.push_back(file + ":" + std::to_string(action.line) + ": action " + action.name + " " +
-                           action.request.dump() + " came out differently (- recorded, + replayed):");
+                           action.request.dump() + " came out differently:");
     for (const auto& line : differences) report.lines.push_back("  " + line);
   }
   if (report.differences) {

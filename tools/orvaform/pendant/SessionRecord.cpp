@@ -206,9 +206,9 @@ std::vector<std::string> OutcomeDifferences(const std::vector<std::string>& expe
       ++i;
       ++j;
     } else if (i < n && (j == m || common[i + 1][j] >= common[i][j + 1])) {
-      out.push_back("- " + expected[i++]);
+      out.push_back("recorded  " + expected[i++]);
     } else {
-      out.push_back("+ " + got[j++]);
+      out.push_back("replayed  " + got[j++]);
     }
   }
   return out;

@@ -81,8 +81,9 @@ class SessionRecorder {
   std::ofstream out_;
 };
 
-// The differences of two outcomes as lines "- expected" and "+ got", in
-// order; empty when they are the same.
+// The differences of two outcomes as lines "recorded  LINE" (only in
+// expected) and "replayed  LINE" (only in got), in order; empty when they
+// are the same.
 std::vector<std::string> OutcomeDifferences(const std::vector<std::string>& expected,
                                             const std::vector<std::string>& got);
 
