@@ -71,8 +71,8 @@ int main(int argc, char** argv) {
   orvaform_cli::AddTouchupCommand(app, status);
 #if defined(ORVAFORM_WITH_PENDANT)
   orvaform_cli::AddPendantCommand(app, status);
-  orvaform_cli::AddReplayCommand(app, status);
 #endif
+  orvaform_cli::AddReplayCommand(app, status);
   orvaform_cli::AddSettingsCheckCommands(app, status);
   try {
     app.parse(argc, argv);

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 #include <cstdlib>
+#include <random>
 
 #include "OrvaForm/Text.h"
 #include "platform/FileAccess.h"
@@ -14,9 +16,22 @@ namespace fs = std::filesystem;
 namespace {
 
 fs::path MakeScratch() {
+#if defined(_WIN32)
+  // A new folder of a random name; one that exists already is never reused.
+  std::random_device random;
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    char name[32];
+    std::snprintf(name, sizeof name, "orvaform-pendant-%08x", static_cast<unsigned>(random()));
+    const fs::path dir = fs::temp_directory_path() / name;
+    std::error_code ec;
+    if (fs::create_directory(dir, ec)) return dir;
+  }
+  throw std::runtime_error("cannot make a temporary directory for the copy");
+#else
   std::string pattern = (fs::temp_directory_path() / "orvaform-pendant-XXXXXX").string();
   if (!mkdtemp(pattern.data())) throw std::runtime_error("cannot make a temporary directory for the copy");
   return fs::path(pattern);
+#endif
 }
 
 fs::path MakeCopy(const fs::path& programs, const fs::path& scratch) {
