@@ -116,7 +116,8 @@ std::vector<std::string> OutcomeOf(const ObservedState& before, const ObservedSt
     if (!after.keys.count(name)) out.push_back("key " + name + " removed");
   }
   if (after.lastLogbook > before.lastLogbook) {
-    for (const auto& e : session.OperatorState()["logbook"]) {
+    const Json seen = session.OperatorState();
+    for (const auto& e : seen["logbook"]) {
       const auto number = e["number"].get<std::int64_t>();
       if (number <= before.lastLogbook) continue;
       out.push_back("logbook + " + std::to_string(number) + " " + TextOf(e["module"]) + "/" + TextOf(e["key"]) + " " +
