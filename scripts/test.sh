@@ -35,6 +35,7 @@ cmake --build "$example/build"
 "$example/build/gripper" >/dev/null
 "$example/build/gripper_by_hand" >/dev/null
 "$example/build/gripper_builder" >/dev/null
+"$example/build/gripper_answers" >/dev/null
 echo "example gripper: built against the installed package and ran"
 rm -rf "$example"
 
@@ -52,7 +53,7 @@ run_windows() {
   cmake -S examples/gripper -B "$example/build" -G Ninja --toolchain "$PWD/cmake/mingw-w64.cmake" \
     -DORVAFORM_WINDOWS_DEPS="$PWD/build/windows/deps/prefix;$PWD/$example/prefix" >/dev/null
   cmake --build "$example/build"
-  for program in gripper gripper_by_hand; do
+  for program in gripper gripper_by_hand gripper_answers; do
     scripts/wine-run.sh build/windows/wine "$example/build/$program.exe" >/dev/null
   done
   echo "example gripper: built for Windows against the installed package and ran under Wine"

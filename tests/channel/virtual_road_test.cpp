@@ -219,6 +219,36 @@ TEST_F(VirtualRoadTest, ADialogIsAnsweredByTheScriptedOperator) {
   ExpectSettled();
 }
 
+// Callables connected to a command's events get what a receiver gets, the
+// error record writable; one whose connection ended hears nothing.
+TEST_F(VirtualRoadTest, CallablesAnswerCommandsAsReceiversDo) {
+  Cell().Declare({u"/R1/PROG", u"COUNT", u"INT", u"7"});
+  auto read = factory->DoShowVar(u"/R1/PROG", u"COUNT");
+  ASSERT_NE(read, nullptr);
+  std::vector<Text> answers;
+  Connection answered = read->On(&CShowVarCmdEvents::AnswerEvent, [&](const Text& v) { answers.push_back(v); });
+  Connection ended = read->On(&CShowVarCmdEvents::AnswerEvent, [&](const Text&) { answers.push_back(u"late"); });
+  ended.Disconnect();
+  Pump();
+  EXPECT_EQ(answers, std::vector<Text>{u"7"});
+
+  Cell().FailJobsOn(u"COUNT");
+  auto write = factory->DoSetVar(u"/R1/PROG", u"COUNT", u"8");
+  ASSERT_NE(write, nullptr);
+  CMsgDataPtr record;
+  Connection failed = write->On(&CSetVarCmdEvents::ErrorEvent, [&](CMsgDataPtr& error) {
+    record = error;
+    error = nullptr;  // the raised reference is writable
+  });
+  auto spy = std::make_shared<ValueSpy>();
+  write->Connect(spy);
+  Pump();
+  ASSERT_NE(record, nullptr);
+  ASSERT_EQ(spy->errors.size(), 1u);
+  EXPECT_EQ(spy->errors[0], nullptr);  // the receiver after the callable saw the change
+  ExpectSettled();
+}
+
 // The removal that follows an answer or an acknowledgement fails at the
 // control: the command still leaves the message table, and a refused
 // removal (job 0) is not waited for in the job table. Twice each, since a
