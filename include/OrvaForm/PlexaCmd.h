@@ -340,7 +340,9 @@ class CAsyncAddDialogCmd : public IPlexaCmd {
   // The operator's answer, -1 until one came.
   std::int16_t Answer() const;
   // Takes the operator's answer (the channel calls it): removes the dialog
-  // and raises AnswerEvent, or answers the synchronous job.
+  // and raises AnswerEvent, or answers the synchronous job. When the removal
+  // fails, the failure passes on before anything else happens: the command
+  // stays in the message table, as the dialog stays shown, for the next answer.
   void SetAnswer(std::int16_t nAnswer);
   const CDlgDataPtr& Dialog() const noexcept { return dlg_; }
   std::int16_t SyncJob() const noexcept { return syncJob_; }
