@@ -38,6 +38,8 @@ cmake --build "$example/build"
 "$example/build/gripper_answers" >/dev/null
 echo "example gripper: built against the installed package and ran"
 rm -rf "$example"
+# The Debian packages: installed, the example built against them, removed.
+bash scripts/package-check.sh "$jobs"
 
 # The Windows build and its tests under Wine run beside the sanitizer suite:
 # Wine spends much of its time starting programs, not computing.
@@ -57,6 +59,7 @@ run_windows() {
     scripts/wine-run.sh build/windows/wine "$example/build/$program.exe" >/dev/null
   done
   echo "example gripper: built for Windows against the installed package and ran under Wine"
+  cpack --preset windows >/dev/null && echo "windows: $(ls build/windows/packages/*.zip)"
 }
 run_windows >"$log/windows.out" 2>&1 &
 windows_pid=$!
