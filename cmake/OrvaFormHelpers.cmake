@@ -32,4 +32,4 @@ function(orvaform_add_test_suite name)
 endfunction()
 
 # The functions a package's own project uses, here for the in-tree examples.
-include(${CMAKE_CURRENT_LIST_DIR}/OrvaFormPackage.cmake)
+include(${CMAKE_CURRENT_LIST_DIR}/OrvaFormPlugins.cmake)
