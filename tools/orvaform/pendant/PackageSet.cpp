@@ -96,9 +96,12 @@ class PackageSet::PackageHostImpl final : public OrvaForm::PackageHost {
     auto command = Create<OrvaForm::CCmdFactory>()->DoShowVar(u"", name);
     if (!command) return Refused("show the variable " + ToUtf8(name));
     const auto ticket = ++tickets_;
-    auto receiver = std::make_shared<ValueReceiver<OrvaForm::CShowVarCmdEvents>>(*this, ticket, true);
-    command->Connect(receiver);
-    held_[ticket] = {command, receiver};
+    auto& held = held_[ticket];
+    held.command = command;
+    held.connections.push_back(command->On(&OrvaForm::CShowVarCmdEvents::AnswerEvent, [this, ticket](const Text& value) {
+      Answer({ticket, true, value, {}}, true);
+    }));
+    held.connections.push_back(command->On(&OrvaForm::CShowVarCmdEvents::ErrorEvent, Failed(ticket)));
     return ticket;
   }
 
@@ -106,9 +109,12 @@ class PackageSet::PackageHostImpl final : public OrvaForm::PackageHost {
     auto command = Create<OrvaForm::CCmdFactory>()->DoSetInfo(u"", name, u"");
     if (!command) return Refused("watch the variable " + ToUtf8(name));
     const auto ticket = ++tickets_;
-    auto receiver = std::make_shared<ValueReceiver<OrvaForm::CSetInfoCmdEvents>>(*this, ticket, false);
-    command->Connect(receiver);
-    held_[ticket] = {command, receiver};
+    auto& held = held_[ticket];
+    held.command = command;
+    held.connections.push_back(command->On(&OrvaForm::CSetInfoCmdEvents::AnswerEvent, [this, ticket](const Text& value) {
+      Answer({ticket, true, value, {}}, false);  // every change answers again
+    }));
+    held.connections.push_back(command->On(&OrvaForm::CSetInfoCmdEvents::ErrorEvent, Failed(ticket)));
     return ticket;
   }
 
@@ -116,9 +122,9 @@ class PackageSet::PackageHostImpl final : public OrvaForm::PackageHost {
     auto command = Create<OrvaForm::CCmdFactory>()->DoSetVar(u"", name, value);
     if (!command) return Refused("set the variable " + ToUtf8(name));
     const auto ticket = ++tickets_;
-    auto receiver = std::make_shared<SetReceiver>(*this, ticket);
-    command->Connect(receiver);
-    held_[ticket] = {command, receiver};
+    auto& held = held_[ticket];
+    held.command = command;
+    held.connections.push_back(command->On(&OrvaForm::CSetVarCmdEvents::ErrorEvent, Failed(ticket)));
     return ticket;
   }
 
@@ -134,9 +140,18 @@ class PackageSet::PackageHostImpl final : public OrvaForm::PackageHost {
     auto command = Create<OrvaForm::CCmdFactory>()->DoAsyncAddDialog(dialog);
     if (!command) return Refused("show the dialog \"" + ToUtf8(text) + "\"");
     const auto ticket = ++tickets_;
-    auto receiver = std::make_shared<DialogReceiver>(*this, ticket, command);
-    command->Connect(receiver);
-    held_[ticket] = {command, receiver};
+    auto& held = held_[ticket];
+    held.command = command;
+    std::weak_ptr<OrvaForm::CAsyncAddDialogCmd> weak = command;
+    held.connections.push_back(command->On(&OrvaForm::CAsyncAddDialogCmdEvents::AnswerEvent, [this, ticket, weak] {
+      auto asked = weak.lock();
+      const auto answer = asked ? asked->Answer() : -1;
+      if (answer < 0) {
+        Answer({ticket, false, {}, u"the dialog was withdrawn"}, true);
+      } else {
+        Answer({ticket, true, FromUtf8(std::to_string(answer)), {}}, true);
+      }
+    }));
     return ticket;
   }
 
@@ -156,9 +171,10 @@ class PackageSet::PackageHostImpl final : public OrvaForm::PackageHost {
     // next one, one to acknowledge until it is acknowledged.
     if (acknowledge) {
       const auto ticket = ++tickets_;
-      auto receiver = std::make_shared<MessageReceiver>(*this, ticket);
-      command->Connect(receiver);
-      held_[ticket] = {command, receiver};
+      auto& held = held_[ticket];
+      held.command = command;
+      held.connections.push_back(
+          command->On(&OrvaForm::CAsyncAddMessageCmdEvents::AnswerEvent, [this, ticket] { Forget(ticket); }));
     } else {
       info_ = command;
     }
@@ -168,52 +184,18 @@ class PackageSet::PackageHostImpl final : public OrvaForm::PackageHost {
   void Release(std::int32_t ticket) { held_.erase(ticket); }
 
  private:
+  // A command and its connections, until its answer was handed over.
   struct Held {
     std::shared_ptr<void> command;
-    std::shared_ptr<void> receiver;
+    std::vector<OrvaForm::Connection> connections;
   };
 
-  template <class Events>
-  struct ValueReceiver : Events {
-    ValueReceiver(PackageHostImpl& host, std::int32_t ticket, bool once) : host(host), ticket(ticket), once(once) {}
-    void AnswerEvent(const Text& value) override { host.Answer({ticket, true, value, {}}, once); }
-    void ErrorEvent(OrvaForm::CMsgDataPtr& error) override {
-      host.Answer({ticket, false, {}, error ? error->DBMessage() : Text(u"failed")}, true);
-    }
-    PackageHostImpl& host;
-    std::int32_t ticket;
-    bool once;
-  };
-  struct SetReceiver : OrvaForm::CSetVarCmdEvents {
-    SetReceiver(PackageHostImpl& host, std::int32_t ticket) : host(host), ticket(ticket) {}
-    void ErrorEvent(OrvaForm::CMsgDataPtr& error) override {
-      host.Answer({ticket, false, {}, error ? error->DBMessage() : Text(u"failed")}, true);
-    }
-    PackageHostImpl& host;
-    std::int32_t ticket;
-  };
-  struct DialogReceiver : OrvaForm::CAsyncAddDialogCmdEvents {
-    DialogReceiver(PackageHostImpl& host, std::int32_t ticket, std::shared_ptr<OrvaForm::CAsyncAddDialogCmd> command)
-        : host(host), ticket(ticket), command(command) {}
-    void AnswerEvent() override {
-      auto dialog = command.lock();
-      const auto answer = dialog ? dialog->Answer() : -1;
-      if (answer < 0) {
-        host.Answer({ticket, false, {}, u"the dialog was withdrawn"}, true);
-      } else {
-        host.Answer({ticket, true, FromUtf8(std::to_string(answer)), {}}, true);
-      }
-    }
-    PackageHostImpl& host;
-    std::int32_t ticket;
-    std::weak_ptr<OrvaForm::CAsyncAddDialogCmd> command;
-  };
-  struct MessageReceiver : OrvaForm::CAsyncAddMessageCmdEvents {
-    MessageReceiver(PackageHostImpl& host, std::int32_t ticket) : host(host), ticket(ticket) {}
-    void AnswerEvent() override { host.Forget(ticket); }
-    PackageHostImpl& host;
-    std::int32_t ticket;
-  };
+  // The failure of a command's job, as its answer.
+  std::function<void(OrvaForm::CMsgDataPtr&)> Failed(std::int32_t ticket) {
+    return [this, ticket](OrvaForm::CMsgDataPtr& error) {
+      Answer({ticket, false, {}, error ? error->DBMessage() : Text(u"failed")}, true);
+    };
+  }
 
   void Answer(OrvaForm::PackageAnswer answer, bool last) {
     auto& set = set_;
