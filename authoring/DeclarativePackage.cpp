@@ -277,36 +277,59 @@ bool IsDeclarativePackage(const fs::path& folder) {
   return false;
 }
 
-std::unique_ptr<TechPackage> ReadDeclarativePackage(const fs::path& folder) {
+std::unique_ptr<TechPackage> ReadDeclarativePackage(const fs::path& folder, std::vector<PackageFinding>* findings) {
   std::error_code ec;
   if (!fs::is_directory(folder, ec)) Fail({folder.string()}, "no package folder");
   const std::string name = folder.filename().string();
+  std::vector<PackageFinding> found;
+  std::string firstError;
+  auto problem = [&](std::string code, std::string text) {
+    if (firstError.empty()) firstError = text;
+    found.push_back({std::move(code), true, std::move(text)});
+  };
   std::vector<fs::path> files;
   for (const auto& entry : fs::directory_iterator(folder)) {
     if (entry.is_regular_file() && entry.path().extension() == ".form") files.push_back(entry.path());
   }
   std::sort(files.begin(), files.end());
   std::vector<DeclaredForm> forms;
+  // Every file is read, so that the findings of all of them are reported.
   for (const auto& file : files) {
-    if (fs::file_size(file, ec) > kMaxFormFileBytes) Fail({file.string()}, "the form file is too large");
-    std::string text = platform::ReadFileBytes(file);
-    auto read = ReadFormText(text, file.string());
-    if (!read.Usable()) {
+    try {
+      if (fs::file_size(file, ec) > kMaxFormFileBytes) Fail({file.string()}, "the form file is too large");
+      std::string text = platform::ReadFileBytes(file);
+      auto read = ReadFormText(text, file.string());
       for (const auto& d : read.diagnostics) {
-        if (d.severity == FormDiagnostic::Severity::Error) throw Error(ErrorCode::ParseError, d.Describe());
+        const bool error = d.severity == FormDiagnostic::Severity::Error;
+        if (error) {
+          problem(d.code, d.Describe());
+        } else {
+          found.push_back({d.code, false, d.Describe()});
+        }
       }
-      Fail({file.string()}, "the form cannot be built");
+      if (!read.Usable()) {
+        if (firstError.empty()) problem("", file.string() + ": the form cannot be built");
+        continue;
+      }
+      forms.push_back({name + "/" + file.filename().string(), std::move(text), read.definition});
+    } catch (const std::exception& e) {
+      problem("", e.what());
     }
-    forms.push_back({name + "/" + file.filename().string(), std::move(text), read.definition});
   }
   std::vector<StatusKeyDefinition> keys;
   const fs::path keyFile = folder / "statuskeys.txt";
   if (fs::is_regular_file(keyFile, ec)) {
-    if (fs::file_size(keyFile, ec) > kMaxStatusKeyFileBytes) {
-      Fail({keyFile.string()}, "the status-key file is larger than 1 MB");
+    try {
+      if (fs::file_size(keyFile, ec) > kMaxStatusKeyFileBytes) {
+        Fail({keyFile.string()}, "the status-key file is larger than 1 MB");
+      }
+      keys = ParseStatusKeyFile(platform::ReadFileBytes(keyFile), keyFile.string(), folder);
+    } catch (const std::exception& e) {
+      problem("", e.what());
     }
-    keys = ParseStatusKeyFile(platform::ReadFileBytes(keyFile), keyFile.string(), folder);
   }
+  if (findings) *findings = found;
+  if (!firstError.empty()) throw Error(ErrorCode::ParseError, firstError);
   return std::make_unique<DeclarativePackage>(name, std::move(forms), std::move(keys));
 }
 

@@ -7,6 +7,7 @@
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "OrvaForm/CInlineForm.h"
@@ -32,10 +33,11 @@ const std::string kRequests[] = {R"({"list":"%P 7:55"})", R"({"list":"%P 7:60"})
 
 void BM_PendantEdit(benchmark::State& state) {
   PendantSession session(ExampleOptions());
-  session.InsertForm({{"program", "R1/Program/pick.src"}, {"entry", 3}, {"form", "GRIPPER"}});
+  const auto formId = session.InsertForm({{"program", "R1/Program/pick.src"}, {"entry", 3}, {"form", "GRIPPER"}})["formId"];
   std::size_t i = 0;
   for (auto _ : state) {
-    const Json request = Json::parse(kRequests[i++ & 1]);
+    Json request = Json::parse(kRequests[i++ & 1]);
+    request["formId"] = formId;
     std::string answer = session.SetValue(request).dump();
     benchmark::DoNotOptimize(answer);
   }
@@ -63,6 +65,64 @@ void BM_PendantEditLibraryShare(benchmark::State& state) {
 }
 BENCHMARK(BM_PendantEditLibraryShare)->Unit(benchmark::kMicrosecond);
 
+// A long program for the server's share of the program view: lines lines,
+// one entry in ten a gripper command (a fold of three lines), the rest
+// motions and assignments.
+struct LongProgram {
+  explicit LongProgram(std::size_t lines) {
+    dir = fs::temp_directory_path() / ("bench-pendant-" + std::to_string(lines));
+    fs::remove_all(dir);
+    fs::copy(fs::path(ORVAFORM_BENCH_SOURCE_DIR) / "examples/programs", dir, fs::copy_options::recursive);
+    std::ofstream out(dir / "R1/Program/long.src", std::ios::binary);
+    out << "DEF long( )\n";
+    std::size_t written = 1, n = 0;
+    while (written + 4 < lines) {
+      if (++n % 10 == 0) {
+        out << ";FOLD GRIPPER(CLOSE," << n % 101 << ",0.5)\nGRIPPER_CLOSE(" << n % 101 << ", 0.5)\n;ENDFOLD\n";
+        written += 3;
+      } else {
+        out << (n % 2 ? "PTP XPICK\n" : "COUNT=COUNT+1\n");
+        ++written;
+      }
+    }
+    out << "END\n";
+  }
+  ~LongProgram() { fs::remove_all(dir); }
+  PendantOptions Options() const {
+    PendantOptions options = ExampleOptions();
+    options.programs = dir;
+    return options;
+  }
+  fs::path dir;
+};
+
+void BM_PendantListLongProgram(benchmark::State& state) {
+  LongProgram program(static_cast<std::size_t>(state.range(0)));
+  PendantSession session(program.Options());
+  for (auto _ : state) {
+    std::string answer = session.Program("R1/Program/long.src").dump();
+    benchmark::DoNotOptimize(answer);
+  }
+  state.SetComplexityN(state.range(0));
+}
+BENCHMARK(BM_PendantListLongProgram)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Complexity();
+
+// Inserting a command near the end and writing it, with the answer the page
+// gets (the whole program again).
+void BM_PendantAcceptIntoLongProgram(benchmark::State& state) {
+  LongProgram program(static_cast<std::size_t>(state.range(0)));
+  PendantSession session(program.Options());
+  const Json entries = session.Program("R1/Program/long.src")["entries"];
+  const std::int64_t entry = static_cast<std::int64_t>(entries.size()) - 2;
+  for (auto _ : state) {
+    const auto formId =
+        session.InsertForm({{"program", "R1/Program/long.src"}, {"entry", entry}, {"form", "GRIPPER"}})["formId"];
+    std::string answer = session.Accept({{"formId", formId}}).dump();
+    benchmark::DoNotOptimize(answer);
+  }
+  state.SetComplexityN(state.range(0));
+}
+BENCHMARK(BM_PendantAcceptIntoLongProgram)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Complexity()->Iterations(5);
 #if defined(ORVAFORM_BENCH_GRIPPER_DIR)
 // The C++ gripper through the package interface: the gripper kind changes,
 // so the package's ValueChanged sets the force limits and the dwell field
@@ -71,11 +131,13 @@ void BM_PendantEditCppGripper(benchmark::State& state) {
   PendantOptions options = ExampleOptions();
   options.packages = ORVAFORM_BENCH_GRIPPER_DIR;
   PendantSession session(options);
-  session.InsertForm({{"program", "R1/Program/pick.src"}, {"entry", 3}, {"form", "GRIPPER"}});
+  const auto formId =
+      session.InsertForm({{"program", "R1/Program/pick.src"}, {"entry", 3}, {"form", "GRIPPER"}})["formId"];
   const std::string requests[] = {R"({"list":"%P 9:SUCTION"})", R"({"list":"%P 9:FINGER"})"};
   std::size_t i = 0;
   for (auto _ : state) {
-    const Json request = Json::parse(requests[i++ & 1]);
+    Json request = Json::parse(requests[i++ & 1]);
+    request["formId"] = formId;
     std::string answer = session.SetValue(request).dump();
     benchmark::DoNotOptimize(answer);
   }
@@ -91,13 +153,12 @@ std::string ThousandActions() {
   session.Record([&text](const RecordedAction& action) { text += FormatAction(action); });
   int actions = 0;
   for (int round = 0; actions < 1000; ++round) {
-    session.InsertForm({{"program", "R1/Program/pick.src"}, {"entry", 3}, {"form", "GRIPPER"}});
-    for (int v = 0; v < 6; ++v) session.SetValue({{"list", "%P 7:" + std::to_string(20 + 5 * v)}});
-    session.Accept();
+    const auto id = session.InsertForm({{"program", "R1/Program/pick.src"}, {"entry", 3}, {"form", "GRIPPER"}})["formId"];
+    for (int v = 0; v < 6; ++v) session.SetValue({{"formId", id}, {"list", "%P 7:" + std::to_string(20 + 5 * v)}});
+    session.Accept({{"formId", id}});
     session.PressKey({{"key", round % 2 ? "GRIP_OPEN" : "GRIP_CLOSE"}});
     actions += 9;
   }
-  session.Cancel();
   return text;
 }
 

@@ -69,9 +69,20 @@ std::vector<StatusKeyDefinition> ParseStatusKeyFile(std::string_view utf8, const
 // True when folder holds a form file or a status-key file.
 bool IsDeclarativePackage(const std::filesystem::path& folder);
 
+// A finding on a package's files: the checker's code ("OF203"; "" for a
+// status-key file's problem) and its text as the checker prints it.
+struct PackageFinding {
+  std::string code;
+  bool error = false;
+  std::string text;  // "file:line:column: warning OF203: ..."
+};
+
 // Reads the package in folder. Every form file is read and checked once
-// here; a form file with an error, or a broken status-key file, throws
-// OrvaForm::Error naming the file and line ("probe/probe.form:4:3: ...").
-std::unique_ptr<TechPackage> ReadDeclarativePackage(const std::filesystem::path& folder);
+// here, all of them, and findings (when given) receives every finding; a
+// form file with an error, or a broken status-key file, then throws
+// OrvaForm::Error naming the file and line of the first
+// ("probe/probe.form:4:3: ...").
+std::unique_ptr<TechPackage> ReadDeclarativePackage(const std::filesystem::path& folder,
+                                                    std::vector<PackageFinding>* findings = nullptr);
 
 }  // namespace OrvaForm

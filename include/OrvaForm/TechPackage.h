@@ -10,8 +10,10 @@
 //   Start(host)                  once, before anything else
 //   Commands(), StatusKeys()     any time after Start; the host asks again
 //                                after each call below (keys may change)
-//   NewForm(cmd) | OpenForm(cmd, line)     a form is opened (OpenForm also
-//                                          gives a program line's display)
+//   NewForm(cmd) | OpenForm(cmd, line)     a form is opened (the host also
+//                                          makes new forms to check that a
+//                                          line reads back and to show a
+//                                          program line's display)
 //     ValueChanged(form, answer, flags)    after each value list the host
 //                                          handed to form.SetValue, before
 //                                          the form is drawn again

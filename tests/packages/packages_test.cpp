@@ -27,6 +27,12 @@ namespace {
 namespace fs = std::filesystem;
 
 const fs::path kSource = ORVAFORM_SOURCE_DIR;
+
+// A request on the session's open form: its id added.
+Json OnForm(PendantSession& session, Json request = Json::object()) {
+  request["formId"] = session.OpenFormId();
+  return request;
+}
 const fs::path kSpies = ORVAFORM_SPY_DIR;
 
 fs::path SpyFile(const std::string& variant) { return kSpies / variant / ("spy_" + variant + ".so"); }
@@ -81,8 +87,8 @@ class PackageFixture : public ::testing::Test {
   }
   Json PackageState(const std::string& name) {
     const auto state = session_->State();
-    for (const auto& p : state["packages"]) {
-      if (p["name"] == name) return p;
+    for (const auto& p : state["packages"]["packages"]) {
+      if (p["package"] == name) return p;
     }
     return Json();
   }
@@ -99,14 +105,15 @@ TEST_F(PackageFixture, TheHostCallsAPackageInTheDocumentedOrder) {
   AddSpy("good");
   auto& session = Start();
   session.InsertForm(kInsertSpy);
-  session.SetValue({{"list", "%P 4:7"}});
-  session.Accept();
+  session.SetValue(OnForm(session, {{"list", "%P 4:7"}}));
+  session.Accept(OnForm(session));
   session.PressKey({{"key", "SPY_KEY"}});
   session.Pump();
   session_.reset();
-  // The program view reads the new line back through OpenForm for its display.
-  const std::vector<std::string> expected = {"create",     "Start",       "NewForm SPY",         "ValueChanged 2",
-                                             "CheckAccept SPY(7)", "FoldCode", "OpenForm SPY SPY(7)",
+  // A new form of the command checks that the line reads back before it is
+  // written, and gives its display line in the program view.
+  const std::vector<std::string> expected = {"create",      "Start",     "NewForm SPY",        "ValueChanged 2",
+                                             "CheckAccept SPY(7)", "NewForm SPY", "FoldCode", "NewForm SPY",
                                              "KeyPressed SPY_KEY", "CommandAnswered mine FALSE", "Stop", "destroy"};
   EXPECT_EQ(Calls(), expected);
 }
@@ -115,8 +122,8 @@ TEST_F(PackageFixture, TheCodeOfAnAcceptedFormIsWrittenBelowItsLine) {
   AddSpy("good");
   auto& session = Start();
   session.InsertForm(kInsertSpy);
-  session.SetValue({{"list", "%P 4:7"}});
-  const auto answer = session.Accept();
+  session.SetValue(OnForm(session, {{"list", "%P 4:7"}}));
+  const auto answer = session.Accept(OnForm(session));
   EXPECT_EQ(answer["programLine"], "SPY(7)");
   const auto pick = OrvaForm::platform::ReadFileBytes(session.ProgramRoot() / "R1/Program/pick.src");
   EXPECT_NE(pick.find("SPY(7)"), std::string::npos) << pick;
@@ -129,9 +136,9 @@ TEST_F(PackageFixture, AnAcceptThePackageRefusesKeepsTheFormOpenAndTellsTheOpera
   const auto root = session.ProgramRoot();
   const auto before = OrvaForm::platform::ReadFileBytes(root / "R1/Program/pick.src");
   session.InsertForm(kInsertSpy);
-  session.SetValue({{"list", "%P 4:99"}});
+  session.SetValue(OnForm(session, {{"list", "%P 4:99"}}));
   try {
-    session.Accept();
+    session.Accept(OnForm(session));
     FAIL() << "accepted";
   } catch (const RequestError& e) {
     EXPECT_EQ(e.Status(), 422);
@@ -140,8 +147,8 @@ TEST_F(PackageFixture, AnAcceptThePackageRefusesKeepsTheFormOpenAndTellsTheOpera
   EXPECT_EQ(OrvaForm::platform::ReadFileBytes(root / "R1/Program/pick.src"), before);
   session.Pump();
   EXPECT_NE(session.OperatorState()["messages"].dump().find("99 is not taken"), std::string::npos);
-  session.SetValue({{"list", "%P 4:9"}});  // still open
-  EXPECT_NO_THROW(session.Accept());
+  session.SetValue(OnForm(session, {{"list", "%P 4:9"}}));  // still open
+  EXPECT_NO_THROW(session.Accept(OnForm(session)));
 }
 
 TEST_F(PackageFixture, APackageThatThrowsIsReportedAndDisabledAndThePendantGoesOn) {
@@ -149,7 +156,7 @@ TEST_F(PackageFixture, APackageThatThrowsIsReportedAndDisabledAndThePendantGoesO
   auto& session = Start();
   session.InsertForm(kInsertSpy);
   try {
-    session.SetValue({{"list", "%P 4:7"}});
+    session.SetValue(OnForm(session, {{"list", "%P 4:7"}}));
     FAIL() << "no failure";
   } catch (const RequestError& e) {
     EXPECT_EQ(e.Status(), 500);
@@ -160,7 +167,7 @@ TEST_F(PackageFixture, APackageThatThrowsIsReportedAndDisabledAndThePendantGoesO
   EXPECT_EQ(state["state"], "disabled");
   // Its form is closed and says why; its command and key are gone.
   try {
-    session.Accept();
+    session.Accept(OnForm(session));
     FAIL() << "accepted";
   } catch (const RequestError& e) {
     EXPECT_NE(std::string(e.what()).find("trips over"), std::string::npos) << e.what();
@@ -226,7 +233,7 @@ TEST_F(PackageFixture, ARebuiltPlugInIsLoadedAgainAndItsOpenFormIsClosed) {
   EXPECT_NE(session.State()["forms"].dump().find("SPYTWO"), std::string::npos) << session.State()["forms"].dump();
   EXPECT_TRUE(Reported("was rebuilt and is loaded again"));
   try {
-    session.SetValue({{"list", "%P 4:7"}});
+    session.SetValue(OnForm(session, {{"list", "%P 4:7"}}));
     FAIL() << "the old form stayed open";
   } catch (const RequestError& e) {
     EXPECT_EQ(e.Status(), 409);
@@ -284,7 +291,7 @@ TEST_F(PackageFixture, ADeclarativePackageRunsThroughTheSameInterface) {
   auto& session = Start();
   const auto form = session.InsertForm({{"program", "R1/Program/measure.src"}, {"entry", 1}, {"form", "PROBE"}});
   EXPECT_EQ(form["form"], "PROBE");
-  session.Cancel();
+  session.Cancel(OnForm(session));
   // A dialog key: the answer's text lands in the variable the key shows.
   session.PressKey({{"key", "PROBE_ASK"}});
   session.Pump();
@@ -329,26 +336,26 @@ TEST_F(GripperTest, KindToolsLimitsAndTheStatusKeyComeFromItsCode) {
   auto form = s.InsertForm({{"program", "R1/Program/pick.src"}, {"entry", 5}, {"form", "GRIPPER"}});
   // The tools are the frames the cell gives a value: TOOL_FRAMES[1] and [2].
   EXPECT_EQ(Field(form, 7)["items"].size(), 2u) << Field(form, 7).dump();
-  form = s.SetValue({{"list", "%P 9:SUCTION"}});
+  form = s.SetValue(OnForm(s, {{"list", "%P 9:SUCTION"}}));
   EXPECT_EQ(form["callbackFlags"], 4);
   EXPECT_EQ(Field(form, 12)["max"], "60");
   EXPECT_FALSE(Field(form, 16)["enabled"].get<bool>());
-  form = s.SetValue({{"list", "%P 9:SOFT"}});
+  form = s.SetValue(OnForm(s, {{"list", "%P 9:SOFT"}}));
   EXPECT_EQ(Field(form, 12)["max"], "30");
   EXPECT_EQ(Field(form, 12)["value"], "30") << "the force is brought into the new limits";
   EXPECT_TRUE(Field(form, 16)["enabled"].get<bool>());
   // Tool 2 takes 45 N at most: the finger gripper's 100 N is refused.
-  s.SetValue({{"list", "%P 9:FINGER"}});
-  s.SetValue({{"list", "%P 12:100"}});
-  s.SetValue({{"list", "%P 7:2"}});
+  s.SetValue(OnForm(s, {{"list", "%P 9:FINGER"}}));
+  s.SetValue(OnForm(s, {{"list", "%P 12:100"}}));
+  s.SetValue(OnForm(s, {{"list", "%P 7:2"}}));
   try {
-    s.Accept();
+    s.Accept(OnForm(s));
     FAIL() << "accepted";
   } catch (const RequestError& e) {
     EXPECT_NE(std::string(e.what()).find("above the limit of tool 2 (45 N)"), std::string::npos) << e.what();
   }
-  s.SetValue({{"list", "%P 7:1"}});
-  const auto accepted = s.Accept();
+  s.SetValue(OnForm(s, {{"list", "%P 7:1"}}));
+  const auto accepted = s.Accept(OnForm(s));
   EXPECT_EQ(accepted["programLine"], "GRIPPER(CLOSE,1,FINGER,100,0.5)");
   const auto pick = OrvaForm::platform::ReadFileBytes(s.ProgramRoot() / "R1/Program/pick.src");
   EXPECT_NE(pick.find("GRIPPER_CLOSE(1, 100)\nWAIT SEC 0.5\n"), std::string::npos) << pick;
@@ -369,9 +376,9 @@ TEST(RecordedSession, ASessionWrittenAndReplayedShowsNoDifference) {
     options.record = file;
     PendantSession session(options);
     session.InsertForm({{"program", "R1/Program/pick.src"}, {"entry", 3}, {"form", "GRIPPER"}});
-    session.SetValue({{"list", "%P 7:65"}});
-    session.Accept();
-    EXPECT_THROW(session.SetValue({{"list", "%P 7:1"}}), RequestError);  // a refusal is recorded too
+    session.SetValue(OnForm(session, {{"list", "%P 7:65"}}));
+    session.Accept(OnForm(session));
+    EXPECT_THROW(session.SetValue(OnForm(session, {{"list", "%P 7:1"}})), RequestError);  // a refusal is recorded too
     session.PressKey({{"key", "PROBE_ASK"}});
     session.AnswerDialog({{"handle", 1}, {"answer", 0}});
     session.PressKey({{"key", "PROBE_DONE"}});

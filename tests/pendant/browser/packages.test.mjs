@@ -64,8 +64,8 @@ try {
   await page.goto(pendant.address);
   await page.locator('#connection.live').waitFor();
   // Both kinds of package are loaded and running.
-  await page.locator('#packages li[data-name="gripper"] .state', { hasText: 'running' }).waitFor();
-  await page.locator('#packages li[data-name="probe"] .state', { hasText: 'running' }).waitFor();
+  await page.locator('#packages li.loaded[data-package="gripper"]').waitFor();
+  await page.locator('#packages li.loaded[data-package="probe"]').waitFor();
 
   // A new gripper command after PTP XPLACE (line 5).
   await page.selectOption('#programs', 'R1/Program/pick.src');

@@ -43,6 +43,21 @@ struct FileStamp {
   bool operator==(const FileStamp&) const = default;
 };
 
+// The names, times and sizes of a package folder's files, as one text.
+std::string FolderSignature(const fs::path& folder) {
+  std::string signature;
+  std::error_code ec;
+  std::vector<fs::path> files;
+  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) files.push_back(it->path());
+  std::sort(files.begin(), files.end());
+  for (const auto& file : files) {
+    const auto time = fs::last_write_time(file, ec).time_since_epoch().count();
+    const auto size = fs::is_regular_file(file, ec) ? fs::file_size(file, ec) : 0;
+    signature += file.filename().string() + "|" + std::to_string(time) + "|" + std::to_string(size) + "\n";
+  }
+  return signature;
+}
+
 FileStamp StampOf(const fs::path& file) {
   std::error_code ec;
   FileStamp stamp;
@@ -65,6 +80,9 @@ struct PackageSet::Entry {
   std::uint64_t generation = 0;
   FileStamp stamp;
   FileStamp seen;  // a changed stamp, loaded once it holds still for one check
+  std::string signature;  // a declarative package's files with their stamps
+  bool removed = false;   // its folder or file is gone
+  std::vector<OrvaForm::PackageFinding> findings;
   std::vector<OrvaForm::PackageCommand> commands;
   std::vector<OrvaForm::PackageKey> keys;
 
@@ -72,7 +90,7 @@ struct PackageSet::Entry {
     if (declarative) return declarative.get();
     return plugin ? &plugin->Package() : nullptr;
   }
-  bool Running() const { return state == "running" && Package(); }
+  bool Running() const { return !removed && state == "running" && Package(); }
 };
 
 // What one package reaches of the host. Each command it starts is kept
@@ -296,13 +314,7 @@ void PackageSet::LoadFolder(const fs::path& folder) {
   }
   // A folder that is a declarative package itself is that one package.
   if (OrvaForm::IsDeclarativePackage(folder)) {
-    auto entry = std::make_unique<Entry>();
-    entry->name = fs::absolute(folder).lexically_normal().filename().string();
-    entry->kind = "declarative";
-    entry->file = folder;
-    entry->declarative = OrvaForm::ReadDeclarativePackage(folder);
-    entry->generation = nextGeneration_++;
-    entries_.push_back(std::move(entry));
+    if (!Known(folder)) AddDeclarative(folder);
     return;
   }
   std::vector<fs::path> items;
@@ -310,25 +322,49 @@ void PackageSet::LoadFolder(const fs::path& folder) {
   std::sort(items.begin(), items.end());
   for (const auto& item : items) {
     if (fs::is_regular_file(item, ec) && item.extension() == PluginExtension()) {
-      AddPlugin(item);
+      if (!Known(item)) AddPlugin(item);
       continue;
     }
     if (!fs::is_directory(item, ec)) continue;
-    if (OrvaForm::IsDeclarativePackage(item)) {
-      auto entry = std::make_unique<Entry>();
-      entry->name = item.filename().string();
-      entry->kind = "declarative";
-      entry->file = item;
-      entry->declarative = OrvaForm::ReadDeclarativePackage(item);
-      entry->generation = nextGeneration_++;
-      entries_.push_back(std::move(entry));
-    }
+    if (OrvaForm::IsDeclarativePackage(item) && !Known(item)) AddDeclarative(item);
     std::vector<fs::path> plugins;
     for (const auto& inner : fs::directory_iterator(item, ec)) {
       if (inner.is_regular_file() && inner.path().extension() == PluginExtension()) plugins.push_back(inner.path());
     }
     std::sort(plugins.begin(), plugins.end());
-    for (const auto& plugin : plugins) AddPlugin(plugin);
+    for (const auto& plugin : plugins) {
+      if (!Known(plugin)) AddPlugin(plugin);
+    }
+  }
+}
+
+bool PackageSet::Known(const fs::path& file) const {
+  return std::any_of(entries_.begin(), entries_.end(),
+                     [&file](const auto& e) { return !e->removed && e->file == file; });
+}
+
+void PackageSet::AddDeclarative(const fs::path& folder) {
+  auto entry = std::make_unique<Entry>();
+  entry->name = fs::absolute(folder).lexically_normal().filename().string();
+  entry->kind = "declarative";
+  entry->file = folder;
+  entry->generation = nextGeneration_++;
+  ReadDeclarative(*entry);
+  entries_.push_back(std::move(entry));
+}
+
+void PackageSet::ReadDeclarative(Entry& entry) {
+  entry.signature = FolderSignature(entry.file);
+  entry.findings.clear();
+  try {
+    entry.declarative = OrvaForm::ReadDeclarativePackage(entry.file, &entry.findings);
+    entry.state = "running";
+    entry.problem.clear();
+  } catch (const std::exception& e) {
+    // A broken package is listed with its findings; the others load.
+    entry.state = "refused";
+    entry.problem = e.what();
+    if (entry.findings.empty()) entry.findings.push_back({"", true, e.what()});
   }
 }
 
@@ -344,6 +380,7 @@ void PackageSet::AddPlugin(const fs::path& file) {
   } catch (const PluginError& e) {
     entry->state = "refused";
     entry->problem = e.what();
+    entry->findings.push_back({"", true, e.what()});
     Report("package " + entry->name + " refused: " + e.what());
   }
   entries_.push_back(std::move(entry));
@@ -395,6 +432,7 @@ void PackageSet::Disable(Entry& entry, const char* call, const std::string& mess
   entry.keys.clear();
   Report("package " + entry.name + " " + entry.problem + "; it is disabled until it is rebuilt");
   changed_.push_back(entry.name);
+  ++generation_;
   // Its keys go; the package itself stays until it is rebuilt or the
   // pendant ends, so that what is on the stack above keeps its objects.
   pending_.push_back([this] { RebuildKeys(); });
@@ -411,6 +449,7 @@ void PackageSet::Reload(Entry& entry) {
   } catch (const PluginError& e) {
     entry.state = "refused";
     entry.problem = e.what();
+    entry.findings = {{"", true, e.what()}};
     entry.commands.clear();
     entry.keys.clear();
     Report("package " + name + " refused after its rebuild: " + e.what());
@@ -418,8 +457,45 @@ void PackageSet::Reload(Entry& entry) {
     return;
   }
   StartEntry(entry);
+  entry.findings.clear();
   if (entry.Running()) Report("package " + entry.name + " was rebuilt and is loaded again");
   changed_.push_back(name);
+}
+
+void PackageSet::ReloadDeclarative(Entry& entry) {
+  StopEntry(entry);
+  entry.generation = nextGeneration_++;
+  ReadDeclarative(entry);
+  if (entry.declarative) StartEntry(entry);
+  changed_.push_back(entry.name);
+}
+
+bool PackageSet::Rescan() {
+  bool changed = false;
+  std::error_code ec;
+  for (auto& entry : entries_) {
+    if (entry->removed || fs::exists(entry->file, ec)) continue;
+    StopEntry(*entry);
+    entry->removed = true;
+    entry->generation = nextGeneration_++;
+    changed_.push_back(entry->name);
+    changed = true;
+  }
+  const auto before = entries_.size();
+  for (const auto& folder : options_.folders) {
+    try {
+      LoadFolder(folder);
+    } catch (const std::exception& e) {
+      if (folderProblem_ != e.what()) Report(e.what());
+      folderProblem_ = e.what();
+    }
+  }
+  for (std::size_t i = before; i < entries_.size(); ++i) {
+    StartEntry(*entries_[i]);
+    changed_.push_back(entries_[i]->name);
+    changed = true;
+  }
+  return changed;
 }
 
 void PackageSet::Report(const std::string& text) {
@@ -626,8 +702,15 @@ std::vector<std::string> PackageSet::AfterPump() {
   const auto now = std::chrono::steady_clock::now();
   if (now - lastCheck_ >= kReloadCheck) {
     lastCheck_ = now;
-    bool reloaded = false;
+    bool reloaded = Rescan();
     for (auto& entry : entries_) {
+      if (entry->removed) continue;
+      if (entry->kind == "declarative") {
+        if (FolderSignature(entry->file) == entry->signature) continue;
+        ReloadDeclarative(*entry);
+        reloaded = true;
+        continue;
+      }
       if (entry->kind != "plug-in") continue;
       const auto stamp = StampOf(entry->file);
       if (stamp == entry->stamp || stamp.size == 0) continue;
@@ -639,7 +722,10 @@ std::vector<std::string> PackageSet::AfterPump() {
       Reload(*entry);
       reloaded = true;
     }
-    if (reloaded) pending_.push_back([this] { RebuildKeys(); });
+    if (reloaded) {
+      ++generation_;
+      pending_.push_back([this] { RebuildKeys(); });
+    }
   }
   while (!pending_.empty()) {
     auto call = std::move(pending_.front());
@@ -653,8 +739,9 @@ std::vector<std::string> PackageSet::AfterPump() {
 std::vector<PackageStatus> PackageSet::Status() const {
   std::vector<PackageStatus> all;
   for (const auto& entry : entries_) {
+    if (entry->removed) continue;
     all.push_back({entry->name, entry->kind, entry->file.string(), entry->Running() ? "running" : entry->state,
-                   entry->problem});
+                   entry->problem, entry->findings});
   }
   return all;
 }

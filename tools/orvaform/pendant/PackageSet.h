@@ -10,7 +10,10 @@
 //   auto form = packages.NewForm(command->package, command->command.formKey);
 //   packages.AfterPump();                                // answers, reloads
 //
-// Every call into a package is guarded: a package that throws is reported
+// The folders are looked at again every few hundred milliseconds: a
+// declarative package whose files changed is read again, one that no longer
+// reads is listed with its findings, new packages are loaded and removed
+// ones stopped. Every call into a package is guarded: a package that throws is reported
 // (on the log, in the message window and in Status()), disabled, and the
 // call throws PackageFailure with the report; the other packages go on. A
 // plug-in whose file changes is loaded again: Changed() then names it, so
@@ -28,6 +31,7 @@
 #include <vector>
 
 #include "OrvaForm/CUsrStatKey.h"
+#include "OrvaForm/DeclarativePackage.h"
 #include "OrvaForm/PlexaCmd.h"
 #include "OrvaForm/TechPackage.h"
 #include "PluginLoader.h"
@@ -53,6 +57,7 @@ struct PackageStatus {
   std::string file;     // the folder or the plug-in's file
   std::string state;    // "running", "disabled", "refused"
   std::string problem;  // why it is not running
+  std::vector<OrvaForm::PackageFinding> findings;  // the checker's findings on its files, refusals
 };
 
 class PackageSet {
@@ -94,6 +99,9 @@ class PackageSet {
   // the packages that were reloaded or disabled since the last call.
   std::vector<std::string> AfterPump();
   std::vector<PackageStatus> Status() const;
+  // Counts the changes of the set (a package reloaded, added, removed or
+  // disabled).
+  std::uint64_t Generation() const { return generation_; }
 
  private:
   struct Entry;
@@ -102,6 +110,11 @@ class PackageSet {
 
   void LoadFolder(const std::filesystem::path& folder);
   void AddPlugin(const std::filesystem::path& file);
+  void AddDeclarative(const std::filesystem::path& folder);
+  void ReadDeclarative(Entry& entry);
+  void ReloadDeclarative(Entry& entry);
+  bool Known(const std::filesystem::path& file) const;
+  bool Rescan();
   void StartEntry(Entry& entry);
   void StopEntry(Entry& entry);
   void Reload(Entry& entry);
@@ -129,6 +142,8 @@ class PackageSet {
   std::vector<std::string> changed_;
   std::deque<std::shared_ptr<OrvaForm::CAsyncAddMessageCmd>> reports_;
   std::uint64_t nextGeneration_ = 1;
+  std::uint64_t generation_ = 0;
+  std::string folderProblem_;
   int reportCount_ = 0;
   std::chrono::steady_clock::time_point lastCheck_{};
 };

@@ -25,6 +25,7 @@ std::string Utf8(const Text& text) { return ToUtf8(text); }
 
 struct PendantOperator::WatchState {
   std::string name;
+  std::string program;  // whose data file it is looked for in; "" for the global ones
   std::string value;
   std::string error;
   std::shared_ptr<OrvaForm::CSetInfoCmd> command;
@@ -78,24 +79,53 @@ Json PendantOperator::AnswerDialog(const Json& request) {
 
 Json PendantOperator::PressKey(const Json& request) { return packages_.PressKey(request); }
 
+namespace {
+
+// The program a watch request names ("" for none) and its module.
+std::pair<std::string, Text> WatchedIn(const PendantCell& cell, const Json& request) {
+  if (!request.is_object() || !request.contains("program") || request["program"].is_null()) return {};
+  const auto& file = cell.FindProgram(request, "program");
+  return {ToUtf8(file.relative), file.module};
+}
+
+}  // namespace
+
 Json PendantOperator::Watch(const Json& request) {
   const auto name = TextMember(request, "name");
   if (name.empty() || name.size() > 200) throw RequestError(400, "a variable name has 1 to 200 characters");
+  const auto [program, module] = WatchedIn(cell_, request);
   for (const auto& w : watches_) {
-    if (LowerCopy(w->name) == LowerCopy(name)) return WatchPart();
+    if (LowerCopy(w->name) == LowerCopy(name) && w->program == program) return WatchPart();
   }
   if (watches_.size() >= kMaxWatches) {
     throw RequestError(400, "the watch list holds " + std::to_string(kMaxWatches) + " variables at most");
   }
-  StartWatch(name);
+  const auto known = cell_.Workbench().Cell().Evaluate(module, FromUtf8(name));
+  if (!known.ok) {
+    throw RequestError(404, "no variable " + name + (program.empty() ? "" : " in " + program + " or the global data"));
+  }
+  StartWatch(name, program, module);
   return WatchPart();
 }
 
-void PendantOperator::StartWatch(const std::string& name) {
+Json PendantOperator::Unwatch(const Json& request) {
+  const auto name = TextMember(request, "name");
+  const auto [program, module] = WatchedIn(cell_, request);
+  for (auto it = watches_.begin(); it != watches_.end(); ++it) {
+    if (LowerCopy((*it)->name) == LowerCopy(name) && (*it)->program == program) {
+      watches_.erase(it);
+      return WatchPart();
+    }
+  }
+  throw RequestError(404, "the watch list has no " + name);
+}
+
+void PendantOperator::StartWatch(const std::string& name, const std::string& program, const Text& module) {
   auto state = std::make_unique<WatchState>();
   state->name = name;
+  state->program = program;
   state->receiver = std::make_shared<WatchReceiver>(state->value, state->error);
-  state->command = Create<OrvaForm::CCmdFactory>()->DoSetInfo(u"", FromUtf8(name), u"");
+  state->command = Create<OrvaForm::CCmdFactory>()->DoSetInfo(module, FromUtf8(name), u"");
   if (!state->command) throw RequestError(400, "the variable " + name + " cannot be watched");
   state->command->Connect(state->receiver);
   watches_.push_back(std::move(state));
@@ -137,7 +167,10 @@ Json PendantOperator::KeysPart() const { return packages_.KeysPart(); }
 
 Json PendantOperator::WatchPart() const {
   Json items = Json::array();
-  for (const auto& w : watches_) items.push_back({{"name", w->name}, {"value", w->value}, {"error", w->error}});
+  for (const auto& w : watches_) {
+    items.push_back({{"name", w->name}, {"program", w->program.empty() ? Json() : Json(w->program)},
+                     {"value", w->value}, {"error", w->error}});
+  }
   return items;
 }
 

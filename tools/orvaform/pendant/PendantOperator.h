@@ -23,7 +23,12 @@ class PendantOperator {
   Json Acknowledge(const Json& request);   // {"handle"}; 0 acknowledges every quit message
   Json AnswerDialog(const Json& request);  // {"handle", "answer"}
   Json PressKey(const Json& request);      // {"key"}
-  Json Watch(const Json& request);         // {"name"}
+  // {"name", "program"?}: watches a variable, of the program's data file
+  // when a program is given; 404 for a variable the cell does not know.
+  Json Watch(const Json& request);
+  Json Unwatch(const Json& request);  // {"name", "program"?}: takes it off the list
+
+  // The packages were read again: their keys replace the old ones.
 
   Json MessagesPart() const;
   Json LogbookPart() const;
@@ -34,7 +39,7 @@ class PendantOperator {
   struct WatchState;
   class WatchReceiver;
 
-  void StartWatch(const std::string& name);
+  void StartWatch(const std::string& name, const std::string& program, const OrvaForm::Text& module);
 
   PendantCell& cell_;
   PendantPackages& packages_;

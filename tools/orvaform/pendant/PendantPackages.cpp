@@ -67,10 +67,18 @@ Json PendantPackages::FormsPart() const {
 Json PendantPackages::PackagesPart() const {
   Json packages = Json::array();
   for (const auto& status : set_->Status()) {
-    packages.push_back({{"name", status.name}, {"kind", status.kind}, {"file", status.file},
+    Json findings = Json::array();
+    for (const auto& f : status.findings) {
+      findings.push_back({{"code", f.code}, {"severity", f.error ? "error" : "warning"}, {"text", f.text}});
+    }
+    if (status.state == "disabled") {
+      findings.push_back({{"code", ""}, {"severity", "error"}, {"text", status.problem}});
+    }
+    packages.push_back({{"package", status.name}, {"loaded", status.state == "running"},
+                        {"findings", std::move(findings)}, {"kind", status.kind}, {"file", status.file},
                         {"state", status.state}, {"problem", status.problem}});
   }
-  return packages;
+  return {{"generation", set_->Generation()}, {"packages", std::move(packages)}, {"forms", FormsPart()}};
 }
 
 Json PendantPackages::KeysPart() const {

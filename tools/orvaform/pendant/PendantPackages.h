@@ -23,6 +23,8 @@ class PendantPackages {
   ~PendantPackages();
 
   PackageSet& Set() { return *set_; }
+  // Counts the changes of the packages: a form or key of an older one may be gone.
+  std::uint64_t Generation() const { return set_->Generation(); }
   // The command whose keyword or form key is keyword (case ignored).
   std::optional<PackageSet::Found> Find(const std::string& keyword) const;
   // A new inline form of the command, drawn once as the editor does; a
@@ -34,7 +36,9 @@ class PendantPackages {
 
   // The forms the page offers to insert.
   Json FormsPart() const;
-  // Every package with its kind, file and state.
+  // Every package with its kind, file, state and findings:
+  // {"generation", "packages": [{"package", "loaded", "findings", "kind",
+  // "file", "state", "problem"}], "forms"}.
   Json PackagesPart() const;
   // The status-key bars.
   Json KeysPart() const;

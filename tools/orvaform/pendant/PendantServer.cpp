@@ -258,22 +258,30 @@ void PendantServer::Routes() {
       }
     };
   };
-  http.Get("/api/state", handle([](PendantSession& s, const Json&) { return s.State(); }, false));
-  http.Get("/api/program",
-           handle([](PendantSession& s, const Json& r) { return s.Program(TextMember(r, "name")); }, false));
-  http.Post("/api/form/open", handle([](PendantSession& s, const Json& r) { return s.OpenForm(r); }, true));
-  http.Post("/api/form/insert", handle([](PendantSession& s, const Json& r) { return s.InsertForm(r); }, true));
-  http.Post("/api/form/set", handle([](PendantSession& s, const Json& r) { return s.SetValue(r); }, true));
-  http.Post("/api/form/accept", handle([](PendantSession& s, const Json&) { return s.Accept(); }, true));
-  http.Post("/api/form/cancel", handle([](PendantSession& s, const Json&) { return s.Cancel(); }, true));
-  http.Post("/api/messages/ack", handle([](PendantSession& s, const Json& r) { return s.Acknowledge(r); }, true));
-  http.Post("/api/dialogs/answer", handle([](PendantSession& s, const Json& r) { return s.AnswerDialog(r); }, true));
-  http.Post("/api/keys/press", handle([](PendantSession& s, const Json& r) { return s.PressKey(r); }, true));
-  http.Post("/api/robot/jog", handle([](PendantSession& s, const Json& r) { return s.Jog(r); }, true));
-  http.Post("/api/robot/touchup", handle([](PendantSession& s, const Json& r) { return s.TouchUp(r); }, true));
-  http.Post("/api/watch", handle([](PendantSession& s, const Json& r) { return s.Watch(r); }, true));
+  // Every request is served under the stable prefix /api/v1/ and, for
+  // pages and scripts of before it, under /api/.
+  auto get = [&http, &handle](const std::string& name, Work work) {
+    for (const char* prefix : {"/api/v1/", "/api/"}) http.Get(prefix + name, handle(work, false));
+  };
+  auto post = [&http, &handle](const std::string& name, Work work) {
+    for (const char* prefix : {"/api/v1/", "/api/"}) http.Post(prefix + name, handle(work, true));
+  };
+  get("state", [](PendantSession& s, const Json&) { return s.State(); });
+  get("program", [](PendantSession& s, const Json& r) { return s.Program(TextMember(r, "name")); });
+  post("form/open", [](PendantSession& s, const Json& r) { return s.OpenForm(r); });
+  post("form/insert", [](PendantSession& s, const Json& r) { return s.InsertForm(r); });
+  post("form/set", [](PendantSession& s, const Json& r) { return s.SetValue(r); });
+  post("form/accept", [](PendantSession& s, const Json& r) { return s.Accept(r); });
+  post("form/cancel", [](PendantSession& s, const Json& r) { return s.Cancel(r); });
+  post("messages/ack", [](PendantSession& s, const Json& r) { return s.Acknowledge(r); });
+  post("dialogs/answer", [](PendantSession& s, const Json& r) { return s.AnswerDialog(r); });
+  post("keys/press", [](PendantSession& s, const Json& r) { return s.PressKey(r); });
+  post("robot/jog", [](PendantSession& s, const Json& r) { return s.Jog(r); });
+  post("robot/touchup", [](PendantSession& s, const Json& r) { return s.TouchUp(r); });
+  post("watch", [](PendantSession& s, const Json& r) { return s.Watch(r); });
+  post("watch/remove", [](PendantSession& s, const Json& r) { return s.Unwatch(r); });
 
-  http.Get("/api/events", [this](const httplib::Request& req, httplib::Response& res) {
+  auto events = [this](const httplib::Request& req, httplib::Response& res) {
     const std::string given = req.has_header(kTokenHeader) ? req.get_header_value(kTokenHeader)
                                                             : req.get_param_value("token");
     if (!TokenOk(given)) return Refuse(res, 403, "the token is missing or wrong");
@@ -318,7 +326,9 @@ void PendantServer::Routes() {
           std::lock_guard<std::mutex> lock(subscriber->mutex);
           subscriber->closed = true;
         });
-  });
+  };
+  http.Get("/api/v1/events", events);
+  http.Get("/api/events", events);
 }
 
 void PendantServer::Start() {

@@ -1,5 +1,7 @@
 #include "ReplaySession.h"
 
+#include <map>
+
 #include "PendantSession.h"
 #include "SessionRecord.h"
 
@@ -13,11 +15,26 @@ ReplayReport ReplaySession(const std::string& text, const std::string& file, con
   RecordedAction got;
   session.Record([&got](const RecordedAction& action) { got = action; });
   ReplayReport report;
+  // A form's id is new in every session: the recorded ones stand for the
+  // ids of the forms opened in the same order here.
+  std::map<std::string, std::string> formIds;
   for (const auto& action : expected) {
     ++report.actions;
     got = {};
+    Json request = action.request;
+    // A session written by hand may leave the id out: the action is then on
+    // the form open now.
+    if (action.name.rfind("form/", 0) == 0 && action.name != "form/open" && action.name != "form/insert" &&
+        !request.contains("formId")) {
+      request["formId"] = session.OpenFormId();
+    } else if (request.contains("formId") && request["formId"].is_string()) {
+      const auto recorded = request["formId"].get<std::string>();
+      auto known = formIds.find(recorded);
+      if (known == formIds.end()) known = formIds.emplace(recorded, session.OpenFormId()).first;
+      request["formId"] = known->second;
+    }
     try {
-      session.Run(action.name, action.request);
+      session.RunAction(action.name, request);
     } catch (const RequestError&) {
       // Recorded as a refusal with what came of it.
     } catch (const std::exception& e) {

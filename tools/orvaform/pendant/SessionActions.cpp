@@ -18,21 +18,22 @@ constexpr int kSettleRounds = 4;
 
 }  // namespace
 
-Json PendantSession::Run(const std::string& action, const Json& request) {
+Json PendantSession::RunAction(const std::string& action, const Json& request) {
   using Call = Json (*)(PendantSession&, const Json&);
   static const std::map<std::string, Call> actions = {
       {"program", [](PendantSession& s, const Json& r) { return s.Program(TextMember(r, "program")); }},
       {"form/open", [](PendantSession& s, const Json& r) { return s.OpenForm(r); }},
       {"form/insert", [](PendantSession& s, const Json& r) { return s.InsertForm(r); }},
       {"form/set", [](PendantSession& s, const Json& r) { return s.SetValue(r); }},
-      {"form/accept", [](PendantSession& s, const Json&) { return s.Accept(); }},
-      {"form/cancel", [](PendantSession& s, const Json&) { return s.Cancel(); }},
+      {"form/accept", [](PendantSession& s, const Json& r) { return s.Accept(r); }},
+      {"form/cancel", [](PendantSession& s, const Json& r) { return s.Cancel(r); }},
       {"messages/ack", [](PendantSession& s, const Json& r) { return s.Acknowledge(r); }},
       {"dialogs/answer", [](PendantSession& s, const Json& r) { return s.AnswerDialog(r); }},
       {"keys/press", [](PendantSession& s, const Json& r) { return s.PressKey(r); }},
       {"robot/jog", [](PendantSession& s, const Json& r) { return s.Jog(r); }},
       {"robot/touchup", [](PendantSession& s, const Json& r) { return s.TouchUp(r); }},
       {"watch", [](PendantSession& s, const Json& r) { return s.Watch(r); }},
+      {"unwatch", [](PendantSession& s, const Json& r) { return s.Unwatch(r); }},
   };
   const auto found = actions.find(action);
   if (found == actions.end()) throw RequestError(404, "no action \"" + action + "\"");
@@ -49,11 +50,13 @@ Json PendantSession::OperatorState() {
   return {{"messages", operator_->MessagesPart()}, {"logbook", operator_->LogbookPart()}, {"keys", operator_->KeysPart()}};
 }
 
+std::string PendantSession::OpenFormId() const { return editor_->OpenId(); }
+
 void PendantSession::Settle() {
   for (int round = 0; round < kSettleRounds; ++round) {
     cell_->Workbench().Pump();
     robot_->FinishTouchUp();
-    editor_->PackagesChanged(packages_->Set().AfterPump());
+    AfterPackages();
   }
 }
 

@@ -50,6 +50,7 @@ export class ProgramView {
         const display = document.createElement('span');
         display.className = 'display';
         display.textContent = entry.display;
+        if (entry.readFinding) Object.assign(display, { title: entry.readFinding, className: 'display unread' });
         item.append(fold, display);
         if (this.opened.has(n)) {
           for (const line of entry.code) {

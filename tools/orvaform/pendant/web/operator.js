@@ -106,11 +106,17 @@ export class RobotPanel {
   }
 }
 
-export function drawWatch(table, items) {
+export function drawWatch(table, items, actions) {
   table.tBodies[0].replaceChildren(...items.map((w) => {
     const row = make('tr');
     row.dataset.name = w.name;
-    row.append(make('td', 'name', w.name), make('td', 'value', w.error ? `(${w.error})` : w.value));
+    const remove = make('button', 'unwatch', '×');
+    remove.type = 'button';
+    remove.title = `Stop watching ${w.name}`;
+    remove.setAttribute('aria-label', `Stop watching ${w.name}`);
+    remove.addEventListener('click', () => actions?.unwatch(w.name, w.program));
+    row.append(make('td', 'name', w.name), make('td', 'value', w.error ? `(${w.error})` : w.value), make('td', null));
+    row.lastChild.append(remove);
     return row;
   }));
 }
@@ -122,6 +128,8 @@ export function drawLogbook(list, entries) {
 export function drawTouchUp(box, result) {
   const lines = [`Touch-up of ${result.point} in ${result.program}: ${result.touchedUp ? 'touched up' : 'not touched up'}`];
   if (result.touchedUp) lines.push(`  new position: ${result.newPosition}`);
+  for (const m of result.messages || []) lines.push(`  ${m.line}`);
+  for (const e of result.logbook || []) lines.push(`  logbook: ${e.key} (${e.module}): ${e.text}`);
   for (const change of result.changes) {
     lines.push(change.file);
     for (const l of change.removed) lines.push(`  - ${l}`);
@@ -129,16 +137,4 @@ export function drawTouchUp(box, result) {
   }
   box.textContent = lines.join('\n');
   box.hidden = false;
-}
-
-// The packages the pendant loaded: a package that failed, was refused or
-// rebuilt says so here, with its reason.
-export function drawPackages(list, packages) {
-  list.replaceChildren(...packages.map((p) => {
-    const item = make('li', `package ${p.state}`);
-    item.dataset.name = p.name;
-    item.append(make('span', 'name', p.name), make('span', 'kind', ` (${p.kind}) `), make('span', 'state', p.state));
-    if (p.problem) item.append(make('div', 'problem', p.problem));
-    return item;
-  }));
 }
