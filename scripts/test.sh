@@ -37,6 +37,12 @@ cmake --build "$example/build"
 "$example/build/gripper_builder" >/dev/null
 "$example/build/gripper_answers" >/dev/null
 echo "example gripper: built against the installed package and ran"
+# The C++ gripper package as its own project: built against the installed
+# library and its recorded session replayed by its own CTest.
+cmake -S examples/plugins/gripper -B "$example/plugin" -G Ninja -DCMAKE_PREFIX_PATH="$example/prefix" >/dev/null
+cmake --build "$example/plugin"
+ctest --test-dir "$example/plugin" --output-on-failure
+echo "example gripper package: built against the installed package, its session replayed"
 rm -rf "$example"
 # The Debian packages: installed, the example built against them, removed.
 bash scripts/package-check.sh "$jobs"
