@@ -282,6 +282,9 @@ Json PendantEditor::SetValue(const Json& request) {
   auto& form = *open_->inlineForm;
   const Text before = form.GetValue();
   auto report = OrvaForm::SetValueReported(form, FromUtf8(list), kSetPlace);
+  // The package answers the change (limits, enabled fields, lists) before
+  // the form is drawn again.
+  Guarded([&] { packages_.Set().ValueChanged(open_->command.package, form, report.result, report.callbackFlags); });
   Json view;
   try {
     view = FormView();
@@ -303,12 +306,11 @@ Json PendantEditor::SetValue(const Json& request) {
   open_->findings = Json::array();
   for (const auto& d : report.findings) open_->findings.push_back(FindingJson(d, &list));
   open_->changed = true;
-  // The package answers the change (limits, enabled fields, lists) before
-  // the form is drawn again.
-  Guarded([&] {
-    packages_.Set().ValueChanged(open_->command.package, form, open_->result, open_->callbackFlags);
-  });
-  return FormView();
+  // The form was drawn once above: only what the change answered is new.
+  view["result"] = Utf8(open_->result);
+  view["callbackFlags"] = open_->callbackFlags;
+  view["findings"] = open_->findings;
+  return view;
 }
 
 Json PendantEditor::Accept(const Json& request) {
