@@ -115,8 +115,9 @@ class PackageHost {
   // controller has none (unknown name, no value).
   virtual std::optional<Text> ReadVariable(TextView name) = 0;
   // Commands through the controller channel. Each answers a ticket (> 0);
-  // its answer (or failure) arrives through CommandAnswered with it. A
-  // command the channel cannot start answers 0 and is reported by the host.
+  // its answer (or failure) arrives through CommandAnswered with it;
+  // SetVariable answers only when it fails. A command the channel cannot
+  // start answers 0 and is reported by the host.
   virtual std::int32_t ShowVariable(TextView name) = 0;
   virtual std::int32_t SetVariable(TextView name, TextView value) = 0;
   // Answers every change of the variable, the first at once.

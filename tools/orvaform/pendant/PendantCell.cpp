@@ -71,7 +71,13 @@ PendantCell::PendantCell(const PendantOptions& options) : options_(options) {
   if (options.inPlace) {
     root_ = fs::canonical(options.programs);
   } else {
-    copy_ = MakeCopy(options.programs, scratch_);
+    try {
+      copy_ = MakeCopy(options.programs, scratch_);
+    } catch (...) {
+      std::error_code ec;
+      fs::remove_all(scratch_, ec);  // nothing is left behind by a copy that failed
+      throw;
+    }
     root_ = fs::canonical(copy_);
   }
   userLevel_ = std::make_unique<orvaform_cli::UserLevelRegistry>(options.userLevel);
