@@ -29,8 +29,9 @@ function(orvaform_add_package name)
     target_link_options(${name} PRIVATE -Wl,--exclude-libs,ALL -Wl,--no-undefined)
   endif()
   if(MINGW)
-    # The plug-in carries the compiler's runtime, so it loads beside any host.
-    target_link_options(${name} PRIVATE -static-libgcc -static-libstdc++)
+    # The plug-in carries the compiler's runtime and threads, so it loads
+    # beside any host without further DLLs.
+    target_link_options(${name} PRIVATE -static)
   endif()
   if(arg_OUTPUT_DIRECTORY)
     set_target_properties(${name} PROPERTIES
@@ -53,7 +54,7 @@ function(orvaform_add_replay_test name)
   set(tool "${arg_TOOL}")
   if(NOT tool)
     if(TARGET orvaform)
-      set(tool $<TARGET_FILE:orvaform>)
+      set(tool orvaform)  # the target: a cross build runs it through its emulator
     elseif(OrvaForm_TOOL)
       set(tool "${OrvaForm_TOOL}")
     else()
