@@ -88,91 +88,91 @@ Json PendantSession::Run(std::string source, const std::function<Json()>& work) 
 
 Json PendantSession::Program(const std::string& program) {
   return Perform("program", {{"program", program}}, [&]() -> Json {
-  // Drawing the display lines reads every command with its form.
-  return Run("program " + program, [&] { return editor_->Program(program); });
+    // Drawing the display lines reads every command with its form.
+    return Run("program " + program, [&] { return editor_->Program(program); });
   });
 }
 Json PendantSession::OpenForm(const Json& request) {
   return Perform("form/open", request, [&]() -> Json {
-  return Run("form", [&] {
-    Json view = editor_->OpenForm(request);
-    source_ = "form " + editor_->OpenKey();
-    return view;
-  });
+    return Run("form", [&] {
+      Json view = editor_->OpenForm(request);
+      source_ = "form " + editor_->OpenKey();
+      return view;
+    });
   });
 }
 Json PendantSession::InsertForm(const Json& request) {
   return Perform("form/insert", request, [&]() -> Json {
-  return Run("form", [&] {
-    Json view = editor_->InsertForm(request);
-    source_ = "form " + editor_->OpenKey();
-    return view;
-  });
+    return Run("form", [&] {
+      Json view = editor_->InsertForm(request);
+      source_ = "form " + editor_->OpenKey();
+      return view;
+    });
   });
 }
 Json PendantSession::SetValue(const Json& request) {
   return Perform("form/set", request, [&]() -> Json {
-  return Run("form " + editor_->OpenKey(), [&] { return editor_->SetValue(request); });
+    return Run("form " + editor_->OpenKey(), [&] { return editor_->SetValue(request); });
   });
 }
 Json PendantSession::Accept(const Json& request) {
   return Perform("form/accept", request, [&]() -> Json {
-  return Run("folds of " + editor_->OpenKey(), [&] { return editor_->Accept(request); });
+    return Run("folds of " + editor_->OpenKey(), [&] { return editor_->Accept(request); });
   });
 }
 Json PendantSession::Cancel(const Json& request) {
   return Perform("form/cancel", request, [&]() -> Json {
-  return Run("form " + editor_->OpenKey(), [&] { return editor_->Cancel(request); });
+    return Run("form " + editor_->OpenKey(), [&] { return editor_->Cancel(request); });
   });
 }
 
 Json PendantSession::Acknowledge(const Json& request) {
   return Perform("messages/ack", request, [&]() -> Json {
-  return Run(source_, [&] { return operator_->Acknowledge(request); });
+    return Run(source_, [&] { return operator_->Acknowledge(request); });
   });
 }
 Json PendantSession::AnswerDialog(const Json& request) {
   return Perform("dialogs/answer", request, [&]() -> Json {
-  // The messages an answer brings belong to what asked the question.
-  std::string source = source_;
-  if (request.is_object() && request.contains("handle") && request["handle"].is_number_integer()) {
-    const auto asked = dialogSources_.find(request["handle"].get<std::int64_t>());
-    if (asked != dialogSources_.end()) source = asked->second;
-  }
-  return Run(std::move(source), [&] { return operator_->AnswerDialog(request); });
+    // The messages an answer brings belong to what asked the question.
+    std::string source = source_;
+    if (request.is_object() && request.contains("handle") && request["handle"].is_number_integer()) {
+      const auto asked = dialogSources_.find(request["handle"].get<std::int64_t>());
+      if (asked != dialogSources_.end()) source = asked->second;
+    }
+    return Run(std::move(source), [&] { return operator_->AnswerDialog(request); });
   });
 }
 Json PendantSession::PressKey(const Json& request) {
   return Perform("keys/press", request, [&]() -> Json {
-  const std::string key = request.is_object() && request.contains("key") && request["key"].is_string()
-                              ? request["key"].get<std::string>()
-                              : std::string();
-  return Run("key " + key, [&] { return operator_->PressKey(request); });
+    const std::string key = request.is_object() && request.contains("key") && request["key"].is_string()
+                                ? request["key"].get<std::string>()
+                                : std::string();
+    return Run("key " + key, [&] { return operator_->PressKey(request); });
   });
 }
 Json PendantSession::Watch(const Json& request) {
   return Perform("watch", request, [&]() -> Json {
-  return Run("watch", [&] { return operator_->Watch(request); });
+    return Run("watch", [&] { return operator_->Watch(request); });
   });
 }
 Json PendantSession::Unwatch(const Json& request) {
   return Perform("unwatch", request, [&]() -> Json {
-  return Run("watch", [&] { return operator_->Unwatch(request); });
+    return Run("watch", [&] { return operator_->Unwatch(request); });
   });
 }
 
 Json PendantSession::Jog(const Json& request) {
   return Perform("robot/jog", request, [&]() -> Json {
-  return Run("jog", [&] { return robot_->Jog(request); });
+    return Run("jog", [&] { return robot_->Jog(request); });
   });
 }
 Json PendantSession::TouchUp(const Json& request) {
   return Perform("robot/touchup", request, [&]() -> Json {
-  return Run("touch-up", [&] {
-    Json answer = robot_->TouchUp(request);
-    source_ = "touch-up of " + answer.value("point", std::string());
-    return answer;
-  });
+    return Run("touch-up", [&] {
+      Json answer = robot_->TouchUp(request);
+      source_ = "touch-up of " + answer.value("point", std::string());
+      return answer;
+    });
   });
 }
 
