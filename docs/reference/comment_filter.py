@@ -7,7 +7,13 @@ changing the files:
   - the overview after "#pragma once" becomes the file's page, its indented
     lines (the usage example) a code block;
   - a comment block right above a declaration documents that declaration;
-  - a comment after a declaration on its line documents that declaration.
+  - a comment after a declaration on its line documents that declaration;
+  - an undocumented overload right after a documented declaration of the
+    same name (a getter and its setter) shares that declaration's comment;
+  - an alias under an interface's name, "Text CField_GetValue() const {
+    return GetValue(); }", says whose alias it is;
+  - "using XPtr = std::shared_ptr<X>;" documents itself.
+Backslashes and <words> in comments are text, not Doxygen commands or HTML.
 A comment block followed by a blank line (a section heading) stays a plain
 comment. Every line stays where it is, so Doxygen's messages point at the
 header's own lines.
@@ -18,6 +24,7 @@ import sys
 COMMENT = re.compile(r'^(\s*)//(?![/!])\s?(.*)$')
 TRAILING = re.compile(r'^(\s*\S.*?)(\s+)//(?![/!<])\s?(.*)$')
 # Code that a trailing comment documents: a declaration or an enumerator.
+NAME = re.compile(r'(?:operator\s*\S+?|~?\w+)(?=\s*\()')
 DECLARATION_END = re.compile(r'([;,{}]|^\s*\w+(\s*=\s*[^;]*)?)\s*$')
 
 
@@ -31,11 +38,30 @@ def block_end(lines, i):
     return i
 
 
+SHARED_POINTER = re.compile(r'^(\s*)using (\w+) = std::shared_ptr<([\w:]+)>;\s*$')
+
+
+def doxygen_text(comment):
+    """A comment's words as Doxygen text."""
+    comment = re.sub(r'\\(?=[A-Za-z])', r'\\\\', comment)
+    return re.sub(r'<(\w+)>', r'&lt;\1&gt;', comment)
+
+
+ALIAS = re.compile(r'\b(\w+)_(\w+)\s*\(.*\{\s*(return\s+)?\2\(.*\}\s*$')
+
+
+def declared_name(line):
+    m = NAME.search(line)
+    return m.group(0) if m else None
+
+
 def filtered(lines):
     out = []
     i = 0
+    documented = None  # (name, comment) of the declaration just documented
     while i < len(lines):
         line = lines[i]
+        shared, documented = documented, None
         if line.startswith('#pragma once') and i + 1 < len(lines) and COMMENT.match(lines[i + 1]):
             out.append(line + '  /// \\file')
             end = block_end(lines, i + 1)
@@ -51,13 +77,34 @@ def filtered(lines):
             documents = follows != '' and not follows.startswith(('#', '}'))
             for j in range(i, end):
                 m = COMMENT.match(lines[j])
-                out.append(m.group(1) + ('/// ' if documents else '// ') + m.group(2))
+                out.append(m.group(1) + ('/// ' + doxygen_text(m.group(2)) if documents else '// ' + m.group(2)))
+            if documents and end < len(lines) and declared_name(lines[end]):
+                documented = (declared_name(lines[end]), doxygen_text(' '.join(COMMENT.match(l).group(2) for l in lines[i:end])))
+                out.append(lines[end])
+                i = end + 1
+                continue
             i = end
+            continue
+        name = declared_name(line) if line.strip() and '//' not in line else None
+        if shared and name and name == shared[0]:
+            out.append(line + '  ///< ' + shared[1])
+            documented = shared
+            i += 1
+            continue
+        m = ALIAS.search(line)
+        if m and '//' not in line:
+            out.append(line + '  ///< ' + m.group(2) + '() under the name of the ' + m.group(1) + ' interface.')
+            i += 1
+            continue
+        m = SHARED_POINTER.match(line)
+        if m and '//' not in line:
+            out.append(line + '  ///< A shared reference to a ' + m.group(3) + '.')
+            i += 1
             continue
         m = TRAILING.match(line)
         if m and quotes_balanced(m.group(1)) and not m.group(1).lstrip().startswith('#') \
                 and DECLARATION_END.search(m.group(1)):
-            out.append(m.group(1) + m.group(2) + '///< ' + m.group(3))
+            out.append(m.group(1) + m.group(2) + '///< ' + doxygen_text(m.group(3)))
         else:
             out.append(line)
         i += 1

@@ -21,6 +21,7 @@
 
 namespace OrvaForm {
 
+// An array with explicit lower and upper bounds (see the overview above).
 template <class T>
 class BoundedArray {
  public:

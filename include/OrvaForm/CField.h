@@ -30,6 +30,7 @@ class CMessageQueue;
 class CParam;
 class TechHandler;
 
+// The interface of every value field of a parameter.
 class CField : public Object {
  public:
   CField() = default;

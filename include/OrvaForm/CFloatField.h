@@ -22,6 +22,7 @@
 
 namespace OrvaForm {
 
+// A value field holding a real number within optional limits.
 class CFloatField : public CField {
  public:
   CFloatField() = default;
@@ -61,6 +62,7 @@ class CFloatField : public CField {
 
   // True once a minimum, maximum, step or format was given.
   bool MinSet() const { return minSet_; }
+  // Whether a clause gave MAX[], STEP[] and FORMAT[].
   bool MaxSet() const { return maxSet_; }
   bool StepSet() const { return stepSet_; }
   bool FormatSet() const { return formatSet_; }

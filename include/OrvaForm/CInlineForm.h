@@ -67,6 +67,7 @@ class IInlineFormParent {
   virtual CParamPtr param(const Variant& Key, bool bOnlyLocal = false) const = 0;
 };
 
+// The model of the parameter form of one program line.
 class CInlineForm : public Object, public IInlineFormParent {
  public:
   CInlineForm();

@@ -80,6 +80,7 @@ class CListItem : public Object {
 };
 
 using CListItemPtr = std::shared_ptr<CListItem>;
+// The items of a list field, under their values.
 using ListItemCollection = KeyedCollection<CListItemPtr>;
 
 // The list field of a parameter: one of several fixed choices.

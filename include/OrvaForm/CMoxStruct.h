@@ -31,6 +31,7 @@ namespace OrvaForm {
 class CMoxStruct;
 using CMoxStructPtr = std::shared_ptr<CMoxStruct>;
 
+// One position or frame of the robot, read from and written to its text.
 class CMoxStruct : public Object {
  public:
   // The fields, each read and written without checks (all 0 at first).

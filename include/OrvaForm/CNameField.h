@@ -23,6 +23,7 @@
 
 namespace OrvaForm {
 
+// A value field holding a name of the robot language.
 class CNameField : public CField {
  public:
   CNameField() = default;
@@ -61,6 +62,7 @@ class CNameField : public CField {
   // The fall-back value of SetValue: "DEFAULT" until a clause gives
   // DEFAULT[].
   Text Default() const { return default_; }
+  // Whether a clause gave FORMAT[].
   bool FormatSet() const { return formatSet_; }
 
   // CField. Enable, EnableASCII and ShortCut come from the parent.

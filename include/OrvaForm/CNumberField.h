@@ -26,6 +26,7 @@
 
 namespace OrvaForm {
 
+// A value field holding a 32-bit whole number within optional limits.
 class CNumberField : public CField {
  public:
   CNumberField() = default;
@@ -65,6 +66,7 @@ class CNumberField : public CField {
 
   // True once a minimum, maximum, step or format was given.
   bool MinSet() const { return minSet_; }
+  // Whether a clause gave MAX[], STEP[] and FORMAT[].
   bool MaxSet() const { return maxSet_; }
   bool StepSet() const { return stepSet_; }
   bool FormatSet() const { return formatSet_; }

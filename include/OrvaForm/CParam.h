@@ -47,6 +47,7 @@ using ParamCollection = KeyedCollection<CParamPtr>;
 // The items handed to InitAsList; element 0 is not used.
 using ListItemArray = BoundedArray<std::shared_ptr<CListItem>>;
 
+// One parameter of an inline form: key, presentation texts and one value field.
 class CParam : public Object {
  public:
   CParam();

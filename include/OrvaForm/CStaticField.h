@@ -15,6 +15,7 @@
 
 namespace OrvaForm {
 
+// A fixed text that the operator cannot edit.
 class CStaticField : public CField {
  public:
   CStaticField() = default;

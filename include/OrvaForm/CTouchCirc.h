@@ -92,6 +92,7 @@ class CTouchCirc : public detail::TouchCircBase {
   Connection On(void (CTouchCircEvents::*event)(Params...), F&& callable) {
     return events_.On(event, std::forward<F>(callable));
   }
+  // Connects a callable until this object is gone (see EventSource::OnUntilGone).
   template <class... Params, class F>
   void OnUntilGone(void (CTouchCircEvents::*event)(Params...), F&& callable) {
     events_.OnUntilGone(event, std::forward<F>(callable));
@@ -105,6 +106,7 @@ class CTouchCirc : public detail::TouchCircBase {
   EventSource<CTouchCircEvents> events_;
 };
 
+// The circular touch-up whose chosen point is touched up by the caller (as CTouchUpExtended).
 class CTouchCircExtended : public detail::TouchCircBase {
  public:
   // The receiver handed to the point touch-up; without one no point is
@@ -124,6 +126,7 @@ class CTouchCircExtended : public detail::TouchCircBase {
   Connection On(void (CTouchCircExtendedEvents::*event)(Params...), F&& callable) {
     return events_.On(event, std::forward<F>(callable));
   }
+  // Connects a callable until this object is gone (see EventSource::OnUntilGone).
   template <class... Params, class F>
   void OnUntilGone(void (CTouchCircExtendedEvents::*event)(Params...), F&& callable) {
     events_.OnUntilGone(event, std::forward<F>(callable));

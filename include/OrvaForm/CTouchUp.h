@@ -88,6 +88,7 @@ namespace detail {
 class TouchUpDialogSink;
 }
 
+// Touch-up of a taught point to the robot's current position.
 class CTouchUp : public Object, public ICDialog {
  public:
   CTouchUp() = default;
@@ -124,6 +125,7 @@ class CTouchUp : public Object, public ICDialog {
   Connection On(void (CTouchUpEvents::*event)(Params...), F&& callable) {
     return events_.On(event, std::forward<F>(callable));
   }
+  // Connects a callable until this object is gone (see EventSource::OnUntilGone).
   template <class... Params, class F>
   void OnUntilGone(void (CTouchUpEvents::*event)(Params...), F&& callable) {
     events_.OnUntilGone(event, std::forward<F>(callable));

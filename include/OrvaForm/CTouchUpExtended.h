@@ -92,6 +92,7 @@ class CTouchUpExtendedEvents {
   virtual void AnswerEvent() {}
 };
 
+// Touch-up done by the caller after the checks and dialog of CTouchUp.
 class CTouchUpExtended : public Object, public ICDialog {
  public:
   CTouchUpExtended() = default;
@@ -117,6 +118,7 @@ class CTouchUpExtended : public Object, public ICDialog {
   Connection On(void (CTouchUpExtendedEvents::*event)(Params...), F&& callable) {
     return events_.On(event, std::forward<F>(callable));
   }
+  // Connects a callable until this object is gone (see EventSource::OnUntilGone).
   template <class... Params, class F>
   void OnUntilGone(void (CTouchUpExtendedEvents::*event)(Params...), F&& callable) {
     events_.OnUntilGone(event, std::forward<F>(callable));

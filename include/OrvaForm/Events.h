@@ -88,9 +88,13 @@ class CallableHandler final : public EventHandler<Receiver, Params...> {
 // default-made or moved from is empty and ends nothing.
 class [[nodiscard]] Connection {
  public:
+  // An empty connection, to be assigned one from On().
   Connection() = default;
+  // Owns callback (EventSource::On makes it).
   explicit Connection(std::shared_ptr<detail::EventCallback> callback) noexcept : callback_(std::move(callback)) {}
+  // Takes over other's callable; other is empty afterwards.
   Connection(Connection&& other) noexcept = default;
+  // Ends the callable held so far and takes over other's.
   Connection& operator=(Connection&& other) noexcept {
     if (this != &other) {
       Disconnect();
@@ -111,12 +115,14 @@ class [[nodiscard]] Connection {
   // True from On() until Disconnect, destruction or a move away. The source
   // going away does not end it: its callable is then simply never called.
   bool Connected() const noexcept { return callback_ && callback_->Connected(); }
+  // The same as Connected().
   explicit operator bool() const noexcept { return Connected(); }
 
  private:
   std::shared_ptr<detail::EventCallback> callback_;
 };
 
+// The receivers of one class's events and their delivery (see the overview above).
 template <class Receiver>
 class EventSource {
  public:
@@ -129,11 +135,14 @@ class EventSource {
                      receivers_.end());
     receivers_.push_back(Slot{receiver, receiver.get(), dynamic_cast<const detail::EventCallback*>(receiver.get())});
   }
+  // Disconnects a receiver; allowed while it is being called, when it is not
+  // called again in that delivery.
   void Disconnect(const Receiver* receiver) {
     receivers_.erase(std::remove_if(receivers_.begin(), receivers_.end(),
                                     [&](const Slot& s) { return s.raw == receiver; }),
                      receivers_.end());
   }
+  // The same for a receiver held in a shared_ptr.
   void Disconnect(const std::shared_ptr<Receiver>& receiver) { Disconnect(receiver.get()); }
   // Also drops the callables connected by OnUntilGone.
   void DisconnectAll() { receivers_.clear(); }

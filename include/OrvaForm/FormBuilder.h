@@ -25,6 +25,7 @@
 
 namespace OrvaForm {
 
+// Named setters of one parameter, as its lines of a form file read.
 class FormParamBuilder {
  public:
   FormParamBuilder(TextView type, TextView key) : type_(ToUtf8(type)), key_(ToUtf8(key)) {}
@@ -77,6 +78,7 @@ class FormParamBuilder {
   int items_ = 0;
 };
 
+// Named setters of one fold and its template lines.
 class FormFoldBuilder {
  public:
   explicit FormFoldBuilder(TextView key);
@@ -89,6 +91,7 @@ class FormFoldBuilder {
   std::vector<std::string> lines_;
 };
 
+// Builds an inline form with named setters (see the overview above).
 class FormBuilder {
  public:
   explicit FormBuilder(TextView key);

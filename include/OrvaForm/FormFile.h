@@ -67,6 +67,7 @@ struct FormFilePlace {
   std::string Describe() const;
 };
 
+// One finding of the reader or the checks: code, place and text.
 struct FormDiagnostic {
   enum class Severity { Error, Warning };
   std::string code;  // stable: "OF101"; see the README for the list
@@ -81,6 +82,7 @@ struct FormDiagnostic {
 // clause that goes on over several lines is joined with one blank between
 // the lines.
 struct FormFileClause {
+  // One part of the clause and where it was written.
   struct Piece {
     std::size_t offset = 0;  // byte offset in text where the piece begins
     int line = 0;
@@ -92,6 +94,7 @@ struct FormFileClause {
   FormFilePlace PlaceOf(std::size_t offset, const std::string& file) const;
 };
 
+// A parameter as the file defines it.
 struct FormFileParam {
   FormFilePlace place;  // the key on the "param" line
   FormFilePlace fieldPlace;  // the "{" of the clause
@@ -109,17 +112,20 @@ struct FormFileParam {
   FormFileClause clauseSource;
 };
 
+// One template line of a fold, with where it was written.
 struct FormFileFoldLine {
   FormFilePlace place;  // the first character of the template
   Text text;
 };
 
+// A fold as the file defines it.
 struct FormFileFold {
   FormFilePlace place;
   Text key;
   std::vector<FormFileFoldLine> lines;
 };
 
+// Everything a form file defines, as it was read.
 struct FormFileDefinition {
   std::string file;
   FormFilePlace place;  // the key on the "form" line
@@ -135,6 +141,7 @@ struct FormFileDefinition {
   std::vector<FormFileFold> folds;
 };
 
+// What reading a form file needs beside the file.
 struct FormFileOptions {
   // Handed to the fields' InitByAggregat and the folds: the operator
   // messages of the library go through them as they always do.
@@ -150,6 +157,7 @@ struct FormFileOptions {
   std::function<void(const FormFilePlace&)> afterFieldRead;
 };
 
+// The result of reading a form file: the form, its definition and the diagnostics.
 struct FormFile {
   FormFileDefinition definition;
   std::shared_ptr<CInlineForm> form;  // none when the file is unusable

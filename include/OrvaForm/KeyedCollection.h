@@ -30,6 +30,7 @@
 
 namespace OrvaForm {
 
+// The one ordered keyed collection (see the overview above).
 template <class T>
 class KeyedCollection {
   struct Entry {

@@ -159,6 +159,7 @@ class CSetVarCmd : public IPlexaCmd {
   Connection On(void (CSetVarCmdEvents::*event)(Params...), F&& callable) {
     return events_.On(event, std::forward<F>(callable));
   }
+  // Connects a callable until this object is gone (see EventSource::OnUntilGone).
   template <class... Params, class F>
   void OnUntilGone(void (CSetVarCmdEvents::*event)(Params...), F&& callable) {
     events_.OnUntilGone(event, std::forward<F>(callable));
@@ -195,6 +196,7 @@ class CShowVarCmd : public IPlexaCmd {
   Connection On(void (CShowVarCmdEvents::*event)(Params...), F&& callable) {
     return events_.On(event, std::forward<F>(callable));
   }
+  // Connects a callable until this object is gone (see EventSource::OnUntilGone).
   template <class... Params, class F>
   void OnUntilGone(void (CShowVarCmdEvents::*event)(Params...), F&& callable) {
     events_.OnUntilGone(event, std::forward<F>(callable));
@@ -230,6 +232,7 @@ class CSetInfoCmd : public IPlexaCmd {
   Connection On(void (CSetInfoCmdEvents::*event)(Params...), F&& callable) {
     return events_.On(event, std::forward<F>(callable));
   }
+  // Connects a callable until this object is gone (see EventSource::OnUntilGone).
   template <class... Params, class F>
   void OnUntilGone(void (CSetInfoCmdEvents::*event)(Params...), F&& callable) {
     events_.OnUntilGone(event, std::forward<F>(callable));
@@ -291,7 +294,7 @@ class CAsyncAddMessageCmd : public IPlexaCmd {
   explicit CAsyncAddMessageCmd(PlexaCmdKey) {}
   // Withdraws the message (or cancels its add job) when nobody holds the
   // command any more.
-  ~CAsyncAddMessageCmd() override;
+  ~CAsyncAddMessageCmd() override;  // NOLINT(bugprone-exception-escape): what the control throws is caught
   // Keeps the record (shared with the caller); returns whether there is one.
   bool Init(const CMsgDataPtr& objMsg);
   void DoIt() override;
@@ -311,6 +314,7 @@ class CAsyncAddMessageCmd : public IPlexaCmd {
   Connection On(void (CAsyncAddMessageCmdEvents::*event)(Params...), F&& callable) {
     return events_.On(event, std::forward<F>(callable));
   }
+  // Connects a callable until this object is gone (see EventSource::OnUntilGone).
   template <class... Params, class F>
   void OnUntilGone(void (CAsyncAddMessageCmdEvents::*event)(Params...), F&& callable) {
     events_.OnUntilGone(event, std::forward<F>(callable));
@@ -330,7 +334,7 @@ class CAsyncAddMessageCmd : public IPlexaCmd {
 class CAsyncAddDialogCmd : public IPlexaCmd {
  public:
   explicit CAsyncAddDialogCmd(PlexaCmdKey) {}
-  ~CAsyncAddDialogCmd() override;
+  ~CAsyncAddDialogCmd() override;  // NOLINT(bugprone-exception-escape): as above
   // Keeps the record and the synchronous job the answer goes to (0: the
   // answer is raised as AnswerEvent); returns whether there is a record.
   bool Init(const CDlgDataPtr& objDlg, std::int16_t nSyncJob = 0);
@@ -354,6 +358,7 @@ class CAsyncAddDialogCmd : public IPlexaCmd {
   Connection On(void (CAsyncAddDialogCmdEvents::*event)(Params...), F&& callable) {
     return events_.On(event, std::forward<F>(callable));
   }
+  // Connects a callable until this object is gone (see EventSource::OnUntilGone).
   template <class... Params, class F>
   void OnUntilGone(void (CAsyncAddDialogCmdEvents::*event)(Params...), F&& callable) {
     events_.OnUntilGone(event, std::forward<F>(callable));

@@ -62,6 +62,7 @@ inline constexpr std::int32_t kJobDialogAnswered = 70;
 inline constexpr std::int32_t kJobSyncDialogRequest = 100;
 inline constexpr std::int32_t kJobConfirmRequest = 400;
 
+// The controller-communication control: the operations the library calls and the job event.
 class IPlexaControl {
  public:
   using DispId = std::int32_t;
@@ -76,6 +77,7 @@ class IPlexaControl {
   Connection On(void (PlexaControlEvents::*event)(std::int16_t, std::int32_t), F&& callable) {
     return jobEvents_.On(event, std::forward<F>(callable));
   }
+  // Connects a callable until this object is gone (see EventSource::OnUntilGone).
   template <class F>
   void OnUntilGone(void (PlexaControlEvents::*event)(std::int16_t, std::int32_t), F&& callable) {
     jobEvents_.OnUntilGone(event, std::forward<F>(callable));

@@ -74,6 +74,7 @@ Text TrimRightBlanks(TextView text);
 struct NoCaseHash {
   std::size_t operator()(TextView text) const noexcept;
 };
+// Compares texts without regard to case, for keyed containers.
 struct NoCaseEqual {
   bool operator()(TextView a, TextView b) const noexcept { return EqualsNoCase(a, b); }
 };

@@ -29,11 +29,14 @@ using VariantArray = BoundedArray<Variant>;
 
 enum class VariantKind { Missing, Empty, Boolean, Int16, Int32, Double, Text, Object, Array };
 
+// A loosely typed value: empty, boolean, number, text, array or object.
 class Variant {
  public:
+  // Tag of the value that stands for a left-out argument.
   struct MissingTag {
     friend bool operator==(MissingTag, MissingTag) { return true; }
   };
+  // Tag of the empty value.
   struct EmptyTag {
     friend bool operator==(EmptyTag, EmptyTag) { return true; }
   };

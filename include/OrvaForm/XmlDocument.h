@@ -59,6 +59,7 @@ class XmlParseError {
   std::int32_t linePos_ = 0;
 };
 
+// One node of an XmlDocument.
 class XmlNode {
  public:
   XmlNode() = default;
@@ -92,6 +93,7 @@ class XmlNode {
   pugi::xml_node_struct* node_ = nullptr;
 };
 
+// An XML document: loaded, selected from with XPath, read.
 class XmlDocument : public Object {
  public:
   XmlDocument();

@@ -49,7 +49,9 @@ void AddSettingsCheckCommands(CLI::App& app, int& status) {
            "list the lines of a registry file (REGEDIT4) that the registry store passes over",
            [](std::string bytes) { return OrvaForm::platform::RegistryFile::Parse(std::move(bytes)).PassedOver(); });
   AddCheck(app, status, "check-profile", "list the lines of a profile (INI) file that the profile reader passes over",
-           [](std::string bytes) { return OrvaForm::platform::ProfileFile::Parse(bytes).PassedOver(); });
+           [](std::string bytes) {  // NOLINT(performance-unnecessary-value-param): the checks share one signature
+             return OrvaForm::platform::ProfileFile::Parse(bytes).PassedOver();
+           });
 }
 
 }  // namespace orvaform_cli

@@ -44,10 +44,10 @@ std::string NewToken() {
 
 fs::path DefaultWebDirectory() {
   std::error_code ec;
-  const fs::path installed = ORVAFORM_PENDANT_WEB_INSTALLED;
+  fs::path installed = ORVAFORM_PENDANT_WEB_INSTALLED;
   const fs::path self = fs::read_symlink("/proc/self/exe", ec);
   if (!ec) {
-    const fs::path beside = self.parent_path().parent_path() / "share" / "orvaform" / "pendant";
+    fs::path beside = self.parent_path().parent_path() / "share" / "orvaform" / "pendant";
     if (fs::is_regular_file(beside / "index.html", ec)) return beside;
   }
   if (fs::is_regular_file(installed / "index.html", ec)) return installed;
@@ -119,7 +119,7 @@ Json SessionThread::Call(std::function<Json(PendantSession&)> work) {
   {
     std::lock_guard<std::mutex> lock(mutex_);
     if (stopping_) throw RequestError(503, "the pendant is stopping");
-    tasks_.push_back([this, promise, work = std::move(work)] {
+    tasks_.emplace_back([this, promise, work = std::move(work)] {
       try {
         promise->set_value(work(*session_));
       } catch (...) {
@@ -225,7 +225,7 @@ void PendantServer::Routes() {
       Refuse(res, res.status, "the request cannot be served");
     }
   });
-  http.set_exception_handler([](const httplib::Request&, httplib::Response& res, std::exception_ptr) {
+  http.set_exception_handler([](const httplib::Request&, httplib::Response& res, const std::exception_ptr&) {
     Refuse(res, 500, "the request failed inside the pendant");
   });
 

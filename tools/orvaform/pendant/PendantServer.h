@@ -35,7 +35,7 @@ class Server;
 
 namespace orvaform_pendant {
 
-inline constexpr std::size_t kMaxBodyBytes = 64 * 1024;
+inline constexpr std::size_t kMaxBodyBytes = std::size_t{64} * 1024;
 
 // Runs a session on a thread of its own: requests are queued to it, and
 // between requests it pumps the cell every cycle and hands what changed to

@@ -35,7 +35,7 @@ constexpr std::size_t kMaxWatches = 64;
 fs::path MakeCopy(const fs::path& programs) {
   std::string pattern = (fs::temp_directory_path() / "orvaform-pendant-XXXXXX").string();
   if (!mkdtemp(pattern.data())) throw std::runtime_error("cannot make a temporary directory for the copy");
-  const fs::path copy = fs::path(pattern) / "programs";
+  fs::path copy = fs::path(pattern) / "programs";
   fs::copy(programs, copy, fs::copy_options::recursive | fs::copy_options::skip_symlinks);
   return copy;
 }
