@@ -13,7 +13,7 @@ find build/coverage -name '*.gcda' -delete
 ctest --preset coverage -j "$jobs" >build/coverage/tests.txt 2>&1 || { tail -n 30 build/coverage/tests.txt; exit 1; }
 gcovr --root . --object-directory build/coverage \
   --exclude 'tests/' --exclude 'bench/' --exclude 'fuzz/' --exclude 'examples/' --exclude 'build/' \
-  --exclude-throw-branches --exclude-unreachable-branches \
+  --exclude-directories 'build/coverage/CMakeFiles' --exclude-throw-branches --exclude-unreachable-branches \
   --json-summary build/coverage/summary.json --html-details build/coverage/coverage.html >/dev/null
 python3 - build/coverage/summary.json <<'PY'
 import collections, json, sys

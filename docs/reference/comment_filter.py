@@ -12,7 +12,12 @@ changing the files:
     same name (a getter and its setter) shares that declaration's comment;
   - an alias under an interface's name, "Text CField_GetValue() const {
     return GetValue(); }", says whose alias it is;
-  - "using XPtr = std::shared_ptr<X>;" documents itself.
+  - the rest of a run of constants below a documented one shares its
+    comment ("// Reserved parameter keys." above kKeyKeyword, kKeyTp, ...);
+  - "using XPtr = std::shared_ptr<X>;" documents itself;
+  - a comment above a dispatch number and the operation that follows it
+    ("static constexpr DispId kDispX = 1;" then "virtual ... X(...)")
+    documents the operation; the number says whose it is.
 Backslashes and <words> in comments are text, not Doxygen commands or HTML.
 A comment block followed by a blank line (a section heading) stays a plain
 comment. Every line stays where it is, so Doxygen's messages point at the
@@ -38,6 +43,7 @@ def block_end(lines, i):
     return i
 
 
+DISPATCH = re.compile(r'^\s*static constexpr DispId kDisp\w+ = \d+;\s*$')
 SHARED_POINTER = re.compile(r'^(\s*)using (\w+) = std::shared_ptr<([\w:]+)>;\s*$')
 
 
@@ -50,7 +56,13 @@ def doxygen_text(comment):
 ALIAS = re.compile(r'\b(\w+)_(\w+)\s*\(.*\{\s*(return\s+)?\2\(.*\}\s*$')
 
 
+CONSTANT = re.compile(r'^\s*(inline |static )*constexpr\s+[^(]*?(\w+)\s*=')
+
+
 def declared_name(line):
+    m = CONSTANT.match(line)
+    if m:
+        return ('constant', m.group(2))
     m = NAME.search(line)
     return m.group(0) if m else None
 
@@ -68,11 +80,22 @@ def filtered(lines):
             for j in range(i + 1, end):
                 text = COMMENT.match(lines[j]).group(2)
                 # Indented lines are the example: a Markdown code block.
-                out.append('///     ' + text if text.startswith('  ') else '/// ' + text)
+                out.append('///     ' + text if text.startswith('  ') else '/// ' + doxygen_text(text))
             i = end
             continue
         if COMMENT.match(line):
             end = block_end(lines, i)
+            if end + 1 < len(lines) and DISPATCH.match(lines[end]) and declared_name(lines[end + 1]):
+                joined = doxygen_text(' '.join(COMMENT.match(l).group(2) for l in lines[i:end]))
+                out.extend(lines[i:end])
+                out.append(lines[end] + '  ///< The dispatch number of ' + declared_name(lines[end + 1]) + '.')
+                last = end + 1  # a declaration of several lines takes its text on its last one
+                while last + 1 < len(lines) and not lines[last].rstrip().endswith((';', '{', '}')):
+                    last += 1
+                out.extend(lines[end + 1:last])
+                out.append(lines[last] + '  ///< ' + joined)
+                i = last + 1
+                continue
             follows = lines[end].strip() if end < len(lines) else ''
             documents = follows != '' and not follows.startswith(('#', '}'))
             for j in range(i, end):
@@ -86,7 +109,7 @@ def filtered(lines):
             i = end
             continue
         name = declared_name(line) if line.strip() and '//' not in line else None
-        if shared and name and name == shared[0]:
+        if shared and name and (name == shared[0] or (isinstance(name, tuple) and isinstance(shared[0], tuple))):
             out.append(line + '  ///< ' + shared[1])
             documented = shared
             i += 1

@@ -53,6 +53,7 @@ class CNameField : public CField {
                     const Variant& bCheck = Variant());
   Text CField_SetValue(TextView strNewValue) { return SetValue(strNewValue); }
   Text CField_GetDisplay() const { return GetDisplay(); }
+  // InitByAggregat() under the name of the CField interface.
   bool CField_InitByAggregat(TextView strline, const std::shared_ptr<CParam>& cprmParent,
                              const std::shared_ptr<TechHandler>& TechHandler,
                              const std::shared_ptr<CMessageQueue>& MessageHandler, TextView AppTitle) {

@@ -27,6 +27,7 @@ namespace OrvaForm {
 class CTouchCircEvents {
  public:
   virtual ~CTouchCircEvents() = default;
+  // The point touch-up was started as objTouchUpDlg, or none when the operator chose no point.
   virtual void AnswerEvent(CTouchUpPtr& objTouchUpDlg) {}
 };
 
@@ -34,6 +35,7 @@ class CTouchCircEvents {
 class CTouchCircExtendedEvents {
  public:
   virtual ~CTouchCircExtendedEvents() = default;
+  // As for CTouchCirc, with the point touch-up done by the caller.
   virtual void AnswerEvent(CTouchUpExtendedPtr& objTouchUpDlg) {}
 };
 
@@ -86,6 +88,7 @@ class CTouchCirc : public detail::TouchCircBase {
   void Init(TextView strPath, TextView strHelpPointName, TextView strTargetPointName, TextView strTool,
             TextView strBase, TextView strIpoMode, std::int16_t nPointParam, std::int16_t nPointCount);
 
+  // Connects a receiver of this object's events (held weakly; twice is once).
   void Connect(const std::shared_ptr<CTouchCircEvents>& receiver) { events_.Connect(receiver); }
   // Connects a callable to one event (see EventSource::On).
   template <class... Params, class F>
@@ -97,6 +100,7 @@ class CTouchCirc : public detail::TouchCircBase {
   void OnUntilGone(void (CTouchCircEvents::*event)(Params...), F&& callable) {
     events_.OnUntilGone(event, std::forward<F>(callable));
   }
+  // Disconnects a receiver; allowed while it is being called.
   void Disconnect(const CTouchCircEvents* receiver) { events_.Disconnect(receiver); }
   Text TypeName() const override { return u"CTouchCirc"; }
 
@@ -118,8 +122,10 @@ class CTouchCircExtended : public detail::TouchCircBase {
   void Init(TextView strPath, TextView strHelpPointName, TextView strTargetPointName, TextView strTool,
             TextView strBase, TextView strIpoMode, std::int16_t nPointParam, std::int16_t nPointCount,
             TextView strPosCorrection);
+  // The position-correction text given to Init.
   const Text& PosCorrection() const noexcept { return posCorrection_; }
 
+  // Connects a receiver of this object's events (held weakly; twice is once).
   void Connect(const std::shared_ptr<CTouchCircExtendedEvents>& receiver) { events_.Connect(receiver); }
   // Connects a callable to one event (see EventSource::On).
   template <class... Params, class F>
@@ -131,6 +137,7 @@ class CTouchCircExtended : public detail::TouchCircBase {
   void OnUntilGone(void (CTouchCircExtendedEvents::*event)(Params...), F&& callable) {
     events_.OnUntilGone(event, std::forward<F>(callable));
   }
+  // Disconnects a receiver; allowed while it is being called.
   void Disconnect(const CTouchCircExtendedEvents* receiver) { events_.Disconnect(receiver); }
   Text TypeName() const override { return u"CTouchCircExtended"; }
 

@@ -27,7 +27,7 @@ class Object : public std::enable_shared_from_this<Object> {
   Object() = default;
   // Copies only what the derived class copies.
   Object(const Object&) = default;
-  Object& operator=(const Object&) = default;
+  Object& operator=(const Object&) = default;  // as the copy
 };
 
 using ObjectPtr = std::shared_ptr<Object>;
