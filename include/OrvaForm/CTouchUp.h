@@ -146,7 +146,8 @@ class CTouchUp : public Object, public ICDialog {
   void AppTitle(TextView title) { appTitle_ = Text(title); }  // sets AppTitle
   bool IlfIsOpen() const noexcept { return ilfIsOpen_; }  // whether an inline form was open when the touch-up started
   bool TouchUpFlag() const noexcept { return touchUp_; }  // whether the operator confirmed the touch-up
-  const std::shared_ptr<CAsyncAddDialogCmd>& m_objAsyncDlgCmd() const noexcept { return dialog_; }  // the confirmation dialog's command while it is shown
+  // The confirmation dialog's command while it is shown.
+  const std::shared_ptr<CAsyncAddDialogCmd>& m_objAsyncDlgCmd() const noexcept { return dialog_; }
 
   Text TypeName() const override { return u"CTouchUp"; }
 

@@ -127,7 +127,8 @@ class CTouchUpExtended : public Object, public ICDialog {
   // Disconnects a receiver; allowed while it is being called.
   void Disconnect(const CTouchUpExtendedEvents* receiver) { events_.Disconnect(receiver); }
 
-  const Text& Path() const noexcept { return path_; }  // what the object was given and found (for hosts and tests): the point's program
+  // What the object was given and found (for hosts and tests): the point's program.
+  const Text& Path() const noexcept { return path_; }
   const Text& PointName() const noexcept { return pointName_; }  // the point's name, without "X"
   const Text& Tool() const noexcept { return tool_; }  // the tool frame given to Init
   const Text& Base() const noexcept { return base_; }  // the base frame given to Init
@@ -138,7 +139,8 @@ class CTouchUpExtended : public Object, public ICDialog {
   const Text& AppTitle() const noexcept { return appTitle_; }  // the application title messages are raised under
   bool IlfIsOpen() const noexcept { return ilfIsOpen_; }  // whether an inline form was open when the touch-up started
   bool TouchUpFlag() const noexcept { return touchUp_; }  // whether the operator confirmed the touch-up
-  const std::shared_ptr<CAsyncAddDialogCmd>& m_objAsyncDlgCmd() const noexcept { return dialog_; }  // the confirmation dialog's command while it is shown
+  // The confirmation dialog's command while it is shown.
+  const std::shared_ptr<CAsyncAddDialogCmd>& m_objAsyncDlgCmd() const noexcept { return dialog_; }
 
   Text TypeName() const override { return u"CTouchUpExtended"; }
 

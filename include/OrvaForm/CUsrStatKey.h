@@ -103,7 +103,8 @@ class CUsrStatKeyEvents {
   virtual void SafetySwitchChanged(bool bOK) {}  // the safety switch is now pressed (bOK) or not
   virtual void DrivesOKChanged(bool bOK) {}  // the drives are now ready (bOK) or not
   virtual void ModeOPChanged(USKB_MODE_OP nActMode) {}  // the operating mode is now nActMode
-  virtual void ProStateChanged(bool bSubmit, USKB_PRO_STATE nActProState) {}  // the program state of the submit (bSubmit) or robot interpreter changed
+  // The program state of the submit (bSubmit) or robot interpreter changed.
+  virtual void ProStateChanged(bool bSubmit, USKB_PRO_STATE nActProState) {}
   virtual void KeyPressed(USKB_KEY_STATE KeyState) {}  // the key's pressed state is now KeyState
   virtual void RepeatModeChanged(bool bEnable) {}  // auto repeat was switched on (bEnable) or off
 };

@@ -28,7 +28,8 @@ namespace OrvaForm {
 // Named setters of one parameter, as its lines of a form file read.
 class FormParamBuilder {
  public:
-  FormParamBuilder(TextView type, TextView key) : type_(ToUtf8(type)), key_(ToUtf8(key)) {}  // a parameter of the field type type ("NUMBER", ...) under key
+  // A parameter of the field type type ("NUMBER", ...) under key.
+  FormParamBuilder(TextView type, TextView key) : type_(ToUtf8(type)), key_(ToUtf8(key)) {}
 
   // The parameter's own settings.
   FormParamBuilder& Name(TextView value) { return Setting("name", value); }

@@ -178,7 +178,8 @@ class CSetVarCmd : public IPlexaCmd {
 class CShowVarCmd : public IPlexaCmd {
  public:
   explicit CShowVarCmd(PlexaCmdKey) {}  // only the channel creates commands
-  bool Init(TextView strPath, TextView strVarName, TextView strOption = {});  // keeps the texts when strVarName is not empty; returns whether it is not
+  // Keeps the texts when strVarName is not empty; returns whether it is not.
+  bool Init(TextView strPath, TextView strVarName, TextView strOption = {});
   void DoIt() override;
   // Takes the reply, keeps what follows its first "=" and raises
   // AnswerEvent when the control says it is valid; the job ends.
@@ -218,7 +219,8 @@ class CShowVarCmd : public IPlexaCmd {
 class CSetInfoCmd : public IPlexaCmd {
  public:
   explicit CSetInfoCmd(PlexaCmdKey) {}  // only the channel creates commands
-  bool Init(TextView strPath, TextView strVarName, TextView strOption = {});  // keeps the texts when strVarName is not empty; returns whether it is not
+  // Keeps the texts when strVarName is not empty; returns whether it is not.
+  bool Init(TextView strPath, TextView strVarName, TextView strOption = {});
   void DoIt() override;
   // As CShowVarCmd, but the job keeps running.
   bool GetResult() override;

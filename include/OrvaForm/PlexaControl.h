@@ -71,7 +71,8 @@ class IPlexaControl {
 
   // Connects receivers of the job event (held weakly, see EventSource).
   void AdviseJobEvents(const std::shared_ptr<PlexaControlEvents>& receiver) { jobEvents_.Connect(receiver); }
-  void UnadviseJobEvents(const PlexaControlEvents* receiver) { jobEvents_.Disconnect(receiver); }  // disconnects a receiver of the job event
+  // Disconnects a receiver of the job event.
+  void UnadviseJobEvents(const PlexaControlEvents* receiver) { jobEvents_.Disconnect(receiver); }
   // Connects a callable to the job event (see EventSource::On).
   template <class F>
   Connection On(void (PlexaControlEvents::*event)(std::int16_t, std::int32_t), F&& callable) {
