@@ -354,16 +354,18 @@ int main(int argc, char** argv) {
               options.operations, c.commands, c.messages, c.dialogs, c.watches, c.touchUps, c.touched, c.faults,
               c.failures, c.answers);
   std::printf("soak: resident memory at the end: %ld KB (%+.1f%% against the warm-up)\n", endRss, growth);
-  std::printf("soak: left by control faults as meant, cleared every %ld operations: %ld acknowledgements lost "
-              "(their commands waited in the message table for an acknowledge-all), %ld messages and dialogs left shown that "
-              "no command held\n",
-              kClearEvery, left.lostAcknowledgements, left.stillShown);
+  std::printf(
+      "soak: left by control faults as meant, cleared every %ld operations: %ld acknowledgements lost "
+      "(their commands waited in the message table for an acknowledge-all), %ld messages and dialogs left shown that "
+      "no command held\n",
+      kClearEvery, left.lostAcknowledgements, left.stillShown);
   const Soak::Shown shown = soak.StillShown();
   std::printf("soak: at the end: job table %d, message table %d, jobs at the cell %zu, message window %zu\n",
               soak.JobTable(), soak.MessageTable(), soak.CellJobs(), soak.Window());
-  std::printf("soak: still shown at the end: %ld messages, %ld dialogs; %ld of them wait in the message table, "
-              "%ld commands there wait for a message no longer shown\n",
-              shown.messages, shown.dialogs, shown.held, soak.WaitingWithoutMessage());
+  std::printf(
+      "soak: still shown at the end: %ld messages, %ld dialogs; %ld of them wait in the message table, "
+      "%ld commands there wait for a message no longer shown\n",
+      shown.messages, shown.dialogs, shown.held, soak.WaitingWithoutMessage());
   // The message table mirrors what the cell shows, but for the commands whose
   // acknowledgement a fault lost; without faults the cell shows nothing.
   const bool mirrored = soak.MessageTable() == shown.held + soak.WaitingWithoutMessage();

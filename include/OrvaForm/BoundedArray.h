@@ -95,8 +95,8 @@ class BoundedArray {
 
   // The elements in order, from the lower bound on.
   T* begin() noexcept { return items_.get(); }
-  T* end() noexcept { return items_.get() + size_; }  // past the last element
-  const T* begin() const noexcept { return items_.get(); }  // the elements, read-only
+  T* end() noexcept { return items_.get() + size_; }              // past the last element
+  const T* begin() const noexcept { return items_.get(); }        // the elements, read-only
   const T* end() const noexcept { return items_.get() + size_; }  // past the last element
 
   friend bool operator==(const BoundedArray& a, const BoundedArray& b) {

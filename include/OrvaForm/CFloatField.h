@@ -65,7 +65,7 @@ class CFloatField : public CField {
   bool MinSet() const { return minSet_; }
   // Whether a clause gave MAX[], STEP[] and FORMAT[].
   bool MaxSet() const { return maxSet_; }
-  bool StepSet() const { return stepSet_; }  // whether a clause gave STEP[]
+  bool StepSet() const { return stepSet_; }      // whether a clause gave STEP[]
   bool FormatSet() const { return formatSet_; }  // whether a clause gave FORMAT[]
 
   // CField. Enable, EnableASCII and ShortCut come from the parent.

@@ -25,30 +25,30 @@ namespace OrvaForm {
 // The description of a point to touch up, and the result record.
 class CTouchUpAnswerExtended : public Object {
  public:
-  bool IlfIsOpen() const noexcept { return ilfIsOpen_; }  // whether an inline form was open in the editor
-  void IlfIsOpen(bool v) noexcept { ilfIsOpen_ = v; }  // sets IlfIsOpen
-  bool TouchUp() const noexcept { return touchUp_; }  // whether the point is to be touched up
-  void TouchUp(bool v) noexcept { touchUp_ = v; }  // sets TouchUp
-  const Text& Path() const noexcept { return path_; }  // the point's program
-  void Path(TextView v) { path_ = Text(v); }  // sets Path
-  const Text& PointName() const noexcept { return pointName_; }  // the point's name
-  void PointName(TextView v) { pointName_ = Text(v); }  // sets PointName
+  bool IlfIsOpen() const noexcept { return ilfIsOpen_; }            // whether an inline form was open in the editor
+  void IlfIsOpen(bool v) noexcept { ilfIsOpen_ = v; }               // sets IlfIsOpen
+  bool TouchUp() const noexcept { return touchUp_; }                // whether the point is to be touched up
+  void TouchUp(bool v) noexcept { touchUp_ = v; }                   // sets TouchUp
+  const Text& Path() const noexcept { return path_; }               // the point's program
+  void Path(TextView v) { path_ = Text(v); }                        // sets Path
+  const Text& PointName() const noexcept { return pointName_; }     // the point's name
+  void PointName(TextView v) { pointName_ = Text(v); }              // sets PointName
   std::int16_t PointCount() const noexcept { return pointCount_; }  // the motion's number of points
-  void PointCount(std::int16_t v) noexcept { pointCount_ = v; }  // sets PointCount
+  void PointCount(std::int16_t v) noexcept { pointCount_ = v; }     // sets PointCount
   std::int16_t PointParam() const noexcept { return pointParam_; }  // which point of the motion (2: the target point)
-  void PointParam(std::int16_t v) noexcept { pointParam_ = v; }  // sets PointParam
-  const Text& NewPos() const noexcept { return newPos_; }  // the new position, as text
-  void NewPos(TextView v) { newPos_ = Text(v); }  // sets NewPos
-  const Text& OldPos() const noexcept { return oldPos_; }  // the position before, as text
-  void OldPos(TextView v) { oldPos_ = Text(v); }  // sets OldPos
-  const Text& ToolFrame() const noexcept { return toolFrame_; }  // the tool frame
-  void ToolFrame(TextView v) { toolFrame_ = Text(v); }  // sets ToolFrame
-  const Text& BaseFrame() const noexcept { return baseFrame_; }  // the base frame
-  void BaseFrame(TextView v) { baseFrame_ = Text(v); }  // sets BaseFrame
-  const Text& IpoMode() const noexcept { return ipoMode_; }  // the interpolation mode
-  void IpoMode(TextView v) { ipoMode_ = Text(v); }  // sets IpoMode
+  void PointParam(std::int16_t v) noexcept { pointParam_ = v; }     // sets PointParam
+  const Text& NewPos() const noexcept { return newPos_; }           // the new position, as text
+  void NewPos(TextView v) { newPos_ = Text(v); }                    // sets NewPos
+  const Text& OldPos() const noexcept { return oldPos_; }           // the position before, as text
+  void OldPos(TextView v) { oldPos_ = Text(v); }                    // sets OldPos
+  const Text& ToolFrame() const noexcept { return toolFrame_; }     // the tool frame
+  void ToolFrame(TextView v) { toolFrame_ = Text(v); }              // sets ToolFrame
+  const Text& BaseFrame() const noexcept { return baseFrame_; }     // the base frame
+  void BaseFrame(TextView v) { baseFrame_ = Text(v); }              // sets BaseFrame
+  const Text& IpoMode() const noexcept { return ipoMode_; }         // the interpolation mode
+  void IpoMode(TextView v) { ipoMode_ = Text(v); }                  // sets IpoMode
   const Text& PosCorrection() const noexcept { return posCorrection_; }  // the position-correction text
-  void PosCorrection(TextView v) { posCorrection_ = Text(v); }  // sets PosCorrection
+  void PosCorrection(TextView v) { posCorrection_ = Text(v); }           // sets PosCorrection
 
   // Sets IlfIsOpen, TouchUp, PointName, PointCount, PointParam, NewPos,
   // OldPos; true when the point name is not empty.
@@ -129,10 +129,10 @@ class CTouchUpExtended : public Object, public ICDialog {
 
   // What the object was given and found (for hosts and tests): the point's program.
   const Text& Path() const noexcept { return path_; }
-  const Text& PointName() const noexcept { return pointName_; }  // the point's name, without "X"
-  const Text& Tool() const noexcept { return tool_; }  // the tool frame given to Init
-  const Text& Base() const noexcept { return base_; }  // the base frame given to Init
-  const Text& IpoMode() const noexcept { return ipoMode_; }  // the interpolation mode given to Init
+  const Text& PointName() const noexcept { return pointName_; }     // the point's name, without "X"
+  const Text& Tool() const noexcept { return tool_; }               // the tool frame given to Init
+  const Text& Base() const noexcept { return base_; }               // the base frame given to Init
+  const Text& IpoMode() const noexcept { return ipoMode_; }         // the interpolation mode given to Init
   std::int16_t PointParam() const noexcept { return pointParam_; }  // which point of the motion (2: the target point)
   std::int16_t PointCount() const noexcept { return pointCount_; }  // the motion's number of points
   const Text& PosCorrection() const noexcept { return posCorrection_; }  // the position-correction text given to Init

@@ -92,21 +92,21 @@ class CUsrStatKeyEvents {
  public:
   virtual ~CUsrStatKeyEvents() = default;
   virtual void KeyDown(bool bPlus) {}  // the key went down; bPlus for its plus side
-  virtual void KeyUp(bool bPlus) {}  // the key came up; bPlus for its plus side
-  virtual void Hide() {}  // the host hid the key
-  virtual void Show() {}  // the host showed the key
-  virtual void Enabled() {}  // the key may be used again
-  virtual void Disabled() {}  // the key may no longer be used
-  virtual void DispPropChanged() {}  // a displayed property changed: show the key anew
+  virtual void KeyUp(bool bPlus) {}    // the key came up; bPlus for its plus side
+  virtual void Hide() {}               // the host hid the key
+  virtual void Show() {}               // the host showed the key
+  virtual void Enabled() {}            // the key may be used again
+  virtual void Disabled() {}           // the key may no longer be used
+  virtual void DispPropChanged() {}    // a displayed property changed: show the key anew
   // Raised by a key that is being destroyed; the key can no longer be reached.
   virtual void Destroyed() {}
-  virtual void SafetySwitchChanged(bool bOK) {}  // the safety switch is now pressed (bOK) or not
-  virtual void DrivesOKChanged(bool bOK) {}  // the drives are now ready (bOK) or not
+  virtual void SafetySwitchChanged(bool bOK) {}         // the safety switch is now pressed (bOK) or not
+  virtual void DrivesOKChanged(bool bOK) {}             // the drives are now ready (bOK) or not
   virtual void ModeOPChanged(USKB_MODE_OP nActMode) {}  // the operating mode is now nActMode
   // The program state of the submit (bSubmit) or robot interpreter changed.
   virtual void ProStateChanged(bool bSubmit, USKB_PRO_STATE nActProState) {}
   virtual void KeyPressed(USKB_KEY_STATE KeyState) {}  // the key's pressed state is now KeyState
-  virtual void RepeatModeChanged(bool bEnable) {}  // auto repeat was switched on (bEnable) or off
+  virtual void RepeatModeChanged(bool bEnable) {}      // auto repeat was switched on (bEnable) or off
 };
 
 // One user status key: its texts, picture, style, the conditions under which
@@ -184,9 +184,9 @@ class CUsrStatKey : public Object {
   const Text& TopText() const noexcept { return topText_; }
   void TopText(TextView strText);
   const Text& CenterText() const noexcept { return centerText_; }  // the middle line
-  void CenterText(TextView strText);  // sets the middle line
+  void CenterText(TextView strText);                               // sets the middle line
   const Text& BottomText() const noexcept { return bottomText_; }  // the bottom line
-  void BottomText(TextView strText);  // sets the bottom line
+  void BottomText(TextView strText);                               // sets the bottom line
 
   // Image shown on the key, stored as given (none allowed); a write raises
   // DispPropChanged.
@@ -255,12 +255,12 @@ class CUsrStatKeyBarEvents {
  public:
   virtual ~CUsrStatKeyBarEvents() = default;
   virtual void KeyDown(std::int16_t nIndex, bool bPlus) {}  // as CUsrStatKeyEvents, for the key in slot nIndex
-  virtual void KeyUp(std::int16_t nIndex, bool bPlus) {}  // as CUsrStatKeyEvents, for the key in slot nIndex
-  virtual void Hide(std::int16_t nIndex) {}  // as CUsrStatKeyEvents, for the key in slot nIndex
-  virtual void Show(std::int16_t nIndex) {}  // as CUsrStatKeyEvents, for the key in slot nIndex
-  virtual void Enabled(std::int16_t nIndex) {}  // as CUsrStatKeyEvents, for the key in slot nIndex
-  virtual void Disabled(std::int16_t nIndex) {}  // as CUsrStatKeyEvents, for the key in slot nIndex
-  virtual void ItemChanged(std::int16_t nIndex) {}  // slot nIndex holds another key (or none)
+  virtual void KeyUp(std::int16_t nIndex, bool bPlus) {}    // as CUsrStatKeyEvents, for the key in slot nIndex
+  virtual void Hide(std::int16_t nIndex) {}                 // as CUsrStatKeyEvents, for the key in slot nIndex
+  virtual void Show(std::int16_t nIndex) {}                 // as CUsrStatKeyEvents, for the key in slot nIndex
+  virtual void Enabled(std::int16_t nIndex) {}              // as CUsrStatKeyEvents, for the key in slot nIndex
+  virtual void Disabled(std::int16_t nIndex) {}             // as CUsrStatKeyEvents, for the key in slot nIndex
+  virtual void ItemChanged(std::int16_t nIndex) {}          // slot nIndex holds another key (or none)
 };
 
 // A group of four keys shown together. The bar holds the keys in its slots

@@ -153,14 +153,15 @@ class EventSource {
   }
   // The number of connected receivers that still exist, callables included.
   std::size_t ReceiverCount() const {
-    return static_cast<std::size_t>(std::count_if(receivers_.begin(), receivers_.end(), [](const Slot& s) { return s.Alive(); }));
+    return static_cast<std::size_t>(
+        std::count_if(receivers_.begin(), receivers_.end(), [](const Slot& s) { return s.Alive(); }));
   }
 
   // Connects callable to event: it is called with the event's arguments for
   // as long as the returned connection is kept.
   template <class... Params, class F>
-    requires std::invocable<std::decay_t<F>&, Params...>
-  Connection On(void (Receiver::*event)(Params...), F&& callable) {
+  requires std::invocable < std::decay_t<F>
+  &, Params... > Connection On(void (Receiver::*event)(Params...), F&& callable) {
     auto handler = MakeHandler(event, std::forward<F>(callable));
     Connect(handler);
     return Connection(std::move(handler));
@@ -169,8 +170,8 @@ class EventSource {
   // Connects callable to event until this source is destroyed (or
   // DisconnectAll is called); the source keeps it.
   template <class... Params, class F>
-    requires std::invocable<std::decay_t<F>&, Params...>
-  void OnUntilGone(void (Receiver::*event)(Params...), F&& callable) {
+  requires std::invocable < std::decay_t<F>
+  &, Params... > void OnUntilGone(void (Receiver::*event)(Params...), F&& callable) {
     auto handler = MakeHandler(event, std::forward<F>(callable));
     Connect(handler);
     receivers_.back().kept = std::move(handler);

@@ -33,20 +33,20 @@ class FormParamBuilder {
 
   // The parameter's own settings.
   FormParamBuilder& Name(TextView value) { return Setting("name", value); }
-  FormParamBuilder& Short(TextView value) { return Setting("short", value); }  // "short"
-  FormParamBuilder& Unit(TextView value) { return Setting("unit", value); }  // "unit"
+  FormParamBuilder& Short(TextView value) { return Setting("short", value); }        // "short"
+  FormParamBuilder& Unit(TextView value) { return Setting("unit", value); }          // "unit"
   FormParamBuilder& ShortCut(TextView value) { return Setting("shortcut", value); }  // "shortcut"
-  FormParamBuilder& UserMode(std::int16_t value);  // "usermode"
-  FormParamBuilder& Visible(bool value) { return Flag("visible", value); }  // "visible"
-  FormParamBuilder& Enabled(bool value) { return Flag("enabled", value); }  // "enabled"
-  FormParamBuilder& Ascii(bool value) { return Flag("ascii", value); }  // "ascii"
-  FormParamBuilder& Callback(std::int32_t flags);  // "callback"
+  FormParamBuilder& UserMode(std::int16_t value);                                    // "usermode"
+  FormParamBuilder& Visible(bool value) { return Flag("visible", value); }           // "visible"
+  FormParamBuilder& Enabled(bool value) { return Flag("enabled", value); }           // "enabled"
+  FormParamBuilder& Ascii(bool value) { return Flag("ascii", value); }               // "ascii"
+  FormParamBuilder& Callback(std::int32_t flags);                                    // "callback"
 
   // The field's clause words.
   FormParamBuilder& Range(double min, double max) { return Min(min).Max(max); }
-  FormParamBuilder& Min(double value) { return Word("MIN", NumberText(value)); }  // MIN
-  FormParamBuilder& Max(double value) { return Word("MAX", NumberText(value)); }  // MAX
-  FormParamBuilder& Step(double value) { return Word("STEP", NumberText(value)); }  // STEP
+  FormParamBuilder& Min(double value) { return Word("MIN", NumberText(value)); }                   // MIN
+  FormParamBuilder& Max(double value) { return Word("MAX", NumberText(value)); }                   // MAX
+  FormParamBuilder& Step(double value) { return Word("STEP", NumberText(value)); }                 // STEP
   FormParamBuilder& AutoLimit(bool value) { return Word("AUTOLIMIT", value ? "TRUE" : "FALSE"); }  // AUTOLIMIT
   // A number field's or real field's default.
   FormParamBuilder& Default(double value) { return Word("DEFAULT", NumberText(value)); }
@@ -58,7 +58,9 @@ class FormParamBuilder {
   FormParamBuilder& Prefix(TextView value) { return Word("PREFIX[]", Quoted(value)); }  // PREFIX[] of a name field
   // A list item, numbered in the order given; disp "" leaves it out.
   FormParamBuilder& Item(TextView value, TextView disp = u"");
-  FormParamBuilder& Pos(std::int16_t value) { return Word("POS", std::to_string(value)); }  // POS: the list item selected at first
+  FormParamBuilder& Pos(std::int16_t value) {
+    return Word("POS", std::to_string(value));
+  }  // POS: the list item selected at first
   // A clause word of your own, written as "WORD value".
   FormParamBuilder& Word(const std::string& word, const std::string& value);
 
@@ -97,7 +99,7 @@ class FormBuilder {
  public:
   explicit FormBuilder(TextView key);  // a form under key
 
-  FormBuilder& Keyword(TextView value);  // "keyword": the keyword of the program line
+  FormBuilder& Keyword(TextView value);    // "keyword": the keyword of the program line
   FormBuilder& Style(std::int32_t value);  // "style" (CILF_STYLE)
   FormBuilder& Separator(TextView value);  // "separator" between parameters
   // The parameter with the default focus.
@@ -107,12 +109,12 @@ class FormBuilder {
 
   // A parameter with a field of its type; set its words on the answer.
   FormParamBuilder& Number(TextView key) { return Param(u"NUMBER", key); }
-  FormParamBuilder& Real(TextView key) { return Param(u"REAL", key); }  // a real field
-  FormParamBuilder& Free(TextView key) { return Param(u"FREE", key); }  // a free-text field
+  FormParamBuilder& Real(TextView key) { return Param(u"REAL", key); }       // a real field
+  FormParamBuilder& Free(TextView key) { return Param(u"FREE", key); }       // a free-text field
   FormParamBuilder& NameField(TextView key) { return Param(u"NAME", key); }  // a name field
-  FormParamBuilder& Static(TextView key) { return Param(u"STATIC", key); }  // a static text
-  FormParamBuilder& List(TextView key) { return Param(u"LIST", key); }  // a list field
-  FormFoldBuilder& Fold(TextView key);  // a fold; add its lines on the answer
+  FormParamBuilder& Static(TextView key) { return Param(u"STATIC", key); }   // a static text
+  FormParamBuilder& List(TextView key) { return Param(u"LIST", key); }       // a list field
+  FormFoldBuilder& Fold(TextView key);                                       // a fold; add its lines on the answer
 
   // The form file this builder writes.
   std::string Text() const;

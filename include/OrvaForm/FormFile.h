@@ -61,8 +61,8 @@ class TechHandler;
 // the bytes of the UTF-8 line from 1.
 struct FormFilePlace {
   std::string file;  // the file's name as given
-  int line = 0;  // 1-based line, 0 for none
-  int column = 0;  // 1-based byte column, 0 for none
+  int line = 0;      // 1-based line, 0 for none
+  int column = 0;    // 1-based byte column, 0 for none
   // "file:line:column", "file:line" or "file".
   std::string Describe() const;
 };
@@ -72,7 +72,7 @@ struct FormDiagnostic {
   // An error makes the file unusable; a warning does not.
   enum class Severity { Error, Warning };
   std::string code;  // stable: "OF101"; see the README for the list
-  FormFilePlace place;  // where the finding is
+  FormFilePlace place;                    // where the finding is
   Severity severity = Severity::Warning;  // error or warning
   std::string message;  // what is wrong and what the reader does with it
   // "file:line:column: warning OF101: message".
@@ -86,8 +86,8 @@ struct FormFileClause {
   // One part of the clause and where it was written.
   struct Piece {
     std::size_t offset = 0;  // byte offset in text where the piece begins
-    int line = 0;  // the line of the piece
-    int column = 0;  // its column
+    int line = 0;            // the line of the piece
+    int column = 0;          // its column
   };
   std::string text;  // UTF-8
   std::vector<Piece> pieces;  // the pieces of text, in order
@@ -99,47 +99,47 @@ struct FormFileClause {
 struct FormFileParam {
   FormFilePlace place;  // the key on the "param" line
   FormFilePlace fieldPlace;  // the "{" of the clause
-  Text key;  // the parameter's key
-  Text name;  // "name": the parameter's name
-  std::optional<Text> shortName;  // "short", when given
-  std::optional<Text> unit;  // "unit", when given
-  std::optional<Text> shortCut;  // "shortcut", when given
-  std::int16_t userMode = 0;  // "usermode"
-  bool visible = true;  // "visible"
-  bool enabled = true;  // "enabled"
-  bool ascii = true;  // "ascii"
+  Text key;                  // the parameter's key
+  Text name;                 // "name": the parameter's name
+  std::optional<Text> shortName;   // "short", when given
+  std::optional<Text> unit;        // "unit", when given
+  std::optional<Text> shortCut;    // "shortcut", when given
+  std::int16_t userMode = 0;       // "usermode"
+  bool visible = true;             // "visible"
+  bool enabled = true;             // "enabled"
+  bool ascii = true;               // "ascii"
   std::int32_t callbackFlags = 0;  // "callback"
-  Text clause;  // the field clause, joined
-  FormFileClause clauseSource;  // the clause with the places of its pieces
+  Text clause;                     // the field clause, joined
+  FormFileClause clauseSource;     // the clause with the places of its pieces
 };
 
 // One template line of a fold, with where it was written.
 struct FormFileFoldLine {
   FormFilePlace place;  // the first character of the template
-  Text text;  // the template as written
+  Text text;            // the template as written
 };
 
 // A fold as the file defines it.
 struct FormFileFold {
-  FormFilePlace place;  // the key on the "fold" line
-  Text key;  // the fold's key
+  FormFilePlace place;                  // the key on the "fold" line
+  Text key;                             // the fold's key
   std::vector<FormFileFoldLine> lines;  // its template lines, in order
 };
 
 // Everything a form file defines, as it was read.
 struct FormFileDefinition {
-  std::string file;  // the file's name as given
+  std::string file;     // the file's name as given
   FormFilePlace place;  // the key on the "form" line
-  Text key;  // the form's key
-  Text keyword;  // the keyword of the program line
-  FormFilePlace keywordPlace;  // where the keyword was given
-  std::int32_t style = 0;  // the style (CILF_STYLE)
-  Text separator;  // the parameter separator
-  std::int16_t focus = 1;  // the focus position
+  Text key;             // the form's key
+  Text keyword;         // the keyword of the program line
+  FormFilePlace keywordPlace;    // where the keyword was given
+  std::int32_t style = 0;        // the style (CILF_STYLE)
+  Text separator;                // the parameter separator
+  std::int16_t focus = 1;        // the focus position
   std::optional<Text> focusKey;  // "focus KEY"; focus is then the key's position
-  FormFilePlace focusPlace;  // where the focus was given
+  FormFilePlace focusPlace;      // where the focus was given
   std::vector<FormFileParam> params;  // the parameters, in order
-  std::vector<FormFileFold> folds;  // the folds, in order
+  std::vector<FormFileFold> folds;    // the folds, in order
 };
 
 // What reading a form file needs beside the file.
@@ -148,7 +148,7 @@ struct FormFileOptions {
   // messages of the library go through them as they always do.
   std::shared_ptr<TechHandler> host;
   std::shared_ptr<CMessageQueue> queue;  // the queue of the operator messages (see host)
-  Text appTitle = u"TPBASIS";  // the application title the messages are raised under
+  Text appTitle = u"TPBASIS";            // the application title the messages are raised under
   // Runs the strict checker on a usable file.
   bool check = true;
   // Codes of warnings not to report ("OF105").
@@ -160,7 +160,7 @@ struct FormFileOptions {
 
 // The result of reading a form file: the form, its definition and the diagnostics.
 struct FormFile {
-  FormFileDefinition definition;  // what the file defines, as read
+  FormFileDefinition definition;      // what the file defines, as read
   std::shared_ptr<CInlineForm> form;  // none when the file is unusable
   std::vector<FormDiagnostic> diagnostics;  // what the reader and the checks found, in order
   // True when the form was built.

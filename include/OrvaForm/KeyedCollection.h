@@ -130,9 +130,9 @@ class KeyedCollection {
 
   // The items in order.
   iterator begin() noexcept { return items_.begin(); }
-  iterator end() noexcept { return items_.end(); }  // past the last item
+  iterator end() noexcept { return items_.end(); }                  // past the last item
   const_iterator begin() const noexcept { return items_.begin(); }  // the items in order, read-only
-  const_iterator end() const noexcept { return items_.end(); }  // past the last item
+  const_iterator end() const noexcept { return items_.end(); }      // past the last item
 
  private:
   void Insert(iterator where, T value, TextView key) {

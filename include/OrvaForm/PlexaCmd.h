@@ -85,8 +85,8 @@ class IPlexaCmd : public Object {
   // started one (job number above 0).
   void RegisterRemoval(const std::shared_ptr<IPlexaCmd>& self);
 
-  std::int16_t jobNr_ = 0;  // the running job, 0 when none
-  CMsgDataPtr errorMessage_;  // the error record of the last failed job
+  std::int16_t jobNr_ = 0;        // the running job, 0 when none
+  CMsgDataPtr errorMessage_;      // the error record of the last failed job
   std::weak_ptr<frmPlexa> form_;  // the channel that made this command
 
  private:
@@ -149,9 +149,9 @@ class CSetVarCmd : public IPlexaCmd {
   using IPlexaCmd::ErrorMessage;
   // Stores the record and raises ErrorEvent.
   void ErrorMessage(const CMsgDataPtr& objError) override;
-  const Text& Path() const noexcept { return path_; }  // the module path given to Init, "" for a global variable
+  const Text& Path() const noexcept { return path_; }        // the module path given to Init, "" for a global variable
   const Text& VarName() const noexcept { return varName_; }  // the variable's name
-  const Text& Value() const noexcept { return value_; }  // the value (to write, or the last one received)
+  const Text& Value() const noexcept { return value_; }      // the value (to write, or the last one received)
 
   // Connects a receiver of this object's events (held weakly; twice is once).
   void Connect(const std::shared_ptr<CSetVarCmdEvents>& receiver) { events_.Connect(receiver); }
@@ -187,9 +187,9 @@ class CShowVarCmd : public IPlexaCmd {
   bool Abort() override;
   using IPlexaCmd::ErrorMessage;
   void ErrorMessage(const CMsgDataPtr& objError) override;
-  const Text& Path() const noexcept { return path_; }  // the module path given to Init, "" for a global variable
+  const Text& Path() const noexcept { return path_; }        // the module path given to Init, "" for a global variable
   const Text& VarName() const noexcept { return varName_; }  // the variable's name
-  const Text& Opt() const noexcept { return option_; }  // the option given to Init
+  const Text& Opt() const noexcept { return option_; }       // the option given to Init
   // The last value received.
   const Text& Value() const noexcept { return value_; }  // the value (to write, or the last one received)
 
@@ -227,10 +227,10 @@ class CSetInfoCmd : public IPlexaCmd {
   bool Abort() override;
   using IPlexaCmd::ErrorMessage;
   void ErrorMessage(const CMsgDataPtr& objError) override;
-  const Text& Path() const noexcept { return path_; }  // the module path given to Init, "" for a global variable
+  const Text& Path() const noexcept { return path_; }        // the module path given to Init, "" for a global variable
   const Text& VarName() const noexcept { return varName_; }  // the variable's name
-  const Text& Opt() const noexcept { return option_; }  // the option given to Init
-  const Text& Value() const noexcept { return value_; }  // the value (to write, or the last one received)
+  const Text& Opt() const noexcept { return option_; }       // the option given to Init
+  const Text& Value() const noexcept { return value_; }      // the value (to write, or the last one received)
 
   // Connects a receiver of this object's events (held weakly; twice is once).
   void Connect(const std::shared_ptr<CSetInfoCmdEvents>& receiver) { events_.Connect(receiver); }
@@ -269,18 +269,18 @@ class CLogAddItemCmd : public IPlexaCmd {
   // The control's own value from the result; read by nothing in the library.
   std::int32_t ResultValue() const noexcept { return resultValue_; }
 
-  const Text& Source() const noexcept { return source_; }  // the source given to Init
-  const Text& Instance() const noexcept { return instance_; }  // the instance given to Init
+  const Text& Source() const noexcept { return source_; }           // the source given to Init
+  const Text& Instance() const noexcept { return instance_; }       // the instance given to Init
   std::int32_t MessageNumber() const noexcept { return message_; }  // the message number
-  std::int16_t LogLevel() const noexcept { return logLevel_; }  // the log level
-  const Text& DBModule() const noexcept { return dbModule_; }  // the module of the database key
-  const Text& DBKey() const noexcept { return dbKey_; }  // the database key of the entry's text
-  const Text& DBShortKey() const noexcept { return dbShortKey_; }  // the database key of its short text
-  const Variant& Params() const noexcept { return params_; }  // the parameter texts (an array)
-  const Variant& DBParams() const noexcept { return dbParams_; }  // which parameters are database keys (an array)
-  const Text& Optional() const noexcept { return optional_; }  // the optional text
-  ELogClass LogClass() const noexcept { return logClass_; }  // the entry's class
-  ELogType LogType() const noexcept { return logType_; }  // the entry's type
+  std::int16_t LogLevel() const noexcept { return logLevel_; }      // the log level
+  const Text& DBModule() const noexcept { return dbModule_; }       // the module of the database key
+  const Text& DBKey() const noexcept { return dbKey_; }             // the database key of the entry's text
+  const Text& DBShortKey() const noexcept { return dbShortKey_; }   // the database key of its short text
+  const Variant& Params() const noexcept { return params_; }        // the parameter texts (an array)
+  const Variant& DBParams() const noexcept { return dbParams_; }    // which parameters are database keys (an array)
+  const Text& Optional() const noexcept { return optional_; }       // the optional text
+  ELogClass LogClass() const noexcept { return logClass_; }         // the entry's class
+  ELogType LogType() const noexcept { return logType_; }            // the entry's type
 
   Text TypeName() const override { return u"CLogAddItemCmd"; }
 
@@ -344,7 +344,7 @@ class CAsyncAddMessageCmd : public IPlexaCmd {
 class CAsyncAddDialogCmd : public IPlexaCmd {
  public:
   explicit CAsyncAddDialogCmd(PlexaCmdKey) {}  // only the channel creates commands
-  ~CAsyncAddDialogCmd() override;  // NOLINT(bugprone-exception-escape): as above
+  ~CAsyncAddDialogCmd() override;              // NOLINT(bugprone-exception-escape): as above
   // Keeps the record and the synchronous job the answer goes to (0: the
   // answer is raised as AnswerEvent); returns whether there is a record.
   bool Init(const CDlgDataPtr& objDlg, std::int16_t nSyncJob = 0);
@@ -359,8 +359,8 @@ class CAsyncAddDialogCmd : public IPlexaCmd {
   // stays in the message table, as the dialog stays shown, for the next answer.
   void SetAnswer(std::int16_t nAnswer);
   const CDlgDataPtr& Dialog() const noexcept { return dlg_; }  // the dialog record
-  std::int16_t SyncJob() const noexcept { return syncJob_; }  // the synchronous job the answer goes to, 0 for none
-  bool Active() const noexcept { return active_; }  // false once the removal of the dialog was asked for
+  std::int16_t SyncJob() const noexcept { return syncJob_; }   // the synchronous job the answer goes to, 0 for none
+  bool Active() const noexcept { return active_; }             // false once the removal of the dialog was asked for
 
   // Connects a receiver of this object's events (held weakly; twice is once).
   void Connect(const std::shared_ptr<CAsyncAddDialogCmdEvents>& receiver) { events_.Connect(receiver); }

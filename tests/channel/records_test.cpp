@@ -179,9 +179,10 @@ TEST(DlgData, WrittenArraysReadBackAndAWrongKindKeepsTheStoredOnes) {
     EXPECT_EQ(FlagsOf(dlg->DBAnswers()), BoolArray(0, {false, true}));
     const Variant texts(TextArray(0, {u"TRUE"}));
     const Variant mixed(VariantArray(0, {Variant(u"a"), Variant(std::int32_t{1})}));
-    for (const auto& write : std::initializer_list<std::function<void()>>{
-             [&] { dlg->Params(mixed); }, [&] { dlg->DBParams(texts); }, [&] { dlg->Answers(Variant(u"Yes")); },
-             [&] { dlg->DBAnswers(texts); }}) {
+    for (const auto& write :
+         std::initializer_list<std::function<void()>>{[&] { dlg->Params(mixed); }, [&] { dlg->DBParams(texts); },
+                                                      [&] { dlg->Answers(Variant(u"Yes")); },
+                                                      [&] { dlg->DBAnswers(texts); }}) {
       try {
         write();
         ADD_FAILURE() << "accepted";
