@@ -126,6 +126,7 @@ def filtered(lines):
             continue
         m = TRAILING.match(line)
         if m and quotes_balanced(m.group(1)) and not m.group(1).lstrip().startswith('#') \
+                and not m.group(3).startswith('NOLINT') \
                 and DECLARATION_END.search(m.group(1)):
             out.append(m.group(1) + m.group(2) + '///< ' + doxygen_text(m.group(3)))
         else:
