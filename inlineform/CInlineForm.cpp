@@ -413,11 +413,29 @@ Text CInlineForm::GetFormated(bool bOnlyParams, std::int16_t nActUserMode) {
   // Room for a typical entry per parameter: one allocation for small forms.
   out.reserve(256 * static_cast<std::size_t>(params_.Count()));
   if (!bOnlyParams) out = kFormStart;
+  AppendParamEntries(out, nActUserMode, false);
+  if (bOnlyParams) return out;
+  out += kFieldSeparator;
+  out += DefaultFocusLine(GetDefFieldIndex(defFocusSet_ ? defFocus_ : 1));
+  out += kFormEnd;
+  return out;
+}
+
+void CInlineForm::Draw(std::int16_t nActUserMode) {
+  EnterStyleParams();
+  if (params_.Empty()) return;
+  Text entry;
+  AppendParamEntries(entry, nActUserMode, true);
+  DefaultFocusLine(GetDefFieldIndex(defFocusSet_ ? defFocus_ : 1));
+}
+
+void CInlineForm::AppendParamEntries(Text& out, std::int16_t nActUserMode, bool keepOnlyLast) {
   std::int16_t index = 0;
   bool first = true;
   for (auto it = params_.begin(); it != params_.end(); ++it) {
     const CParamPtr& param = it->value;
     if (!param->Visible()) continue;
+    if (keepOnlyLast) out.clear();
     if (!first) out += kFieldSeparator;
     first = false;
     param->AppendFormated(out, index, nActUserMode);
@@ -427,11 +445,6 @@ Text CInlineForm::GetFormated(bool bOnlyParams, std::int16_t nActUserMode) {
       AppendSeparatorFieldEntry(out, index, paramSeparator_);
     }
   }
-  if (bOnlyParams) return out;
-  out += kFieldSeparator;
-  out += DefaultFocusLine(GetDefFieldIndex(defFocusSet_ ? defFocus_ : 1));
-  out += kFormEnd;
-  return out;
 }
 
 Text CInlineForm::GetValue(TextView) const {
@@ -581,8 +594,7 @@ std::int32_t CInlineForm::FindListItemIndex(const CListField& field, TextView te
   const TextView wanted = TrimView(text);
   const std::int32_t count = field.Count();
   for (std::int32_t i = 1; i <= count; ++i) {
-    const auto item = field.Item(i);
-    const Text candidate = byDisplay ? item->Disp() : item->Value();
+    const Text candidate = byDisplay ? field.ItemDisp(i) : field.ItemValue(i);
     if (EqualsNoCase(TrimView(candidate), wanted)) return i;
   }
   return -1;

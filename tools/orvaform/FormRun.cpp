@@ -104,7 +104,7 @@ FormRun RunForm(const FormRunOptions& options, Session& session) {
 
   // The editor draws the form before anything else; this also enters the
   // style parameters, which the field numbers of a value list count.
-  form.GetFormated(false, options.userMode);
+  form.Draw(options.userMode);
 
   if (options.read) {
     const SourcePlace place{"--read", 0, 0};
