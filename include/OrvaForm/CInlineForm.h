@@ -224,9 +224,13 @@ class CInlineForm : public Object, public IInlineFormParent {
   void InsertKeywordParam(const CParamPtr& keyword);
   Text GetMenuItem() const;
   void EnterStyleParams();
-  // Appends the field entries of the visible parameters; with
-  // keepOnlyLast, out holds only the entry of the latest parameter.
-  void AppendParamEntries(Text& out, std::int16_t nActUserMode, bool keepOnlyLast);
+  // Appends the field entries of the visible parameters and gives their
+  // length; with keepOnlyLast, out holds only the latest parameter's entry.
+  std::size_t AppendParamEntries(Text& out, std::int16_t nActUserMode, bool keepOnlyLast);
+  // The items of all list fields; beyond kMeasuredListItems a description
+  // is measured before it is made.
+  std::size_t ListItemCount() const;
+  static constexpr std::size_t kMeasuredListItems = 4096;
   void EnterAfter(const CParamPtr& styleParam, TextView styleKey, TextView anchorKey);
   std::optional<Text> TokenText(const Text& line) const;
   void ReadToken(const CParamPtr& param, TextView token, bool displayMode, bool bSave) const;

@@ -130,7 +130,11 @@ FormRun RunForm(const FormRunOptions& options, Session& session) {
     run.sets.push_back(std::move(set));
   }
 
-  run.description = form.GetFormated(false, options.userMode);
+  if (options.keepDescription) {
+    run.description = form.GetFormated(false, options.userMode);
+  } else {
+    form.Draw(options.userMode);
+  }
   run.programLine = form.GetValue();
   run.displayLine = form.GetDisplay();
   run.parameterDescriptions = form.GetParamDescr();
