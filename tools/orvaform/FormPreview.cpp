@@ -181,6 +181,11 @@ PreviewForm ReadOwnedFormDescription(Text text, FieldCache* cache) {
     throw std::runtime_error("the text is no form description (it does not begin with \"{INLINEFORM:\")");
   }
   const auto names = whole->Items();
+  std::size_t fieldCount = 0;
+  for (const auto& [key, name] : names) {
+    if (OrvaForm::EqualsNoCase(OrvaForm::Left(name, 6), u"FIELD[")) ++fieldCount;
+  }
+  form.fields.reserve(fieldCount);
   for (const auto& [key, name] : names) {
     Text upper = OrvaForm::ToUpper(name);
     if (upper == u"DEFFIELD") {
