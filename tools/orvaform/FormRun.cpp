@@ -130,6 +130,12 @@ FormRun RunForm(const FormRunOptions& options, Session& session) {
     run.sets.push_back(std::move(set));
   }
 
+  for (const auto& fold : run.definition.folds) run.folds.push_back(FormatFold(run, fold, session, run.messages));
+  // The commands need no more of the parameters' and folds' clauses and
+  // lines, the largest part of a large file besides the form: they go
+  // before the description is made.
+  std::vector<OrvaForm::FormFileParam>().swap(run.definition.params);
+  std::vector<OrvaForm::FormFileFold>().swap(run.definition.folds);
   if (options.keepDescription) {
     run.description = form.GetFormated(false, options.userMode);
   } else {
@@ -138,7 +144,6 @@ FormRun RunForm(const FormRunOptions& options, Session& session) {
   run.programLine = form.GetValue();
   run.displayLine = form.GetDisplay();
   run.parameterDescriptions = form.GetParamDescr();
-  for (const auto& fold : run.definition.folds) run.folds.push_back(FormatFold(run, fold, session, run.messages));
   return run;
 }
 

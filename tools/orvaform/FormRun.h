@@ -48,7 +48,7 @@ struct FoldCode {
 };
 
 struct FormRun {
-  OrvaForm::FormFileDefinition definition;
+  OrvaForm::FormFileDefinition definition;  // without its params and folds once run
   std::shared_ptr<OrvaForm::CInlineForm> form;
   // The checker's findings on the file.
   std::vector<OrvaForm::FormDiagnostic> findings;
