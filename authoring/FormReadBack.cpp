@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "OrvaForm/CField.h"
@@ -129,6 +130,11 @@ class ReadBack {
   std::vector<FormDiagnostic> Run() {
     const auto form = Build();
     if (!form) return {};
+    // One form writes every value and one reads every line: building them
+    // anew for each value made the check quadratic in the file's size.
+    writer_ = form;
+    reader_ = Build();
+    if (!reader_) return {};
     const std::vector<CParamPtr> read = ReadParams(*form);
     const bool editable = std::any_of(read.begin(), read.end(), [](const CParamPtr& p) { return !IsStatic(p); });
     if (!editable) return {};
@@ -139,11 +145,126 @@ class ReadBack {
           "line and every parameter keeps its value (give the form a separator, e.g. separator \",\")");
       return std::move(found_);
     }
-    for (const auto& p : d_.params) CheckParam(p);
+    CheckAll();
     return std::move(found_);
   }
 
  private:
+  // What a field holds when the form is built, to give it back after each
+  // value tried, so that every value is written beside the others' defaults.
+  struct Initial {
+    std::int16_t pos = 0;  // a list's position
+    Text value;            // any other field's value
+  };
+
+  static Initial InitialOf(const CParamPtr& param) {
+    if (auto* list = dynamic_cast<CListField*>(param->Value().get())) return {list->pos(), {}};
+    return {0, param->Value()->GetValue()};
+  }
+
+  static void Restore(const CParamPtr& param, const Initial& initial) {
+    if (auto* list = dynamic_cast<CListField*>(param->Value().get())) {
+      list->pos(initial.pos);
+    } else {
+      param->Value()->SetValue(initial.value);
+    }
+  }
+
+  // A field of the form to check, with the values it is tried at.
+  struct Checked {
+    const FormFileParam* p = nullptr;
+    CParamPtr written;  // in the writing form
+    CParamPtr target;   // in the reading form
+    Initial initial;
+    std::vector<Candidate> candidates;
+    std::vector<std::size_t> suspects;  // candidates that did not come back beside the others
+  };
+
+  // The most findings one parameter gives; the rest are counted in one.
+  static constexpr std::size_t kFindingsPerParam = 5;
+
+  // Every field takes its k-th value at once and one line is read back for
+  // each k: a list of n items costs n lines, not one per item of the whole
+  // form. A value that does not come back beside the others is tried again
+  // alone, and only then reported, with its cause.
+  void CheckAll() {
+    std::vector<Checked> fields;
+    std::size_t rounds = 0;
+    for (const auto& p : d_.params) {
+      Checked c;
+      c.p = &p;
+      c.written = writer_->param(Variant(p.key), true);
+      c.target = reader_->param(Variant(p.key), true);
+      if (!c.written || !c.written->Value() || !c.target || IsStatic(c.written)) continue;
+      c.initial = InitialOf(c.written);
+      c.candidates = CandidatesOf(p, *c.written->Value());
+      rounds = std::max(rounds, c.candidates.size());
+      fields.push_back(std::move(c));
+    }
+    for (std::size_t k = 0; k < rounds; ++k) {
+      std::vector<Text> wanted(fields.size());
+      for (std::size_t f = 0; f < fields.size(); ++f) {
+        auto& c = fields[f];
+        if (k >= c.candidates.size()) continue;
+        Give(c.written, c.candidates[k]);
+        if (const Candidate* other = OtherThan(c.candidates, k)) Give(c.target, *other);
+        wanted[f] = c.written->GetValue();
+      }
+      const Text line = display_ ? writer_->GetDisplay() : writer_->GetValue();
+      bool read = true;
+      try {
+        reader_->SetParams(line);
+      } catch (const std::exception&) {
+        read = false;
+      }
+      for (std::size_t f = 0; f < fields.size(); ++f) {
+        auto& c = fields[f];
+        if (k >= c.candidates.size()) continue;
+        if (!read || TrimBlanks(c.target->GetValue()) != TrimBlanks(wanted[f]) ||
+            !FormatKeeps(c.written, wanted[f])) {
+          c.suspects.push_back(k);
+        }
+        Restore(c.written, c.initial);
+      }
+    }
+    for (auto& c : fields) {
+      std::size_t reported = 0, more = 0;
+      for (const std::size_t k : c.suspects) {
+        if (reported == kFindingsPerParam) {
+          ++more;
+          continue;
+        }
+        const std::size_t before = found_.size();
+        CheckValue(*c.p, c.candidates[k], OtherThan(c.candidates, k));
+        Restore(c.written, c.initial);
+        if (found_.size() > before) ++reported;
+      }
+      if (more > 0) {
+        Add(kCodeNoReadBack, c.p->fieldPlace,
+            ToUtf8(c.p->key) + ": " + std::to_string(more) + " more of its values do not read back (" +
+                std::to_string(kFindingsPerParam) + " are reported above)");
+      }
+    }
+  }
+
+  // The first value unlike the k-th: the reading form starts there, so that
+  // a line that changes nothing is no success.
+  static const Candidate* OtherThan(const std::vector<Candidate>& candidates, std::size_t k) {
+    for (const auto& c : candidates) {
+      if (ToUpper(c.value) != ToUpper(candidates[k].value)) return &c;
+    }
+    return nullptr;
+  }
+
+  // Whether the field takes back the value as the editor shows it through
+  // its FORMAT[]; leaves the field changed.
+  static bool FormatKeeps(const CParamPtr& written, const Text& want) {
+    const auto shown = ThroughFormat(*written->Value(), want);
+    if (!shown) return true;
+    written->Value()->SetValue(*shown);
+    return ParseNumber(written->GetValue()) == ParseNumber(want);
+  }
+
   std::shared_ptr<CInlineForm> Build() const { return BuildFormOf(d_, quiet_); }
 
   void Add(std::string_view code, FormFilePlace place, std::string message) {
@@ -154,12 +275,16 @@ class ReadBack {
 
   // The place of a clause word ("ITEM[2]", "MAX"), the clause's own when
   // the word is not written.
+  // The clause is scanned once per parameter: a list asks for the place of
+  // each of its items.
   FormFilePlace WordPlace(const FormFileParam& p, const std::string& word) const {
-    const ScannedClause clause = ScanClause(p.clauseSource.text, 0);
-    for (const auto& m : clause.members) {
-      if (Upper(m.name) == word) return At(p, m.nameOffset);
+    if (wordsOf_ != &p) {
+      wordsOf_ = &p;
+      wordOffsets_.clear();
+      for (const auto& m : ScanClause(p.clauseSource.text, 0).members) wordOffsets_.emplace(Upper(m.name), m.nameOffset);
     }
-    return p.fieldPlace;
+    const auto found = wordOffsets_.find(word);
+    return found == wordOffsets_.end() ? p.fieldPlace : At(p, found->second);
   }
 
   std::vector<Candidate> CandidatesOf(const FormFileParam& p, CField& field) const {
@@ -213,30 +338,9 @@ class ReadBack {
     }
   }
 
-  void CheckParam(const FormFileParam& p) {
-    auto form = Build();
-    if (!form) return;
-    const CParamPtr param = form->param(Variant(p.key), true);
-    if (!param || !param->Value() || IsStatic(param)) return;
-    const std::vector<Candidate> candidates = CandidatesOf(p, *param->Value());
-    for (std::size_t k = 0; k < candidates.size(); ++k) {
-      // The reading form starts at another value, so that a line that
-      // changes nothing is no success.
-      const Candidate* other = nullptr;
-      for (const auto& c : candidates) {
-        if (ToUpper(c.value) != ToUpper(candidates[k].value)) {
-          other = &c;
-          break;
-        }
-      }
-      CheckValue(p, candidates[k], other);
-    }
-  }
-
   void CheckValue(const FormFileParam& p, const Candidate& c, const Candidate* other) {
-    const auto writer = Build();
-    const auto reader = Build();
-    if (!writer || !reader) return;
+    CInlineForm* const writer = writer_.get();
+    CInlineForm* const reader = reader_.get();
     const CParamPtr written = writer->param(Variant(p.key), true);
     Give(written, c);
     const Text want = written->GetValue();
@@ -327,6 +431,10 @@ class ReadBack {
 
   const FormFileDefinition& d_;
   FormFileOptions quiet_;
+  mutable const FormFileParam* wordsOf_ = nullptr;
+  mutable std::unordered_map<std::string, std::size_t> wordOffsets_;  // first place of each word
+  std::shared_ptr<CInlineForm> writer_;
+  std::shared_ptr<CInlineForm> reader_;
   bool display_ = false;
   std::vector<FormDiagnostic> found_;
 };
