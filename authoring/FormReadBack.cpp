@@ -241,8 +241,8 @@ class ReadBack {
       }
       if (more > 0) {
         Add(kCodeNoReadBack, c.p->fieldPlace,
-            ToUtf8(c.p->key) + ": " + std::to_string(more) + " more of its values do not read back (" +
-                std::to_string(kFindingsPerParam) + " are reported above)");
+            ToUtf8(c.p->key) + ": " + std::to_string(more) + " more of its values do not read back (the first " +
+                std::to_string(kFindingsPerParam) + " are reported at their items)");
       }
     }
   }
