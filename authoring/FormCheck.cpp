@@ -2,6 +2,8 @@
 // at the form the library built from them, and says what the library did.
 #include <algorithm>
 #include <charconv>
+#include <cstdint>
+#include <utility>
 #include <cmath>
 #include <map>
 #include <set>
@@ -158,6 +160,13 @@ class Checker {
   std::vector<FormDiagnostic> Run() {
     CheckName(d_.key, d_.place, "the form's key");
     if (!d_.keyword.empty()) CheckName(d_.keyword, d_.keywordPlace, "the keyword");
+    CheckKeyword();
+    CheckKeywordRunsOn();
+    for (const auto& s : d_.otherSpellings) {
+      Add(kCodeOtherSpelling, s.place,
+          s.written + ": the reader takes it as " + (s.value ? "true" : "false") +
+              ", but form files write true or false (other spellings may not be read by other tools)");
+    }
     for (const auto& p : d_.params) {
       CheckName(p.key, p.place, "the parameter key");
       CheckParam(p);
@@ -197,15 +206,58 @@ class Checker {
     }
   }
 
+  // The word that begins the program line: a reserved word of the robot
+  // language makes the line that statement, not this command.
+  void CheckKeyword() {
+    const Text& keyword = d_.keyword.empty() ? d_.key : d_.keyword;
+    const FormFilePlace& place = d_.keyword.empty() ? d_.place : d_.keywordPlace;
+    std::int16_t type = 0;
+    bool reserved = false;
+    try {
+      reserved = SharedTools()->IsMOXToken(TrimBlanks(keyword), type);
+    } catch (const std::exception&) {
+      reserved = false;
+    }
+    if (!reserved) return;
+    Add(kCodeReservedKeyword, place,
+        std::string(d_.keyword.empty() ? "the form's key (the keyword when none is given) " : "the keyword ") + "\"" +
+            Utf8(keyword) + "\" is a reserved word of the robot language: the program line " +
+            Written(form_.GetValue()) + " is read as that statement, not as this command");
+  }
+
+  // Style NORMAL writes the keyword and the first value without anything
+  // between them; a reader of the line takes them as one.
+  void CheckKeywordRunsOn() {
+    // Without a separator the form reads nothing back at all, which the
+    // read-back check reports.
+    if (d_.style != CILF_STYLE_NORMAL || d_.separator.empty()) return;
+    const CParamPtr keyword = form_.param(Variant(Text(InlineFormat::kKeyKeyword)), true);
+    if (!keyword) return;
+    for (std::int32_t i = 1; i <= form_.Count(); ++i) {
+      const CParamPtr p = form_.param(Variant(static_cast<std::int16_t>(i)), true);
+      if (!p || InlineFormat::IsSpecialKey(p->Key())) continue;
+      // A hidden first parameter takes the keyword's token alone.
+      if (!p->Visible()) return;
+      Add(kCodeKeywordRunsOn, d_.stylePlace.line ? d_.stylePlace : d_.place,
+          "style NORMAL writes no separator after the keyword: the program line " + Written(form_.GetValue()) +
+              " runs the keyword into the value of " + Utf8(p->Key()) + ", and reading the display line " +
+              Written(form_.GetDisplay()) + " gives " + Utf8(p->Key()) + " the keyword as part of its token");
+      return;
+    }
+  }
+
   // ---- Field clauses ------------------------------------------------------
 
   void CheckParam(const FormFileParam& p) {
     const ScannedClause clause = ScanClause(p.clauseSource.text, 0);
     const auto field = form_.param(Variant(p.key), true) ? form_.param(Variant(p.key), true)->Value() : nullptr;
+    field_ = field;
+    const Text clauseText = p.ClauseText();
+    clauseReadable_ = Create<CStruct>()->Init(clauseText);
     const std::map<std::string, const ClauseMember*> words = CheckWords(p, clause, clause.type);
     // A clause the structure reader refuses leaves the field as it was
     // made; its limits say nothing about what was written.
-    if (!Create<CStruct>()->Init(p.clause)) return;
+    if (!clauseReadable_) return;
     if (auto number = std::dynamic_pointer_cast<CNumberField>(field)) {
       CheckLimits(p, words, WordKind::WholeNumber, number->Min(), number->Max(), number->Value(), number->MinSet(),
                   number->MaxSet());
@@ -226,9 +278,18 @@ class Checker {
   std::map<std::string, const ClauseMember*> CheckWords(const FormFileParam& p, const ScannedClause& clause,
                                                         const std::string& type) {
     std::map<std::string, const ClauseMember*> known;
+    const ClauseMember* previous = nullptr;
+    const ClauseWords::Word* previousWord = nullptr;
     for (const auto& m : clause.members) {
       const std::string upper = Upper(m.name);
       const ClauseWords::Word* word = ClauseWords::FindWord(FromUtf8(type), FromUtf8(upper));
+      const ClauseMember* before = std::exchange(previous, &m);
+      const ClauseWords::Word* beforeWord = std::exchange(previousWord, word);
+      if (!word && before && beforeWord && IsDigits(m.name) && m.value.empty() && IsDigits(before->value) &&
+          (beforeWord->kind == WordKind::RealNumber || beforeWord->kind == WordKind::WholeNumber)) {
+        DecimalComma(p, *before, m);
+        continue;
+      }
       if (!word) {
         UnknownWord(p, type, m, upper);
         continue;
@@ -242,6 +303,20 @@ class Checker {
       CheckValue(p, type, m, *word);
     }
     return known;
+  }
+
+  static bool IsDigits(const std::string& s) {
+    return !s.empty() && std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
+  }
+
+  // "DEFAULT 2,5": the comma ends the word, and "5" is a word of its own.
+  void DecimalComma(const FormFileParam& p, const ClauseMember& number, const ClauseMember& rest) {
+    Add(kCodeValueRefused, At(p, number.valueOffset),
+        number.name + " " + number.value + "," + rest.name +
+            ": a decimal comma is read as a separator, so \"" + rest.name + "\" becomes a word " +
+            (clauseReadable_ ? "of its own, which the reader ignores, and "
+                             : "without value, for which the structure reader refuses the whole clause, and ") +
+            Kept(Upper(number.name)) + " (write " + number.value + "." + rest.name + ")");
   }
 
   void UnknownWord(const FormFileParam& p, const std::string& type, const ClauseMember& m, const std::string& upper) {
@@ -273,12 +348,17 @@ class Checker {
     switch (word.kind) {
       case WordKind::WholeNumber:
       case WordKind::RealNumber: {
-        if (NumberOf(m, word.kind)) return;
-        const bool leading = word.kind == WordKind::RealNumber && Upper(m.name) == "DEFAULT";
+        if (const auto n = NumberOf(m, word.kind)) {
+          if (word.kind == WordKind::WholeNumber && (*n < INT32_MIN || *n > INT32_MAX)) {
+            Add(kCodeValueRefused, at,
+                m.name + " " + m.value + " is beyond the range of a whole number field (-2147483648..2147483647): " +
+                    "the reader stops at it, and " + Kept(Upper(m.name)));
+          }
+          return;
+        }
         Add(kCodeValueRefused, at,
             "\"" + m.value + "\" is no " + (word.kind == WordKind::WholeNumber ? "whole" : "real") + " number for " +
-                m.name + (leading ? ": the reader takes the number it begins with" :
-                                    ": the reader refuses the clause and raises an operator message") + comma);
+                m.name + ": " + Kept(Upper(m.name)) + comma);
         return;
       }
       case WordKind::Boolean:
@@ -322,6 +402,12 @@ class Checker {
     const auto [minWord, minWritten] = get("MIN");
     const auto [maxWord, maxWritten] = get("MAX");
     const auto [defWord, defWritten] = get("DEFAULT");
+    // A whole-number limit beyond 32 bits stops the reader; its finding
+    // says so, and what follows it was never read.
+    auto beyond = [&](const std::optional<double>& n) {
+      return kind == WordKind::WholeNumber && n && (*n < INT32_MIN || *n > INT32_MAX);
+    };
+    if (beyond(minWritten) || beyond(maxWritten)) return;
     if (minWritten && maxWritten && *minWritten > *maxWritten) {
       Add(kCodeMinAboveMax, At(p, minWord->nameOffset),
           "MIN " + minWord->value + " is above MAX " + maxWord->value + ": the field keeps MIN " + Number(min) +
@@ -386,8 +472,13 @@ class Checker {
         if (auto number = WholeOf(upper.substr(5, upper.size() - 6))) items.emplace(*number, &m);
       }
     }
+    if (list.Count() == 0) {
+      Add(kCodeEmptyList, p.fieldPlace,
+          "the list has no items: the operator has nothing to choose, and the program line gets an empty value "
+          "for it");
+    }
     long long expected = 1;
-    std::map<std::string, std::string> values;  // item value -> the item that has it
+    std::map<std::string, std::string> values;  // item value upper-cased -> the item that has it
     for (const auto& [number, m] : items) {
       if (number != expected) {
         Add(kCodeItemGap, At(p, m->nameOffset),
@@ -398,21 +489,32 @@ class Checker {
       const ScannedClause item = ScanClause(m->value, m->valueOffset);
       for (const auto& im : item.members) {
         if (Upper(im.name) != Utf8(ClauseWords::kItemValue) || !IsQuoted(im.value)) continue;
-        auto [at, fresh] = values.emplace(im.value, m->name);
+        auto [at, fresh] = values.emplace(Upper(im.value), m->name);
         if (!fresh) {
           Add(kCodeSameItemValue, At(p, im.valueOffset),
               m->name + " has the value " + im.value + " of " + at->second +
-                  ": reading a program line back always chooses " + at->second);
+                  " (items are compared without regard to case): choosing it or reading a program line back always "
+                  "gives " + at->second);
         }
       }
     }
     auto pos = words.find("POS");
     const auto written = pos == words.end() ? std::nullopt : WholeOf(pos->second->value);
-    if (written) {
-      if (*written < 1 || *written > list.Count()) {
-        Add(kCodePosOutside, At(p, pos->second->valueOffset),
-            "POS " + pos->second->value + " is outside the list's " + std::to_string(list.Count()) +
-                " item(s): the program line gets an empty value");
+    if (written && list.Count() > 0 && (*written < 1 || *written > list.Count())) {
+      Add(kCodePosOutside, At(p, pos->second->valueOffset),
+          "POS " + pos->second->value + " is outside the list's " + std::to_string(list.Count()) + " item(s): " +
+              Chosen(list));
+    }
+    auto def = words.find("DEFAULT[]");
+    if (def != words.end() && IsQuoted(def->second->value) && list.Count() > 0) {
+      const Text wanted = ToUpper(FromUtf8(TrimAscii(def->second->value.substr(1, def->second->value.size() - 2))));
+      bool found = false;
+      for (std::int32_t i = 1; i <= list.Count(); ++i) {
+        if (ToUpper(TrimBlanks(list.Item(i)->Value())) == wanted) found = true;
+      }
+      if (!found) {
+        Add(kCodeDefaultNoItem, At(p, def->second->valueOffset),
+            "DEFAULT[] " + def->second->value + " is the value of no item: " + Chosen(list));
       }
     }
   }
@@ -446,7 +548,17 @@ class Checker {
   // a name, a blank, "/", "%" or the line's end closes it; "/" escapes the
   // next character; an unescaped double quote makes the line a comment.
   void CheckFoldLine(const FormFileFold& fold, const FormFileFoldLine& line) {
-    const std::string text = ToUtf8(line.text);
+    // As the fold reads the line: blanks at its ends go, and then a pair of
+    // double quotes around all of it (which keeps the blanks inside).
+    std::string text = ToUtf8(line.text);
+    const std::size_t first = text.find_first_not_of(' ');
+    if (first == std::string::npos) return;
+    int shift = static_cast<int>(first);
+    text = text.substr(first, text.find_last_not_of(' ') - first + 1);
+    if (text.size() >= 2 && text.front() == '"' && text.back() == '"') {
+      text = text.substr(1, text.size() - 2);
+      ++shift;
+    }
     bool escape = false;
     std::size_t start = std::string::npos;
     auto close = [&](std::size_t end) {
@@ -455,7 +567,7 @@ class Checker {
       const std::size_t at = start;
       start = std::string::npos;
       if (name.empty() || Resolves(FromUtf8(name))) return;
-      Add(kCodeUnknownPlaceholder, {d_.file, line.place.line, line.place.column + static_cast<int>(at)},
+      Add(kCodeUnknownPlaceholder, {d_.file, line.place.line, line.place.column + shift + static_cast<int>(at)},
           "%" + name + " in fold " + Utf8(fold.key) +
               " names no parameter: the fold writes this line as a comment instead of code" + KnownPrefix(name));
     };
@@ -472,6 +584,9 @@ class Checker {
         close(i);
         start = i;
       } else if (c == '"') {
+        Add(kCodeFoldComment, {d_.file, line.place.line, line.place.column + shift + static_cast<int>(i)},
+            "a double quote makes this line of fold " + Utf8(fold.key) + " a comment: the fold writes \";" + text +
+                "\" instead of code (write /\" for a double quote in the code)");
         return;
       } else if (c == ' ') {
         close(i);
@@ -516,8 +631,46 @@ class Checker {
             "name the parameter instead (focus KEY)");
   }
 
+  static std::string Written(TextView value) { return "\"" + Utf8(value) + "\""; }
+
+  // The item a list chose, as a finding says it.
+  static std::string Chosen(const CListField& list) {
+    try {
+      const Text value = list.GetValue();
+      if (list.pos() < 1 || list.pos() > list.Count()) {
+        return "the list stays at position " + std::to_string(list.pos()) +
+               ", where there is no item, and the program line gets " +
+               (value.empty() ? std::string("an empty value") : Written(value));
+      }
+      return "the list chooses ITEM[" + std::to_string(list.pos()) + "], and the program line gets " +
+             (value.empty() ? std::string("an empty value") : Written(value));
+    } catch (const std::exception&) {
+      return "the list chooses no item, and the program line gets an empty value";
+    }
+  }
+
+  // What the built field holds for a word of its clause, as a finding
+  // says it: "the field keeps 0", "the field has no maximum".
+  std::string Kept(const std::string& word) const {
+    double min = 0, max = 0;
+    bool minSet = false, maxSet = false, number = true;
+    if (auto whole = std::dynamic_pointer_cast<CNumberField>(field_)) {
+      min = whole->Min(), max = whole->Max(), minSet = whole->MinSet(), maxSet = whole->MaxSet();
+    } else if (auto real = std::dynamic_pointer_cast<CFloatField>(field_)) {
+      min = real->Min(), max = real->Max(), minSet = real->MinSet(), maxSet = real->MaxSet();
+    } else {
+      number = false;
+    }
+    if (number && word == "MIN") return minSet ? "the field keeps MIN " + Number(min) : "the field has no minimum";
+    if (number && word == "MAX") return maxSet ? "the field keeps MAX " + Number(max) : "the field has no maximum";
+    if (field_ && word == "DEFAULT") return "the field keeps " + Utf8(field_->GetValue());
+    return "the reader does not take it";
+  }
+
   const FormFileDefinition& d_;
   CInlineForm& form_;
+  CFieldPtr field_;
+  bool clauseReadable_ = true;
   std::vector<FormDiagnostic> found_;
 };
 

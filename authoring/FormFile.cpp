@@ -4,6 +4,7 @@
 #include <array>
 #include <charconv>
 #include <fstream>
+#include <tuple>
 
 #include "OrvaForm/CFloatField.h"
 #include "OrvaForm/CFold.h"
@@ -97,6 +98,28 @@ Text Value(std::string_view rest, const FormFilePlace& place) {
   return ToText(rest, place);
 }
 
+// The value of a setting the form writes between double quotes (keys,
+// keyword, short name, unit, short cut, separator): a quote left in it, or
+// a control character, would make a form description the host cannot read.
+Text WrittenValue(std::string_view rest, const FormFilePlace& place, std::string_view setting) {
+  const std::string_view written = TrimAscii(rest);
+  Text value = Value(rest, place);
+  const auto bad = InlineFormat::UnwritableCharacter(value, false);
+  if (!bad) return value;
+  // The value has a character, so written is not empty.
+  const bool opens = written.front() == '"';
+  const bool closes = written.size() > 1 && written.back() == '"';
+  if (*bad == u'"' && opens != closes) {
+    Refuse(kCodeBadValue, place,
+           std::string(setting) + " " + std::string(written) +
+               ": a double quote is not closed, and the form would write it into its description, which the host "
+               "cannot read (enclose the whole value in double quotes, or write none)");
+  }
+  Refuse(kCodeBadValue, place,
+         std::string(setting) + " holds " + InlineFormat::CharacterName(*bad) +
+             ", which cannot stand in the form description (the form writes the value between double quotes)");
+}
+
 template <class Int>
 Int Number(std::string_view rest, const FormFilePlace& place, std::string_view setting) {
   rest = TrimAscii(rest);
@@ -141,7 +164,7 @@ class FormParser {
     while (reader_.Next(line)) Handle(line);
     if (!seenForm_) Refuse(kCodeStructure, {form_.file, 0, 0}, "no \"form KEY\" line: the file defines no form");
     for (const auto& p : form_.params) {
-      if (p.clause.empty()) Refuse(kCodeField, p.place, "parameter " + ToUtf8(p.key) + " has no field");
+      if (p.clauseSource.text.empty()) Refuse(kCodeField, p.place, "parameter " + ToUtf8(p.key) + " has no field");
     }
     return std::move(form_);
   }
@@ -190,7 +213,7 @@ class FormParser {
   // The key of a form, parameter or fold: one word. A blank in it is most
   // likely a comment put behind the key, which would become part of it.
   static Text Key(std::string_view rest, const FormFilePlace& place, const char* setting) {
-    Text key = Value(rest, place);
+    Text key = WrittenValue(rest, place, setting);
     if (key.empty()) Refuse(kCodeBadValue, place, std::string("\"") + setting + "\" needs a key");
     if (key.find_first_of(u" \t") != Text::npos) {
       Refuse(kCodeBadValue, place,
@@ -216,14 +239,15 @@ class FormParser {
       Refuse(kCodeStructure, place, "\"" + word + "\" is a setting of the form: write it before the first param or fold");
     }
     if (word == "KEYWORD") {
-      form_.keyword = Value(rest, restPlace);
+      form_.keyword = WrittenValue(rest, restPlace, "keyword");
       form_.keywordPlace = restPlace;
     }
-    if (word == "SEPARATOR") form_.separator = Value(rest, restPlace);
+    if (word == "SEPARATOR") form_.separator = WrittenValue(rest, restPlace, "separator");
     if (word == "FOCUS") Focus(rest, restPlace);
     if (word == "STYLE") {
       if (auto style = StyleFromName(Shown(TrimAscii(rest), restPlace))) {
         form_.style = *style;
+        form_.stylePlace = restPlace;
       } else {
         Refuse(kCodeBadValue, restPlace,
                "unknown style \"" + std::string(TrimAscii(rest)) +
@@ -265,23 +289,35 @@ class FormParser {
   bool ParamSetting(const std::string& word, std::string_view rest, const FormFilePlace& place) {
     FormFileParam& p = form_.params.back();
     if (word == "NAME") p.name = Value(rest, place);
-    else if (word == "SHORT") p.shortName = Value(rest, place);
-    else if (word == "UNIT") p.unit = Value(rest, place);
-    else if (word == "SHORTCUT") p.shortCut = Value(rest, place);
+    else if (word == "SHORT") p.shortName = WrittenValue(rest, place, "short");
+    else if (word == "UNIT") p.unit = WrittenValue(rest, place, "unit");
+    else if (word == "SHORTCUT") p.shortCut = WrittenValue(rest, place, "shortcut");
     else if (word == "USERMODE") p.userMode = Number<std::int16_t>(rest, place, "usermode");
-    else if (word == "VISIBLE") p.visible = Boolean(rest, place, "visible");
-    else if (word == "ENABLED") p.enabled = Boolean(rest, place, "enabled");
-    else if (word == "ASCII") p.ascii = Boolean(rest, place, "ascii");
+    else if (word == "VISIBLE") p.visible = Flag(rest, place, "visible");
+    else if (word == "ENABLED") p.enabled = Flag(rest, place, "enabled");
+    else if (word == "ASCII") p.ascii = Flag(rest, place, "ascii");
     else if (word == "CALLBACK") p.callbackFlags = Number<std::int32_t>(rest, place, "callback");
     else if (word == "FIELD") FieldClause(p, rest, place);
     else return false;
     return true;
   }
 
+  // A true/false setting; another spelling the reader takes (yes, no, 1,
+  // 0) is kept for the checker, which asks for true or false.
+  bool Flag(std::string_view rest, const FormFilePlace& place, const char* setting) {
+    const bool value = Boolean(rest, place, setting);
+    const std::string written(TrimAscii(rest));
+    const std::string upper = Upper(written);
+    if (upper != "TRUE" && upper != "FALSE") {
+      form_.otherSpellings.push_back({place, std::string(setting) + " " + written, value});
+    }
+    return value;
+  }
+
   // The clause, continued over further lines until its braces close; each
   // line's piece keeps its place for the checker.
   void FieldClause(FormFileParam& p, std::string_view rest, const FormFilePlace& place) {
-    if (!p.clause.empty()) Refuse(kCodeField, place, "parameter " + ToUtf8(p.key) + " has two fields");
+    if (!p.clauseSource.text.empty()) Refuse(kCodeField, place, "parameter " + ToUtf8(p.key) + " has two fields");
     p.fieldPlace = place;
     std::string_view first = TrimAscii(rest);
     if (first.empty()) Refuse(kCodeField, place, "\"field\" needs a field description clause");
@@ -303,7 +339,7 @@ class FormParser {
     if (depth > 0 || inQuote) {
       Refuse(kCodeField, place, "the field clause is not closed (a \"}\" or a double quote is missing)");
     }
-    p.clause = ToText(source.text, place);
+    (void)ToText(source.text, place);  // checked here, where the place is known
   }
 
   LineReader reader_;
@@ -342,7 +378,7 @@ std::shared_ptr<CParam> BuildParam(const FormFileParam& d, const FormFileOptions
   param->CBF(d.callbackFlags);
   param->Visible(d.visible);
   param->Value(field);
-  field->InitByAggregat(d.clause, param, options.host, options.queue, options.appTitle);
+  field->InitByAggregat(d.ClauseText(), param, options.host, options.queue, options.appTitle);
   if (options.afterFieldRead) options.afterFieldRead(d.fieldPlace);
   return param;
 }
@@ -370,6 +406,19 @@ std::shared_ptr<CInlineForm> BuildForm(const FormFileDefinition& d, const FormFi
   form->GetFormated();
   if (d.focusKey && !form->SetDefFocusOn(Variant(*d.focusKey))) form->DefFocus(d.focus);
   return form;
+}
+
+// A form numbers its parameters and the fields it draws with 16 bits: a
+// file beyond that is unusable as a whole, reported at its "form" line.
+std::shared_ptr<CInlineForm> BuildFormWithinLimits(const FormFileDefinition& d, const FormFileOptions& options) {
+  try {
+    return BuildForm(d, options);
+  } catch (const Error& e) {
+    if (e.Code() != ErrorCode::Overflow) throw;
+    Refuse(kCodeTooLarge, d.place,
+           "the form is too large: " + ToUtf8(e.Message()) + " (" + std::to_string(d.params.size()) +
+               " parameters with their names, units and separators); split it into smaller forms");
+  }
 }
 
 // A file saved as UTF-16 (or binary data) would otherwise be reported with
@@ -420,6 +469,17 @@ void DropSuppressed(std::vector<FormDiagnostic>& found, const std::vector<std::s
 
 }  // namespace
 
+std::shared_ptr<CInlineForm> FormFileText::BuildFormOf(const FormFileDefinition& definition,
+                                                      const FormFileOptions& options) {
+  try {
+    return BuildForm(definition, options);
+  } catch (const Unusable&) {
+    return nullptr;
+  } catch (const std::exception&) {
+    return nullptr;
+  }
+}
+
 std::string FormFilePlace::Describe() const {
   if (line <= 0) return file;
   std::string out = file + ":" + std::to_string(line);
@@ -440,6 +500,8 @@ FormFilePlace FormFileClause::PlaceOf(std::size_t offset, const std::string& fil
   return {file, piece.line, piece.column + static_cast<int>(into)};
 }
 
+Text FormFileParam::ClauseText() const { return FromUtf8(clauseSource.text); }
+
 std::optional<std::int32_t> StyleFromName(std::string_view name) {
   std::string upper = Upper(TrimAscii(name));
   if (upper.rfind("CILF_STYLE_", 0) == 0) upper = upper.substr(11);
@@ -459,14 +521,19 @@ std::string StyleName(std::int32_t style) {
   return std::to_string(style);
 }
 
-FormFile ReadFormText(std::string_view utf8, const std::string& fileName, const FormFileOptions& options) {
-  FormFile out;
-  out.definition.file = fileName;
+namespace {
+
+// The definition a text gives; the text is not needed after this.
+FormFileDefinition Parse(std::string_view utf8, const std::string& fileName) {
+  if (utf8.size() >= 3 && utf8.substr(0, 3) == "\xEF\xBB\xBF") utf8.remove_prefix(3);  // a byte-order mark
+  RefuseNonText(utf8, fileName);
+  return FormParser(utf8, fileName).Run();
+}
+
+// Builds and checks the form of a parsed definition.
+FormFile Build(FormFile out, const FormFileOptions& options) {
   try {
-    if (utf8.size() >= 3 && utf8.substr(0, 3) == "\xEF\xBB\xBF") utf8.remove_prefix(3);  // a byte-order mark
-    RefuseNonText(utf8, fileName);
-    out.definition = FormParser(utf8, fileName).Run();
-    out.form = BuildForm(out.definition, options);
+    out.form = BuildFormWithinLimits(out.definition, options);
   } catch (const Unusable& u) {
     out.form.reset();
     out.diagnostics.push_back(ErrorOf(u));
@@ -474,22 +541,42 @@ FormFile ReadFormText(std::string_view utf8, const std::string& fileName, const 
   }
   if (options.check) {
     out.diagnostics = CheckFormFile(out.definition, *out.form);
+    for (auto& d : CheckFormReadBack(out.definition)) out.diagnostics.push_back(std::move(d));
+    std::stable_sort(out.diagnostics.begin(), out.diagnostics.end(), [](const FormDiagnostic& a, const FormDiagnostic& b) {
+      return std::tie(a.place.line, a.place.column) < std::tie(b.place.line, b.place.column);
+    });
     DropSuppressed(out.diagnostics, options.suppress);
   }
   return out;
 }
 
-FormFile ReadFormFile(const std::filesystem::path& path, const FormFileOptions& options) {
-  std::string text;
+}  // namespace
+
+FormFile ReadFormText(std::string_view utf8, const std::string& fileName, const FormFileOptions& options) {
+  FormFile out;
+  out.definition.file = fileName;
   try {
-    text = ReadBounded(path);
+    out.definition = Parse(utf8, fileName);
   } catch (const Unusable& u) {
-    FormFile out;
-    out.definition.file = path.string();
     out.diagnostics.push_back(ErrorOf(u));
     return out;
   }
-  return ReadFormText(text, path.string(), options);
+  return Build(std::move(out), options);
+}
+
+FormFile ReadFormFile(const std::filesystem::path& path, const FormFileOptions& options) {
+  FormFile out;
+  out.definition.file = path.string();
+  try {
+    // The file's text goes once it is parsed: the definition holds what
+    // the form is built and checked from.
+    std::string text = ReadBounded(path);
+    out.definition = Parse(text, out.definition.file);
+  } catch (const Unusable& u) {
+    out.diagnostics.push_back(ErrorOf(u));
+    return out;
+  }
+  return Build(std::move(out), options);
 }
 
 }  // namespace OrvaForm

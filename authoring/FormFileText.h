@@ -6,8 +6,15 @@
 //   Upper("like_up") == "LIKE_UP";
 //   ClauseType("{LIST: ITEM[1] ...}") == "LIST";
 //   OneLine("a\rb") == "a b";
+#include <memory>
 #include <string>
 #include <string_view>
+
+namespace OrvaForm {
+class CInlineForm;
+struct FormFileDefinition;
+struct FormFileOptions;
+}  // namespace OrvaForm
 
 namespace OrvaForm::FormFileText {
 
@@ -20,6 +27,7 @@ inline constexpr std::string_view kCodeStructure = "OF005";       // no form lin
 inline constexpr std::string_view kCodeField = "OF006";           // no field, two fields, a clause not closed
 inline constexpr std::string_view kCodeFieldType = "OF007";       // a clause that names no field type
 inline constexpr std::string_view kCodeDuplicateKey = "OF008";    // a parameter or fold key given twice
+inline constexpr std::string_view kCodeTooLarge = "OF009";        // more parameters or fields than a form holds
 
 // Warnings about a field clause.
 inline constexpr std::string_view kCodeUnknownWord = "OF101";
@@ -32,11 +40,17 @@ inline constexpr std::string_view kCodeSameItemValue = "OF107";
 inline constexpr std::string_view kCodeFormatMismatch = "OF108";
 inline constexpr std::string_view kCodeValueRefused = "OF109";
 inline constexpr std::string_view kCodeItemGap = "OF110";
+inline constexpr std::string_view kCodeEmptyList = "OF111";
+inline constexpr std::string_view kCodeDefaultNoItem = "OF112";
 
 // Warnings about the form.
 inline constexpr std::string_view kCodeInvalidName = "OF201";
 inline constexpr std::string_view kCodeUnknownPlaceholder = "OF202";
 inline constexpr std::string_view kCodeFocus = "OF203";
+inline constexpr std::string_view kCodeReservedKeyword = "OF204";
+inline constexpr std::string_view kCodeOtherSpelling = "OF205";
+inline constexpr std::string_view kCodeFoldComment = "OF206";
+inline constexpr std::string_view kCodeKeywordRunsOn = "OF207";
 
 // Warnings about value lists and program lines.
 inline constexpr std::string_view kCodeNoSuchField = "OF301";
@@ -45,8 +59,13 @@ inline constexpr std::string_view kCodeItemMerged = "OF303";
 inline constexpr std::string_view kCodeValueNotTaken = "OF304";
 inline constexpr std::string_view kCodeValueChanged = "OF305";
 inline constexpr std::string_view kCodeFieldTwice = "OF306";
+inline constexpr std::string_view kCodeValueUnwritable = "OF307";  // a value no form text can carry
 inline constexpr std::string_view kCodeLineKeyword = "OF310";
 inline constexpr std::string_view kCodeLineReadBack = "OF311";
+
+// Builds the form of a definition as ReadFormText does; none when the
+// definition cannot be built. Never throws.
+std::shared_ptr<CInlineForm> BuildFormOf(const FormFileDefinition& definition, const FormFileOptions& options);
 
 std::string_view TrimAscii(std::string_view s);
 std::string Upper(std::string_view s);

@@ -59,6 +59,27 @@ std::optional<std::int16_t> FieldNumber(TextView item) {
   return n;
 }
 
+// A value as a finding shows it: on one line, control characters written
+// as \r, \n, \t or \uXXXX, so that a value never breaks the report.
+std::string Shown(TextView value) {
+  Text out;
+  for (const char16_t c : value) {
+    if (!InlineFormat::UnwritableCharacter(TextView(&c, 1), false) || c == u'"') {
+      out += c;
+      continue;
+    }
+    if (c == u'\r') out += u"\\r";
+    else if (c == u'\n') out += u"\\n";
+    else if (c == u'\t') out += u"\\t";
+    else {
+      static constexpr char16_t kHex[] = u"0123456789ABCDEF";
+      out += u"\\u";
+      for (int shift = 12; shift >= 0; shift -= 4) out += kHex[(c >> shift) & 0xF];
+    }
+  }
+  return ToUtf8(out);
+}
+
 bool SameValue(TextView asked, TextView kept) {
   const Text a = TrimBlanks(asked);
   const Text k = TrimBlanks(kept);
@@ -115,20 +136,27 @@ class ListReporter {
       }
       const Text kept = param->GetValue();
       const bool isStatic = dynamic_cast<const CStaticField*>(param->Value().get()) != nullptr;
-      if (isStatic || !param->EnableResult()) {
+      const Text why = form_.WhyValueRefused(*param, item.value);
+      if ((isStatic || !param->EnableResult()) && (why.empty() || InlineFormat::IsReservedKey(param->Key()))) {
         Add(kCodeFieldNotEditable, at,
             name + " is " + (isStatic ? "static" : "disabled") + ": the editor sends no value for it" +
-                (SameValue(before[item.number], kept) ? ", and the form keeps \"" + ToUtf8(kept) + "\""
-                                                      : ", but the form takes \"" + ToUtf8(kept) + "\""));
+                (SameValue(before[item.number], kept) ? ", and the form keeps \"" + Shown(kept) + "\""
+                                                      : ", but the form takes \"" + Shown(kept) + "\""));
+        continue;
+      }
+      if (!why.empty()) {
+        Add(kCodeValueUnwritable, at,
+            name + " refuses \"" + Shown(TrimBlanks(item.value)) + "\": " + ToUtf8(why) + "; it keeps \"" +
+                Shown(kept) + "\"");
         continue;
       }
       if (SameValue(item.value, kept)) continue;
       if (SameValue(before[item.number], kept)) {
         Add(kCodeValueNotTaken, at,
-            name + " does not take \"" + ToUtf8(TrimBlanks(item.value)) + "\": it keeps \"" + ToUtf8(kept) + "\"");
+            name + " does not take \"" + Shown(TrimBlanks(item.value)) + "\": it keeps \"" + Shown(kept) + "\"");
       } else {
         Add(kCodeValueChanged, at,
-            name + " changes \"" + ToUtf8(TrimBlanks(item.value)) + "\": it keeps \"" + ToUtf8(kept) + "\"");
+            name + " changes \"" + Shown(TrimBlanks(item.value)) + "\": it keeps \"" + Shown(kept) + "\"");
       }
     }
     std::stable_sort(found_.begin(), found_.end(),
@@ -159,15 +187,15 @@ class ListReporter {
       }
       if (out.empty()) {
         Add(kCodeItemMerged, At(offset),
-            "\"" + ToUtf8(raw.text) + "\" has no field number and no item before it: it has no effect");
+            "\"" + Shown(raw.text) + "\" has no field number and no item before it: it has no effect");
         continue;
       }
       // No ":" or field 0: the item becomes part of the value before it.
       out.back().value += u",";
       out.back().value += raw.text;
       Add(kCodeItemMerged, At(offset),
-          "\"" + ToUtf8(raw.text) + "\" has no field number: it joins the item before it, whose value becomes \"" +
-              ToUtf8(TrimBlanks(out.back().value)) + "\"");
+          "\"" + Shown(raw.text) + "\" has no field number: it joins the item before it, whose value becomes \"" +
+              Shown(TrimBlanks(out.back().value)) + "\"");
     }
     return out;
   }
@@ -180,7 +208,7 @@ class ListReporter {
       while (j < text.size() && text[j] >= u'0' && text[j] <= u'9') ++j;
       if (j == i + 1 || j >= text.size() || text[j] != u':') continue;
       Add(kCodeItemMerged, At(item.offset + i + 1),
-          "\"" + ToUtf8(text.substr(i + 1)) + "\" follows without a comma: it is part of the value of field " +
+          "\"" + Shown(text.substr(i + 1)) + "\" follows without a comma: it is part of the value of field " +
               std::to_string(item.number));
       return;
     }
@@ -256,10 +284,14 @@ std::vector<FormDiagnostic> SetParamsReported(CInlineForm& form, TextView line, 
   // A keyword of its own is reported above; the rest of the line counts.
   Text asRead = TrimBlanks(line);
   if (!keyword.empty()) asRead.replace(0, first.size(), keyword);
-  const Text readBack = form.GetValue();
+  // The form reads display texts (style NORMAL, a form with a fold) or
+  // program values: the line is compared with the one it reads.
+  const bool display = form.ReadsDisplayTexts();
+  const Text readBack = display ? form.GetDisplay() : form.GetValue();
   if (!SameLine(asRead, readBack)) {
     found.push_back({std::string(kCodeLineReadBack), at, FormDiagnostic::Severity::Warning,
-                     "the line does not fit the form's parameters: it reads back as \"" + ToUtf8(readBack) + "\""});
+                     "the line does not fit the form's parameters: it reads back as the " +
+                         std::string(display ? "display" : "program") + " line \"" + Shown(readBack) + "\""});
   }
   return found;
 }

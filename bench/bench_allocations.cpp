@@ -5,6 +5,8 @@
 
 #include "bench/bench_allocations.h"
 
+#include <malloc.h>
+
 #include <cstdlib>
 #include <new>
 
@@ -12,6 +14,19 @@ namespace {
 
 thread_local std::uint64_t allocatedBytes = 0;
 thread_local std::uint64_t allocationCount = 0;
+thread_local std::int64_t liveBytes = 0;
+thread_local std::int64_t peakBytes = 0;
+
+void CountIn(void* p) {
+  if (p == nullptr) return;
+  liveBytes += static_cast<std::int64_t>(malloc_usable_size(p));
+  if (liveBytes > peakBytes) peakBytes = liveBytes;
+}
+
+void Free(void* p) noexcept {
+  if (p != nullptr) liveBytes -= static_cast<std::int64_t>(malloc_usable_size(p));
+  std::free(p);
+}
 
 void* Allocate(std::size_t size, std::size_t alignment) {
   allocatedBytes += size;
@@ -24,6 +39,7 @@ void* Allocate(std::size_t size, std::size_t alignment) {
     const std::size_t rounded = (size + alignment - 1) / alignment * alignment;
     p = std::aligned_alloc(alignment, rounded);
   }
+  CountIn(p);
   return p;
 }
 
@@ -41,6 +57,10 @@ AllocationCount AllocationsSoFar() {
   return {allocatedBytes, allocationCount};
 }
 
+std::int64_t LiveBytes() { return liveBytes; }
+std::int64_t PeakBytes() { return peakBytes; }
+void ResetPeak() { peakBytes = liveBytes; }
+
 }  // namespace OrvaForm::bench
 
 void* operator new(std::size_t size) { return AllocateOrThrow(size, alignof(std::max_align_t)); }
@@ -56,15 +76,15 @@ void* operator new[](std::size_t size, std::align_val_t a, const std::nothrow_t&
   return Allocate(size, static_cast<std::size_t>(a));
 }
 
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
-void operator delete(void* p, std::align_val_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::align_val_t) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
-void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
-void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }
-void operator delete(void* p, std::align_val_t, const std::nothrow_t&) noexcept { std::free(p); }
-void operator delete[](void* p, std::align_val_t, const std::nothrow_t&) noexcept { std::free(p); }
+void operator delete(void* p) noexcept { Free(p); }
+void operator delete[](void* p) noexcept { Free(p); }
+void operator delete(void* p, std::size_t) noexcept { Free(p); }
+void operator delete[](void* p, std::size_t) noexcept { Free(p); }
+void operator delete(void* p, std::align_val_t) noexcept { Free(p); }
+void operator delete[](void* p, std::align_val_t) noexcept { Free(p); }
+void operator delete(void* p, std::size_t, std::align_val_t) noexcept { Free(p); }
+void operator delete[](void* p, std::size_t, std::align_val_t) noexcept { Free(p); }
+void operator delete(void* p, const std::nothrow_t&) noexcept { Free(p); }
+void operator delete[](void* p, const std::nothrow_t&) noexcept { Free(p); }
+void operator delete(void* p, std::align_val_t, const std::nothrow_t&) noexcept { Free(p); }
+void operator delete[](void* p, std::align_val_t, const std::nothrow_t&) noexcept { Free(p); }

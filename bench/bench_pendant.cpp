@@ -2,16 +2,20 @@
 // the gripper form as the server's handler runs it (the request's JSON read,
 // the value list applied, the new description read back into fields, the
 // program line written, the answer's JSON written), beside the library's
-// own share of it (the value list, the description and the program line).
+// own share of it (the value list, the description and the program line);
+// and the most heap in use at once while the session reads and edits a
+// program of 100,000 lines.
 
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "OrvaForm/CInlineForm.h"
 #include "OrvaForm/FormFile.h"
 #include "Session.h"
+#include "bench/bench_allocations.h"
 #include "pendant/PendantSession.h"
 
 namespace orvaform_pendant {
@@ -30,10 +34,11 @@ const std::string kRequests[] = {R"({"list":"%P 7:55"})", R"({"list":"%P 7:60"})
 
 void BM_PendantEdit(benchmark::State& state) {
   PendantSession session(ExampleOptions());
-  session.InsertForm({{"program", "R1/Program/pick.src"}, {"entry", 3}, {"form", "GRIPPER"}});
+  const auto formId = session.InsertForm({{"program", "R1/Program/pick.src"}, {"entry", 3}, {"form", "GRIPPER"}})["formId"];
   std::size_t i = 0;
   for (auto _ : state) {
-    const Json request = Json::parse(kRequests[i++ & 1]);
+    Json request = Json::parse(kRequests[i++ & 1]);
+    request["formId"] = formId;
     std::string answer = session.SetValue(request).dump();
     benchmark::DoNotOptimize(answer);
   }
@@ -60,6 +65,114 @@ void BM_PendantEditLibraryShare(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_PendantEditLibraryShare)->Unit(benchmark::kMicrosecond);
+
+// A long program for the server's share of the program view: lines lines,
+// one entry in ten a gripper command (a fold of three lines), the rest
+// motions and assignments.
+struct LongProgram {
+  explicit LongProgram(std::size_t lines) {
+    dir = fs::temp_directory_path() / ("bench-pendant-" + std::to_string(lines));
+    fs::remove_all(dir);
+    fs::copy(fs::path(ORVAFORM_BENCH_SOURCE_DIR) / "examples/programs", dir, fs::copy_options::recursive);
+    std::ofstream out(dir / "R1/Program/long.src", std::ios::binary);
+    out << "DEF long( )\n";
+    std::size_t written = 1, n = 0;
+    while (written + 4 < lines) {
+      if (++n % 10 == 0) {
+        out << ";FOLD GRIPPER(CLOSE," << n % 101 << ",0.5)\nGRIPPER_CLOSE(" << n % 101 << ", 0.5)\n;ENDFOLD\n";
+        written += 3;
+      } else {
+        out << (n % 2 ? "PTP XPICK\n" : "COUNT=COUNT+1\n");
+        ++written;
+      }
+    }
+    out << "END\n";
+  }
+  ~LongProgram() { fs::remove_all(dir); }
+  PendantOptions Options() const {
+    PendantOptions options = ExampleOptions();
+    options.programs = dir;
+    return options;
+  }
+  fs::path dir;
+};
+
+void BM_PendantListLongProgram(benchmark::State& state) {
+  LongProgram program(static_cast<std::size_t>(state.range(0)));
+  PendantSession session(program.Options());
+  for (auto _ : state) {
+    std::string answer = session.Program("R1/Program/long.src").dump();
+    benchmark::DoNotOptimize(answer);
+  }
+  state.SetComplexityN(state.range(0));
+}
+BENCHMARK(BM_PendantListLongProgram)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Complexity();
+
+// Inserting a command near the end and writing it, with the answer the page
+// gets (the whole program again).
+void BM_PendantAcceptIntoLongProgram(benchmark::State& state) {
+  LongProgram program(static_cast<std::size_t>(state.range(0)));
+  PendantSession session(program.Options());
+  const Json entries = session.Program("R1/Program/long.src")["entries"];
+  const std::int64_t entry = static_cast<std::int64_t>(entries.size()) - 2;
+  for (auto _ : state) {
+    const auto formId =
+        session.InsertForm({{"program", "R1/Program/long.src"}, {"entry", entry}, {"form", "GRIPPER"}})["formId"];
+    std::string answer = session.Accept({{"formId", formId}}).dump();
+    benchmark::DoNotOptimize(answer);
+  }
+  state.SetComplexityN(state.range(0));
+}
+BENCHMARK(BM_PendantAcceptIntoLongProgram)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Complexity()->Iterations(5);
+// A copy of the example programs with R1/Program/long.src: 100,000 lines of
+// gripper commands (a fold of three lines each) and motions between them.
+class LongProgramCopy {
+ public:
+  LongProgramCopy() : root_(fs::temp_directory_path() / "orvaform-bench-long-program") {
+    fs::remove_all(root_);
+    fs::copy(fs::path(ORVAFORM_BENCH_SOURCE_DIR) / "examples/programs", root_, fs::copy_options::recursive);
+    std::ofstream out(root_ / "R1/Program/long.src", std::ios::binary);
+    out << "DEF long( )\n";
+    for (int line = 2; line + 4 <= kLines; line += 4) {
+      out << ";FOLD GRIPPER(OPEN,40,0.5)\nGRIPPER_OPEN(40, 0.5)\n;ENDFOLD\nPTP XPICK\n";
+    }
+    out << "END\n";
+  }
+  ~LongProgramCopy() {
+    std::error_code ec;
+    fs::remove_all(root_, ec);
+  }
+  const fs::path& Root() const { return root_; }
+  static constexpr int kLines = 100000;
+
+ private:
+  fs::path root_;
+};
+
+// One edit in the middle of the long program: the program read, a command
+// opened, changed and accepted (the file written anew).
+void BM_PendantLongProgramEdit(benchmark::State& state) {
+  const LongProgramCopy copy;
+  PendantOptions options = ExampleOptions();
+  options.programs = copy.Root();
+  PendantSession session(options);
+  const Json open = {{"program", "R1/Program/long.src"}, {"entry", 2 + 2 * 12000}};
+  std::size_t i = 0;
+  {
+    OrvaForm::bench::PeakMemoryMeter meter(state, static_cast<std::int64_t>(fs::file_size(copy.Root() / "R1/Program/long.src")));
+    for (auto _ : state) {
+      Json program = session.Program("R1/Program/long.src");
+      benchmark::DoNotOptimize(program);
+      const auto formId = session.OpenForm(open)["formId"];
+      Json request = Json::parse(kRequests[i++ & 1]);
+      request["formId"] = formId;
+      session.SetValue(request);
+      Json written = session.Accept({{"formId", formId}});
+      benchmark::DoNotOptimize(written);
+    }
+  }
+}
+BENCHMARK(BM_PendantLongProgramEdit)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace orvaform_pendant

@@ -133,6 +133,7 @@ std::shared_ptr<CSetInfoCmd> frmPlexa::StartSetInfo(TextView strPath, TextView s
 
 bool frmPlexa::StartCommand(const PlexaCmdPtr& cmd) {
   if (!cmd) return false;
+  LetGoRefused();
   cmd->DoIt();
   const bool started = cmd->JobNr() > 0;
   if (started) jobs_.Add(cmd, KeyOf(cmd->JobNr()));
@@ -207,6 +208,7 @@ void frmPlexa::JobEvent(std::int16_t nJob, std::int32_t nCode) {
   HostThread().Check("the job event of the channel");
   // Keeps this form alive should a command's event handler unload the channel.
   auto self = shared_from_this();
+  LetGoRefused();
   switch (nCode) {
     case kJobFinished: OnFinished(nJob); break;
     case kJobFailed: OnFailed(nJob); break;
@@ -222,15 +224,48 @@ void frmPlexa::JobEvent(std::int16_t nJob, std::int32_t nCode) {
 void frmPlexa::OnFinished(std::int16_t nJob) {
   PlexaCmdPtr cmd;
   Guarded([&] { cmd = RegisteredJob(nJob); });
+  // A command whose Abort the control refused has given up the job but is
+  // still registered under it; a watch would stay so for good while its
+  // reports pile up at the control. It waits for nothing: the entry goes and
+  // the job is cancelled once more.
+  if (cmd && cmd->JobNr() != nJob) {
+    Guarded([&] { RemoveJob(nJob, cmd); });
+    cmd.reset();
+  }
   if (!cmd) {
     // A job nobody waits for (its command is gone): the control may let it go.
-    Guarded([&] { control_->CancelJob(nJob); });
+    LetGo(nJob);
     return;
   }
   Guarded([&] { cmd->GetResult(); });
   // A watch reports every later change under the same job.
   if (dynamic_cast<CSetInfoCmd*>(cmd.get())) return;
   Guarded([&] { RemoveJob(nJob, cmd); });
+}
+
+// How often a job nobody waits for is offered to the control for cancelling.
+constexpr int kLetGoAttempts = 5;
+
+// A finished job the control was not allowed to cancel would stay at the
+// control for good (its number and its result held there): it is asked
+// again later, a few times at most, since false may also mean that the
+// control has let the job go on its own.
+void frmPlexa::LetGo(std::int16_t nJob, int attempt) noexcept {
+  bool cancelled = false;
+  Guarded([&] { cancelled = control_->CancelJob(nJob); });
+  if (cancelled || attempt >= kLetGoAttempts) return;
+  Guarded([&] { toLetGo_.push_back({nJob, attempt + 1}); });
+}
+
+void frmPlexa::LetGoRefused() noexcept {
+  if (toLetGo_.empty() || !control_) return;
+  std::vector<Refused> again;
+  again.swap(toLetGo_);
+  for (const Refused& r : again) {
+    // A number handed out again belongs to a command now: not ours to cancel.
+    if (RegisteredJob(r.job)) continue;
+    LetGo(r.job, r.attempts);
+  }
 }
 
 void frmPlexa::OnFailed(std::int16_t nJob) {

@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "OrvaForm/CMsgData.h"
 #include "OrvaForm/KeyedCollection.h"
@@ -70,6 +71,9 @@ class frmPlexa : public Object, public PlexaControlEvents {
 
   const KeyedCollection<PlexaCmdPtr>& JobTable() const noexcept { return jobs_; }
   const KeyedCollection<PlexaCmdPtr>& MessageTable() const noexcept { return messages_; }
+  // Jobs nobody waits for whose cancelling the control refused; asked again
+  // at the next job event or started command.
+  std::size_t JobsToLetGo() const noexcept { return toLetGo_.size(); }
 
   Text TypeName() const override { return u"frmPlexa"; }
 
@@ -89,10 +93,17 @@ class frmPlexa : public Object, public PlexaControlEvents {
 
   PlexaCmdPtr RegisteredJob(std::int16_t nJob) const;
   void RemoveJob(std::int16_t nJob, const PlexaCmdPtr& cmd);
+  void LetGo(std::int16_t nJob, int attempt = 1) noexcept;
+  void LetGoRefused() noexcept;
 
   PlexaControlPtr control_;
   KeyedCollection<PlexaCmdPtr> jobs_;
   KeyedCollection<PlexaCmdPtr> messages_;
+  struct Refused {
+    std::int16_t job;
+    int attempts;
+  };
+  std::vector<Refused> toLetGo_;
 };
 
 using frmPlexaPtr = std::shared_ptr<frmPlexa>;

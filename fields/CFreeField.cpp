@@ -33,6 +33,9 @@ Text CFreeField::GetFormated() const {
 
 Text CFreeField::SetValue(TextView strValue) {
   Text before = value_;
+  // A quote or a line break would break the description and the program
+  // line: such a text is refused and the value stays.
+  if (InlineFormat::UnwritableCharacter(strValue, false)) return before;
   value_ = SharedTools()->IsValidMOXComment(strValue) ? Text(strValue) : default_;
   return before;
 }

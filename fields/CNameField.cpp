@@ -45,6 +45,10 @@ Text CNameField::GetFormated() const {
 
 Text CNameField::SetValue(TextView strNewValue) {
   Text before = value_;
+  // The name check lets quotes, ";" and control characters pass; a name
+  // with one would break the description and the program line, so it is
+  // refused and the value stays.
+  if (InlineFormat::UnwritableCharacter(strNewValue, true)) return before;
   // IsValidMOXName fails on an empty or blank text; that failure passes on
   // before anything changes.
   Value(SharedTools()->IsValidMOXName(strNewValue) ? strNewValue : TextView(default_));

@@ -25,7 +25,9 @@ Text CStaticField::GetFormated() const {
 
 Text CStaticField::SetValue(TextView strValue) {
   Text before = value_;
-  value_ = Text(strValue);
+  // Any text but one with a quote or a line break, which the description
+  // and the program line cannot carry: that one is refused.
+  if (!InlineFormat::UnwritableCharacter(strValue, false)) value_ = Text(strValue);
   return before;
 }
 

@@ -122,6 +122,29 @@ void AppendQuoted(Text& out, TextView text) {
   out += kQuote;
 }
 
+std::optional<char16_t> UnwritableCharacter(TextView value, bool isName) {
+  for (const char16_t c : value) {
+    if (c < 0x20 || (c >= 0x7F && c <= 0x9F) || c == 0x2028 || c == 0x2029 || c == u'"') return c;
+    if (isName && c == u';') return c;
+  }
+  return std::nullopt;
+}
+
+std::string CharacterName(char16_t c) {
+  switch (c) {
+    case u'\r': return "a carriage return";
+    case u'\n': return "a line feed";
+    case u'\t': return "a tab";
+    case u'"': return "a double quote";
+    case u';': return "a semicolon";
+    default: break;
+  }
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string code = "U+";
+  for (int shift = 12; shift >= 0; shift -= 4) code += kHex[(c >> shift) & 0xF];
+  return (c == 0x2028 || c == 0x2029 ? "the separator " : "the control character ") + code;
+}
+
 Text Quoted(TextView text) {
   Text out;
   out.reserve(text.size() + 2);

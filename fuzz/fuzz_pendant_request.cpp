@@ -34,8 +34,8 @@ Json Call(PendantSession& s, char pick, const Json& body) {
     case 0: return s.OpenForm(body);
     case 1: return s.InsertForm(body);
     case 2: return s.SetValue(body);
-    case 3: return s.Accept();
-    case 4: return s.Cancel();
+    case 3: return s.Accept(body);
+    case 4: return s.Cancel(body);
     case 5: return s.Acknowledge(body);
     case 6: return s.AnswerDialog(body);
     case 7: return s.PressKey(body);
@@ -52,6 +52,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   static const std::filesystem::path source = ORVAFORM_SOURCE_DIR;
   std::string_view input(reinterpret_cast<const char*>(data), size);
   PendantSession session({source / "examples/programs", source / "examples/packages"});
+  Json formId;  // the open form's, given to a request that names none
   for (int requests = 0; !input.empty() && requests < 16; ++requests) {
     const auto end = input.find('\n');
     const std::string_view line = input.substr(0, end);
@@ -59,8 +60,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (line.empty()) continue;
     Json body = Json::parse(line.substr(1), nullptr, false);
     if (body.is_discarded() || !body.is_object()) continue;  // refused by the HTTP layer
+    if (!body.contains("formId") && formId.is_string()) body["formId"] = formId;
     try {
-      Call(session, line[0], body);
+      const Json answer = Call(session, line[0], body);
+      if (answer.is_object() && answer.contains("formId")) formId = answer["formId"];
     } catch (const orvaform_pendant::RequestError& e) {
       if (e.Status() != 400 && e.Status() != 404 && e.Status() != 409) Fail("a refusal with another status", e.what());
     } catch (const orvaform_cli::FormFileError&) {

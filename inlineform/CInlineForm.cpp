@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "OrvaForm/CField.h"
+#include "OrvaForm/CFreeField.h"
+#include "OrvaForm/CNameField.h"
 #include "OrvaForm/CListField.h"
 #include "OrvaForm/CParser.h"
 #include "OrvaForm/CStaticField.h"
@@ -168,13 +170,28 @@ void CInlineForm::InsertKeywordParam(const CParamPtr& keyword) {
   }
 }
 
+namespace {
+
+// The keyword is written into every text of the form: one that no text can
+// carry is a failure of the call, not a value kept silently.
+void RefuseUnwritableKeyword(TextView value) {
+  if (const auto c = UnwritableCharacter(value, false)) {
+    throw Error(ErrorCode::InvalidArgument,
+                u"a keyword cannot hold " + FromUtf8(CharacterName(*c)) + u": \"" + Text(value) + u"\"");
+  }
+}
+
+}  // namespace
+
 void CInlineForm::Key(TextView value) {
+  RefuseUnwritableKeyword(value);
   if (!param(Variant(kKeyKeyword))) InsertKeywordParam(MakeKeywordParam(value));
   key_ = Text(value);
 }
 
 void CInlineForm::KeyWord(TextView value) {
   if (value.empty()) return;
+  RefuseUnwritableKeyword(value);
   if (const CParamPtr keyword = param(Variant(kKeyKeyword))) {
     keyword->SetValue(ToUpper(value));
   } else {
@@ -648,6 +665,24 @@ Text CInlineForm::SetValue(TextView szParam, std::int32_t& nCallbackFlags) {
   }
 }
 
+Text CInlineForm::WhyValueRefused(const CParam& param, TextView value) const {
+  try {
+    const Text& key = param.Key();
+    if (key == kKeyKeyword) return u"the keyword is no value of the operator's";
+    if (IsStyleKey(key)) return u"the brackets of the style are no value of the operator's";
+    const CFieldPtr& field = param.Value();
+    const bool isName = dynamic_cast<const CNameField*>(field.get()) != nullptr;
+    if (!isName && !IsStaticField(field) && !dynamic_cast<const CFreeField*>(field.get())) return {};
+    if (const auto c = UnwritableCharacter(value, isName)) {
+      if (*c == u';') return u"a semicolon cannot stand in a name: it would begin a comment of the program line";
+      return FromUtf8(CharacterName(*c)) + u" cannot stand in the form's texts";
+    }
+    return {};
+  } catch (const std::exception&) {
+    return u"the value cannot be checked";
+  }
+}
+
 Text CInlineForm::SetValueItems(TextView szParam, std::int32_t& nCallbackFlags) {
   Text result;
   const auto& tools = SharedTools();
@@ -689,7 +724,7 @@ Text CInlineForm::SetValueItems(TextView szParam, std::int32_t& nCallbackFlags) 
           continue;
         }
         if (k > 0) {
-          if (const CParamPtr target = targetOf(k)) {
+          if (const CParamPtr target = targetOf(k); target && WhyValueRefused(*target, s.ValueText()).empty()) {
             result = target->SetValue(s.ValueText());
             nCallbackFlags |= target->CBF();
           }

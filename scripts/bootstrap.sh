@@ -10,6 +10,7 @@ packages=(
   rapidjson-dev nlohmann-json3-dev libsimdjson-dev
   libcpp-httplib-dev libboost-dev
   locales
+  python3
 )
 packages+=("$@")
 

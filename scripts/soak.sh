@@ -2,9 +2,10 @@
 # The soak: a million operations (variable commands, operator messages and
 # dialogs, watches, touch-ups) through the channel and the virtual cell, in
 # a Release build, with control faults on demand. Prints the resident memory
-# after the warm-up and at the end, and what is left in the channel's job
-# and message tables; fails when they are not empty or the memory grew by
-# more than 10 percent. What control faults leave behind on purpose (lost
+# after the warm-up, after each third and at the end, and what is left in
+# the channel's job and message tables; fails when they are not empty, when
+# the end is above either third by more than 1 percent of the warm-up
+# figure, or when the memory grew by more than 10 percent. What control faults leave behind on purpose (lost
 # acknowledgements, messages shown under a handle the library never got) is
 # counted apart and cleared every 1000 operations. Not part of the test command.
 #

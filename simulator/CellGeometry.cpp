@@ -95,6 +95,26 @@ CellFrame KinematicModel::Forward(const std::array<double, 6>& axes) const {
   return FromMatrix(t * ToMatrix(flange));
 }
 
+std::vector<std::array<double, 3>> KinematicModel::Links(const std::array<double, 6>& axes) const {
+  std::vector<std::array<double, 3>> points{{0, 0, 0}};
+  auto add = [&points](const Eigen::Isometry3d& t) {
+    const Eigen::Vector3d p = t.translation();
+    if (p != Eigen::Vector3d(points.back()[0], points.back()[1], points.back()[2])) points.push_back({p.x(), p.y(), p.z()});
+  };
+  Eigen::Isometry3d t = Eigen::Isometry3d::Identity();
+  for (std::size_t i = 0; i < joints.size(); ++i) {
+    const DhJoint& j = joints[i];
+    t.rotate(Eigen::AngleAxisd(Rad(j.direction * axes[i] + j.offset), Eigen::Vector3d::UnitZ()));
+    t.translate(Eigen::Vector3d(0, 0, j.d));
+    add(t);
+    t.translate(Eigen::Vector3d(j.a, 0, 0));
+    add(t);
+    t.rotate(Eigen::AngleAxisd(Rad(j.alpha), Eigen::Vector3d::UnitX()));
+  }
+  add(t * ToMatrix(flange));
+  return points;
+}
+
 std::optional<CellFrame> ParseFrame(TextView aggregate, const CellFrame& base) {
   CStruct s;
   if (!s.Init(aggregate)) return std::nullopt;

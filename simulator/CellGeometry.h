@@ -19,6 +19,7 @@
 
 #include <array>
 #include <optional>
+#include <vector>
 
 #include "OrvaForm/Text.h"
 
@@ -57,6 +58,11 @@ struct KinematicModel {
   static KinematicModel Default();
   // The flange frame in world coordinates for the axis angles (degrees).
   CellFrame Forward(const std::array<double, 6>& axes) const;
+  // The arm as a chain of straight links for a drawing: the world origin,
+  // then for each joint the point after its offset d and after its length
+  // a (a link of length 0 adds no point), and last the flange's origin,
+  // which is Forward's X, Y, Z.
+  std::vector<std::array<double, 3>> Links(const std::array<double, 6>& axes) const;
 };
 
 // Components of an aggregate as a frame: X, Y, Z, A, B, C; a missing one

@@ -271,6 +271,9 @@ class VirtualCell {
   // Every item shown, in the order shown (at most HistoryLimit of them, the
   // oldest dropped first), for looking at messages that are gone again.
   const std::deque<WindowItem>& History() const { return history_; }
+  // How many items were shown since the cell was made, also those History
+  // no longer keeps: History().back() is the item number ShownCount().
+  std::uint64_t ShownCount() const { return shownCount_; }
   // How many shown items History keeps (10000 at first; 0 keeps none).
   std::size_t HistoryLimit() const { return historyLimit_; }
   void HistoryLimit(std::size_t limit);
@@ -479,6 +482,7 @@ class VirtualCell {
 
   std::map<std::int32_t, WindowItem> window_;
   std::deque<WindowItem> history_;
+  std::uint64_t shownCount_ = 0;
   std::size_t historyLimit_ = 10000;
   std::int32_t nextHandle_ = 1;
   std::unordered_map<Text, Text, NoCaseHash, NoCaseEqual> catalogue_;  // module + "\n" + key

@@ -172,6 +172,7 @@ std::int16_t VirtualCell::StartAddMessage(CellMessage message, bool dialog) {
   Job& j = jobs_[job];
   j.number = item.handle;
   j.finished = true;
+  ++shownCount_;
   if (historyLimit_ > 0) {
     while (history_.size() >= historyLimit_) history_.pop_front();
     history_.push_back(item);

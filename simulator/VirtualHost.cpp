@@ -214,7 +214,16 @@ void VirtualHost::IsInlineFormOpen(bool& open) {
 
 void VirtualHost::NotifyHost(std::int32_t code, Text&) {
   CheckHealthy();
+  if (notificationLimit_ == 0) return;
+  if (notifications_.size() >= notificationLimit_)
+    notifications_.erase(notifications_.begin(), notifications_.end() - static_cast<std::ptrdiff_t>(notificationLimit_ - 1));
   notifications_.push_back(code);
+}
+
+void VirtualHost::NotificationLimit(std::size_t limit) {
+  notificationLimit_ = limit;
+  if (notifications_.size() > notificationLimit_)
+    notifications_.erase(notifications_.begin(), notifications_.end() - static_cast<std::ptrdiff_t>(notificationLimit_));
 }
 
 }  // namespace OrvaForm

@@ -56,8 +56,13 @@ class VirtualHost : public TechHandler {
 
   // The answer of IsInlineFormOpen.
   void SetInlineFormOpen(bool open) { inlineFormOpen_ = open; }
-  // The codes NotifyHost received, in order.
+  // The codes NotifyHost received, in order (at most NotificationLimit of
+  // them, the oldest dropped first: a host left running for weeks gets one
+  // with every touch-up).
   const std::vector<std::int32_t>& Notifications() const { return notifications_; }
+  // How many codes Notifications keeps (1000 at first; 0 keeps none).
+  std::size_t NotificationLimit() const { return notificationLimit_; }
+  void NotificationLimit(std::size_t limit);
   // Every operation fails with Error(HostFailure) while set.
   void FailOperations(bool fail) { failing_ = fail; }
   // The current data path without its quotes ("" when none is set).
@@ -101,6 +106,7 @@ class VirtualHost : public TechHandler {
   std::optional<ProgramDirectory> programs_;
   std::vector<std::pair<Text, Text>> declared_;  // (module, name) put into the cell by the directory
   std::vector<std::int32_t> notifications_;
+  std::size_t notificationLimit_ = 1000;
   bool inlineFormOpen_ = false;
   bool failing_ = false;
 };

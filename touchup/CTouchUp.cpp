@@ -1,11 +1,13 @@
 #include "OrvaForm/CTouchUp.h"
 
 #include <cmath>
+#include <filesystem>
 #include <string>
 
 #include "OrvaForm/CBasics.h"
 #include "OrvaForm/CTools.h"
 #include "OrvaForm/Error.h"
+#include "platform/FileAccess.h"
 #include "touchup/TouchUpCommon.h"
 
 namespace OrvaForm {
@@ -17,6 +19,17 @@ constexpr double kDefaultEpsilon = 0.0015;
 constexpr double kDefaultAccuracyFactor = 5;
 
 Text Number(int n) { return FromAscii(std::to_string(n)); }
+
+// A library path as the logbook names it: where the path leads on this
+// machine is added when it reads otherwise ("C:\VEXO\HMI\x.cfg" is the
+// file "C:/VEXO/HMI/x.cfg" below the working directory on a POSIX host).
+Text PathForLog(TextView file) {
+  std::error_code ec;
+  const std::filesystem::path local = std::filesystem::absolute(platform::HostPath(file), ec);
+  if (ec) return Text(file);
+  const Text onDisk = FromUtf8(platform::DisplayName(local));
+  return onDisk == file ? Text(file) : Text(file) + u" (on this machine " + onDisk + u")";
+}
 
 // The tolerance check's message records, as every check step appends them.
 void AddErrorMessage(TextView key, TextView module, TextView cause, TextView parameter, std::int32_t number,
@@ -248,7 +261,7 @@ bool CTouchUp::LoadTouchUpConfig(TextView file, KeyedCollection<Variant>& config
   const XmlDocumentPtr document = SharedBasics()->LoadXmlDocument(file, false);
   const XmlNode root = document ? document->SelectSingleNode(u"Config") : XmlNode();
   if (root.IsNull()) {
-    Log().WriteLog(u"Missing", Text(file) + u" ", u"TP_ORVA", detail::kTouchUpModule, u"10", u"XML-File", 2,
+    Log().WriteLog(u"Missing", PathForLog(file) + u" ", u"TP_ORVA", detail::kTouchUpModule, u"10", u"XML-File", 2,
                    static_cast<CLOG_TYPE>(2));
     return false;
   }

@@ -2,7 +2,7 @@
 // operator messages and dialogs, watches that run for a while and are
 // dropped, and touch-ups of a point that rewrite its data file; with
 // faults of the control on demand. Reports the resident memory after the
-// warm-up and at the end, and whether the channel's job and message tables
+// warm-up, after a third and two thirds of the run and at the end, and whether the channel's job and message tables
 // and the cell's jobs are empty once everything has settled. What the
 // control's faults leave behind on purpose (acknowledgements it lost,
 // messages shown under a handle the library never got) is counted apart
@@ -14,8 +14,9 @@
 // dispatch number) throw or refuse its next call.
 // DIR is a copy of examples/programs (its data file is rewritten); the
 // registry file named by ORVAFORM_REGISTRY gives the user level. Exit
-// status 0 when the tables are empty and the memory at the end is within 10
-// percent of that after the warm-up; 1 otherwise; 2 for a wrong call.
+// status 0 when the tables are empty, the memory at the end exceeds that
+// after each third by at most 1 percent of the warm-up figure and that after
+// the warm-up by at most 10 percent; 1 otherwise; 2 for a wrong call.
 #include <unistd.h>
 
 #include <cstdio>
@@ -123,6 +124,9 @@ class Soak {
   // Ends every fault and watch and lets the operator and the pump finish.
   void Settle() {
     sim_->behaviour->ClearFaults();
+    // The channel asks again for the cancels the control refused with its
+    // next command.
+    factory_->DoShowVar(u"/R1/PROG", u"COUNT");
     for (const auto& watch : watches_) watch->Abort();
     watches_.clear();
     touchUp_.reset();
@@ -192,6 +196,7 @@ class Soak {
   const Counts& Totals() const { return counts_; }
   std::int32_t JobTable() const { return frmPlexa::Instance()->JobTable().Count(); }
   std::int32_t MessageTable() const { return frmPlexa::Instance()->MessageTable().Count(); }
+  std::size_t ToLetGo() const { return frmPlexa::Instance()->JobsToLetGo(); }
   std::size_t CellJobs() const { return sim_->cell->JobsInUse(); }
   std::size_t Window() const { return sim_->cell->MessageWindow().size(); }
 
@@ -235,8 +240,9 @@ class Soak {
       cmd->Connect(std::static_pointer_cast<CSetInfoCmdEvents>(receiver_));
       watches_.push_back(cmd);
     }
-    if (watches_.size() > 20) {
-      watches_.front()->Abort();  // a watch runs until it is ended
+    // A watch runs until it is ended; one whose Abort failed is asked again.
+    while (watches_.size() > 20) {
+      watches_.front()->Abort();
       watches_.erase(watches_.begin());
     }
   }
@@ -261,7 +267,7 @@ class Soak {
         IPlexaControl::kDispSetVarPath,    IPlexaControl::kDispShowVarPath, IPlexaControl::kDispSetInfoPath,
         IPlexaControl::kDispAddMessage,    IPlexaControl::kDispAddMessageResult, IPlexaControl::kDispAddDialog,
         IPlexaControl::kDispDelMessage,    IPlexaControl::kDispGetQuitInfo, IPlexaControl::kDispGetJobError,
-        IPlexaControl::kDispLogAddItem,    IPlexaControl::kDispShowVarPathResult};
+        IPlexaControl::kDispLogAddItem,    IPlexaControl::kDispShowVarPathResult, IPlexaControl::kDispCancelJob};
     const auto id = options_.faultOn != 0 ? options_.faultOn : ids[Pick(sizeof ids / sizeof ids[0])];
     sim_->behaviour->FailOperation(id, Pick(2) == 0 ? OperationFault::Throw : OperationFault::Refuse);
   }
@@ -307,7 +313,9 @@ int main(int argc, char** argv) {
   }
   Soak soak(options);
   const long warmUp = std::max(1L, options.operations / 20);
+  const long thirds[] = {options.operations / 3, 2 * options.operations / 3};
   long warmRss = 0;
+  long thirdRss[2] = {0, 0};
   for (long i = 0; i < options.operations; ++i) {
     soak.Step(i);
     if ((i + 1) % kClearEvery == 0) soak.ClearLeftovers();
@@ -317,26 +325,46 @@ int main(int argc, char** argv) {
       std::printf("soak: resident memory after the warm-up (%ld operations): %ld KB\n", warmUp, warmRss);
       std::fflush(stdout);
     }
+    for (int t = 0; t < 2; ++t) {
+      if (i + 1 != thirds[t] || i + 1 <= warmUp) continue;
+      soak.Settle();
+      thirdRss[t] = ResidentKB();
+      std::printf("soak: resident memory after %d/3 (%ld operations): %ld KB\n", t + 1, thirds[t], thirdRss[t]);
+      std::fflush(stdout);
+    }
   }
   soak.Settle();
   const Soak::Leftovers& left = soak.Left();
   const long endRss = ResidentKB();
   const Counts& c = soak.Totals();
   const double growth = warmRss > 0 ? 100.0 * static_cast<double>(endRss - warmRss) / static_cast<double>(warmRss) : 0;
+  // Memory that grows with the work done shows in the later thirds: from
+  // each third to the end at most 1 percent of the warm-up figure.
+  const long allowed = warmRss / 100;
+  bool flat = true;
+  for (long at : thirdRss) {
+    if (at > 0 && endRss - at > allowed) flat = false;
+  }
   std::printf("soak: %ld operations: %ld commands, %ld messages, %ld dialogs, %ld watches, %ld touch-ups (%ld touched "
               "up), %ld faults asked for, %ld failures passed on, %ld answers\n",
               options.operations, c.commands, c.messages, c.dialogs, c.watches, c.touchUps, c.touched, c.faults,
               c.failures, c.answers);
-  std::printf("soak: resident memory at the end: %ld KB (%+.1f%% against the warm-up)\n", endRss, growth);
+  std::printf("soak: resident memory at the end: %ld KB (%+.1f%% against the warm-up; %+ld KB since 2/3, %+ld KB "
+              "since 1/3, at most %ld KB allowed)\n",
+              endRss, growth, thirdRss[1] > 0 ? endRss - thirdRss[1] : 0, thirdRss[0] > 0 ? endRss - thirdRss[0] : 0,
+              allowed);
+  if (!flat) std::printf("soak: the memory grew in the later thirds of the run\n");
   std::printf("soak: left by control faults as meant, cleared every %ld operations: %ld acknowledgements lost "
               "(their commands waited in the message table for an acknowledge-all), %ld messages left shown that the "
               "library held no handle for\n",
               kClearEvery, left.lostAcknowledgements, left.stillShown);
-  std::printf("soak: at the end: job table %d, message table %d, jobs at the cell %zu, message window %zu\n",
-              soak.JobTable(), soak.MessageTable(), soak.CellJobs(), soak.Window());
-  const bool empty = soak.JobTable() == 0 && soak.MessageTable() == 0 && soak.CellJobs() == 0 && soak.Window() == 0;
+  std::printf("soak: at the end: job table %d, message table %d, jobs at the cell %zu, message window %zu, refused "
+              "cancels to ask again %zu\n",
+              soak.JobTable(), soak.MessageTable(), soak.CellJobs(), soak.Window(), soak.ToLetGo());
+  const bool empty = soak.JobTable() == 0 && soak.MessageTable() == 0 && soak.CellJobs() == 0 && soak.Window() == 0 &&
+                     soak.ToLetGo() == 0;
   // Touch-ups that never touch up measure nothing: the sample program or its names changed.
   const bool touching = c.touchUps == 0 || c.touched > 0;
   if (!touching) std::printf("soak: no touch-up touched its point up\n");
-  return empty && touching && growth <= 10.0 ? 0 : 1;
+  return empty && touching && flat && growth <= 10.0 ? 0 : 1;
 }

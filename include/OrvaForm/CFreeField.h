@@ -58,7 +58,9 @@ class CFreeField : public CField {
   Text GetFormated() const override;
   Text GetValue() const override { return value_; }
   // Returns the value before the change; then takes the text when
-  // CTools.IsValidMOXComment accepts it, otherwise the Default.
+  // CTools.IsValidMOXComment accepts it, otherwise the Default. A text with
+  // a double quote or a control character (InlineFormat::
+  // UnwritableCharacter) is refused: the value stays.
   Text SetValue(TextView strValue) override;
   Text GetDisplay() const override { return value_; }
   bool InitByAggregat(TextView strline, const std::shared_ptr<CParam>& cprmParent,

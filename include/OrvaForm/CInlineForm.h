@@ -86,11 +86,14 @@ class CInlineForm : public Object, public IInlineFormParent {
   void ParamSeparator(TextView value) { paramSeparator_ = Text(value); }
   Text ParamSeparator() const { return paramSeparator_; }
   // Stores the key; first creates the keyword parameter "%V" (value: the
-  // key) when neither the form nor its parent has one. Failures pass on.
+  // key) when neither the form nor its parent has one. Failures pass on; a
+  // text with a double quote or a control character, which the form's texts
+  // cannot carry, fails with Error(InvalidArgument) and changes nothing.
   void Key(TextView value);
   Text Key() const { return key_; }
   // Sets the value of "%V" upper-cased, or creates "%V" with the text as
-  // given when there is none; "" is ignored. Failures pass on.
+  // given when there is none; "" is ignored. Failures pass on; a text the
+  // form's texts cannot carry fails as for Key.
   void KeyWord(TextView value);
   // The value of "%V" (the parent's when the form has none); "" without.
   Text KeyWord() const;
@@ -194,6 +197,17 @@ class CInlineForm : public Object, public IInlineFormParent {
   // nCallbackFlags; changes made before it stay.
   Text SetValue(TextView szParam, std::int32_t& nCallbackFlags);
   Text SetValue(TextView szParam);
+  // Why a value list may not give the parameter this value; "" when it
+  // may. SetValue skips such an item and the parameter keeps its value:
+  // the keyword "%V" and the style parameters, which make the shape of the
+  // program line, and a text with a double quote or a control character
+  // for a free, name or static field (InlineFormat::UnwritableCharacter).
+  // Never fails.
+  Text WhyValueRefused(const CParam& param, TextView value) const;
+  // The reading mode of SetParams: true (display mode: the tokens are
+  // display texts) for CILF_STYLE_NORMAL and for a form with a fold, false
+  // (value mode: program values) for a styled form without folds.
+  bool ReadsDisplayTexts() const;
   // The parameter whose value field has the display-field number; a new
   // unattached parameter when no value field has it; none when the number
   // cannot be converted. Never fails.
@@ -207,7 +221,6 @@ class CInlineForm : public Object, public IInlineFormParent {
   Text GetMenuItem() const;
   void EnterStyleParams();
   void EnterAfter(const CParamPtr& styleParam, TextView styleKey, TextView anchorKey);
-  bool ReadsDisplayTexts() const;
   std::optional<Text> TokenText(const Text& line) const;
   void ReadToken(const CParamPtr& param, TextView token, bool displayMode, bool bSave) const;
   Text SetValueItems(TextView szParam, std::int32_t& nCallbackFlags);

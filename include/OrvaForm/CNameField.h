@@ -76,7 +76,10 @@ class CNameField : public CField {
   Text GetValue() const override { return value_; }
   // Returns the value before the change; then takes the text when
   // CTools.IsValidMOXName accepts it, otherwise the Default. An empty or
-  // blank text fails to the caller and changes nothing.
+  // blank text fails to the caller and changes nothing. A text with a
+  // double quote, ";" or a control character (InlineFormat::
+  // UnwritableCharacter) is refused whatever the name check says: the value
+  // stays.
   Text SetValue(TextView strNewValue) override;
   Text GetDisplay() const override { return value_; }
   bool InitByAggregat(TextView strline, const std::shared_ptr<CParam>& cprmParent,

@@ -3,7 +3,7 @@
 // brackets, short names, units and separators of an inline form).
 //
 //   auto f = Create<CStaticField>();
-//   f->SetValue(u"(");            // returns ""; any text is taken
+//   f->SetValue(u"(");            // returns ""; any one-line text without quotes is taken
 //   f->GetFormated() == u"{STATIC: VALUE[] \"(\"},ENABLE TRUE}";
 //
 // It has no format, no short cut and no ASCII attribute. Description clause
@@ -47,7 +47,9 @@ class CStaticField : public CField {
   // {STATIC: VALUE[] "value"},ENABLE TRUE|FALSE}.
   Text GetFormated() const override;
   Text GetValue() const override { return value_; }
-  // Returns the value before the change; then takes the text unchecked.
+  // Returns the value before the change; then takes the text, unless it
+  // holds a character no form text can carry (InlineFormat::
+  // UnwritableCharacter): then the value stays.
   Text SetValue(TextView strValue) override;
   Text GetDisplay() const override { return value_; }
   bool InitByAggregat(TextView strline, const std::shared_ptr<CParam>& cprmParent,

@@ -11,6 +11,8 @@
 //   b.Fold(u"CODE").Line(u"GRIPPER_%STATE/(%FORCE/)");
 //   OrvaForm::FormFile built = b.Build({host, queue});
 //   built.diagnostics                      // as for a form file; places are in b.Text()
+//   b.Build();                             // the same form; without host and queue the
+//                                          // fields' operator messages go nowhere
 //
 // A setter that the field type does not know (Pos on a number) writes its
 // clause word all the same, and the checker reports it as unknown. Texts

@@ -16,6 +16,7 @@
 //     short "S="
 //     usermode 0                         lowest user mode that may edit it
 //     visible true                       visible, enabled, ascii: true/false
+//                                        (yes/no/1/0 are taken and reported)
 //     callback 1                         callback flags
 //     field {LIST: ITEM[1] {ITEM: VALUE[] "OPEN"},
 //            ITEM[2] {ITEM: VALUE[] "CLOSE"}, POS 1}
@@ -24,11 +25,17 @@
 //     line GRIPPER_%STATE(%FORCE)        one template line each
 //
 // A value is the rest of the line without the blanks around it; enclose it
-// in double quotes to keep blanks (separator ", "). A field clause is read
-// by the field's own InitByAggregat and may go on over further lines until
-// its braces close. A fold line is taken as written after "line ".
+// in double quotes to keep blanks (separator ", "); a text the form writes
+// between quotes (keys, keyword, short, unit, shortcut, separator) may hold
+// no other double quote. A field clause is read by the field's own
+// InitByAggregat and may go on over further lines until its braces close.
+// A fold line is taken as written after "line "; the fold drops its blanks
+// at both ends unless the whole line is in double quotes, and any other
+// double quote makes the line a comment.
 //
-//   OrvaForm::FormFileOptions options{host, queue};
+//   OrvaForm::FormFileOptions options{host, queue};  // the package's TechHandler and
+//                                                    // Create<CMessageQueue>(); without
+//                                                    // them messages go nowhere
 //   OrvaForm::FormFile file = OrvaForm::ReadFormFile("gripper.form", options);
 //   if (!file.Usable()) ...                    // errors: no form was built
 //   for (const auto& d : file.diagnostics) std::cerr << d.Describe() << '\n';
@@ -105,7 +112,9 @@ struct FormFileParam {
   bool enabled = true;
   bool ascii = true;
   std::int32_t callbackFlags = 0;
-  Text clause;
+  // The clause as the field reads it: made from clauseSource.text when
+  // asked for, so that a definition holds its clauses once, in UTF-8.
+  Text ClauseText() const;
   FormFileClause clauseSource;
 };
 
@@ -127,12 +136,21 @@ struct FormFileDefinition {
   Text keyword;
   FormFilePlace keywordPlace;
   std::int32_t style = 0;
+  FormFilePlace stylePlace;
   Text separator;
   std::int16_t focus = 1;
   std::optional<Text> focusKey;  // "focus KEY"; focus is then the key's position
   FormFilePlace focusPlace;
   std::vector<FormFileParam> params;
   std::vector<FormFileFold> folds;
+  // A setting the reader took in a spelling of its own ("visible yes"):
+  // the checker asks for true or false.
+  struct OtherSpelling {
+    FormFilePlace place;
+    std::string written;  // "visible yes"
+    bool value = false;   // what the reader took
+  };
+  std::vector<OtherSpelling> otherSpellings;
 };
 
 struct FormFileOptions {
@@ -173,6 +191,18 @@ FormFile ReadFormText(std::string_view utf8, const std::string& fileName, const 
 // The strict checks of a built form file alone (ReadFormFile runs them when
 // options.check is set). form is the form built from definition.
 std::vector<FormDiagnostic> CheckFormFile(const FormFileDefinition& definition, CInlineForm& form);
+
+// The read-back check of a form file: builds its form anew (without host or
+// queue: the fields' messages go nowhere), sets each field in turn to every
+// value it can take (each list item; the limits, a value in the middle and
+// the default of a number; the default of a text), writes the line the form
+// reads back (the display line in display mode: CILF_STYLE_NORMAL or a form
+// with a fold; the program line otherwise), reads it with SetParams into a
+// second form and reports, at the clause that causes it, every value that
+// does not come back as itself (OF401), and a form that reads nothing back
+// at all (OF402). ReadFormFile runs it with the strict checks; a host that
+// lists packages calls it for each definition it read.
+std::vector<FormDiagnostic> CheckFormReadBack(const FormFileDefinition& definition);
 
 // The style names of form files ("LIKE_UP", also "CILF_STYLE_LIKE_UP") and
 // their values; a number is taken as it is.

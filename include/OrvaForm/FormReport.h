@@ -31,7 +31,9 @@ ValueListReport SetValueReported(CInlineForm& form, TextView valueList, const Fo
 
 // Reads a program line with SetParams (which may throw as it does) and
 // reports a line whose keyword differs from the form's or that reads back
-// as another line.
+// as another line. The line is compared with the line of the form's own
+// reading mode: the display line for CILF_STYLE_NORMAL and forms with a
+// fold, the program line otherwise.
 std::vector<FormDiagnostic> SetParamsReported(CInlineForm& form, TextView line, const FormFilePlace& where);
 
 }  // namespace OrvaForm

@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <string>
 
 #include "OrvaForm/Text.h"
 
@@ -119,6 +120,19 @@ void AppendFieldEntryStart(Text& out, std::int32_t fieldNumber);
 void AppendStaticFieldEntry(Text& out, std::int32_t fieldNumber, TextView text, bool enable);
 void AppendSeparatorFieldEntry(Text& out, std::int32_t fieldNumber, TextView separator);
 void AppendFieldAttributes(Text& out, TextView shortCut, bool enable, bool ascii);
+
+// The first character of a field value that the form's texts cannot
+// carry, or nullopt. Values are written between double quotes without
+// escaping and each program line, display line and fold line is one line,
+// so no field takes a double quote, a control character (CR, LF, TAB, ...
+// U+0000 to U+001F, U+007F to U+009F) or a line or paragraph separator
+// (U+2028, U+2029). A name also refuses ";", which would begin a comment.
+//   UnwritableCharacter(u"P1\rEND", false) == u'\r';
+//   UnwritableCharacter(u"A;B", true) == u';';
+std::optional<char16_t> UnwritableCharacter(TextView value, bool isName);
+// What the character is, for a message: "a line feed", "a double quote",
+// "the control character U+0001".
+std::string CharacterName(char16_t c);
 
 // The name part that a short name gives an entry of the program line in
 // CILF_STYLE_LIKE_ASSIGN_AGG: the text before its first "=" (all of it

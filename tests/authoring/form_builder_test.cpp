@@ -50,6 +50,7 @@ TEST_F(FormBuilderTest, BuildsTheFormOfTheShippedFormFile) {
 
 TEST_F(FormBuilderTest, MistakesAreReportedAsForAFormFile) {
   FormBuilder b(u"GLUE");
+  b.Style(CILF_STYLE_LIKE_UP).Separator(u",");
   b.Number(u"AMOUNT").Range(100, 0).Default(60);  // the limits swapped
   b.Number(u"FLOW").Pos(2);                        // a word of lists
   b.Free(u"NOTE").Default(u"a \"quoted\" text");

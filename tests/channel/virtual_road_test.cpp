@@ -247,6 +247,52 @@ TEST_F(VirtualRoadTest, AnsweredAndAcknowledgedCommandsLeaveTheTablesWhenTheirRe
   }
 }
 
+// A cancel the control refuses leaves the job running there. The channel
+// cancels it again when it reports next (a watch) or at its next activity
+// (a finished job nobody reads): neither the tables nor the cell keep it.
+TEST_F(VirtualRoadTest, JobsWhoseCancelTheControlRefusedAreCancelledAgain) {
+  Cell().Declare({u"/R1/PROG", u"COUNT", u"INT", u"7"});
+  for (const OperationFault fault : {OperationFault::Refuse, OperationFault::Throw}) {
+    SCOPED_TRACE(fault == OperationFault::Throw ? "thrown" : "refused");
+    auto spy = std::make_shared<ValueSpy>();
+    auto watch = factory->DoSetInfo(u"/R1/PROG", u"COUNT", u"");
+    ASSERT_TRUE(watch);
+    watch->Connect(spy);
+    Pump();
+    sim->behaviour->FailOperation(IPlexaControl::kDispCancelJob, fault);
+    if (fault == OperationFault::Throw) {
+      EXPECT_THROW(watch->Abort(), Error);
+      EXPECT_TRUE(watch->Abort());  // the caller asks again
+    } else {
+      EXPECT_FALSE(watch->Abort());
+      EXPECT_EQ(Cell().WatchCount(), 1u);
+    }
+    const std::size_t answers = spy->answers.size();
+    for (const char16_t* value : {u"8", u"9"}) {
+      Cell().SetValue(u"/R1/PROG", u"COUNT", value);
+      Pump();
+    }
+    EXPECT_EQ(spy->answers.size(), answers);  // an ended watch tells nothing more
+    EXPECT_EQ(Cell().WatchCount(), 0u);
+    ExpectSettled();
+  }
+
+  // The removal job of a withdrawn message ends unknown to the channel;
+  // its cancel is refused twice and asked again with the next commands.
+  auto queue = Create<CMessageQueue>();
+  sim->behaviour->FailOperation(IPlexaControl::kDispCancelJob, OperationFault::Refuse, 2);
+  EXPECT_EQ(queue->Add(nullptr, u"MsgInfo", 12, u"A|FOLD1", u"ORVATPBASIS"), 1);
+  Pump();
+  EXPECT_EQ(Cell().JobsInUse(), 1u);
+  EXPECT_EQ(Form()->JobsToLetGo(), 1u);
+  for (int i = 0; i < 2; ++i) {
+    factory->DoSetVar(u"/R1/PROG", u"COUNT", u"1");
+    Pump();
+  }
+  EXPECT_EQ(Form()->JobsToLetGo(), 0u);
+  ExpectSettled();
+}
+
 TEST_F(VirtualRoadTest, SynchronousDialogAndConfirmationRequestsOfTheController) {
   Cell().AddOperatorRule(u"answer 1 to all");
   ASSERT_NE(frmPlexa::Instance(), nullptr);  // the channel listens once it is loaded

@@ -162,6 +162,17 @@ TEST(CheckCommand, CleanFilesSayNothingAndTheWorstStatusCounts) {
   auto clean = RunTool({"check", "examples/forms/gripper.form", "examples/forms/setval.form"});
   EXPECT_EQ(clean.status, 0);
   EXPECT_EQ(clean.out, "");
+  // A directory stands for its form files: every shipped form checks clean.
+  auto examples = RunTool({"check", "examples/"});
+  EXPECT_EQ(examples.status, 0);
+  EXPECT_EQ(examples.out, "");
+  // The read-back check runs with the others.
+  auto readBack = RunTool({"check", TestData("formats.form")});
+  EXPECT_EQ(readBack.status, 1);
+  EXPECT_NE(readBack.out.find("formats.form:9:32: warning OF401: A: the default 2.5 does not read back: the display "
+                              "line \"DOSE 2.5, 7.25\" gives \"0\": the keyword runs into the first value"),
+            std::string::npos)
+      << readBack.out;
   const std::string dir = broken_forms::DataDir();
   auto mixed = RunTool({"check", dir + "/unknown_setting.form", dir + "/unknown_word.form"});
   EXPECT_EQ(mixed.status, 2);
@@ -175,7 +186,7 @@ TEST(FormCommand, ValueListsAndReadLinesReportWhatHadNoEffect) {
   } cases[] = {
       {{"--set", "%P 4:OPEN, 9:1"}, "--set:1:12: warning OF301: no value field 9 in the form: the item has no effect\n"},
       {{"--set", "%P 1:X"},
-       "--set:1:4: warning OF302: field 1 (%V) is static: the editor sends no value for it, but the form takes \"X\"\n"},
+       "--set:1:4: warning OF302: field 1 (%V) is static: the editor sends no value for it, and the form keeps \"GRIPPER\"\n"},
       {{"--user-mode", "10", "--set", "%P 7:55"},
        "--set:1:4: warning OF302: field 7 (FORCE) is disabled: the editor sends no value for it, but the form takes \"55\"\n"},
       {{"--set", "%P 4:OPEN, 55"},
@@ -192,7 +203,7 @@ TEST(FormCommand, ValueListsAndReadLinesReportWhatHadNoEffect) {
        "--read: warning OF310: the line begins with \"GRAB\", not with the form's keyword \"GRIPPER\": the form reads "
        "its values all the same\n"},
       {{"--read", "GRIPPER(OPEN,80)"},
-       "--read: warning OF311: the line does not fit the form's parameters: it reads back as "
+       "--read: warning OF311: the line does not fit the form's parameters: it reads back as the display line "
        "\"GRIPPER(OPEN,80,0.5)\"\n"},
       // Blanks, case and the spelling of a number are no mismatch.
       {{"--read", "gripper(open, 80, 1.50)", "--set", "%P 11: 2.0"}, ""},
@@ -205,12 +216,37 @@ TEST(FormCommand, ValueListsAndReadLinesReportWhatHadNoEffect) {
     EXPECT_EQ(run.status, c.err.empty() ? 0 : 1);
     EXPECT_EQ(run.err, c.err);
   }
+  // A form of style NORMAL reads its display line: a line that comes back
+  // whole is no mismatch, one that does not is shown as the display line.
+  for (const auto& [line, err] : std::vector<std::pair<std::string, std::string>>{
+           {"TRAY , S=7mm", ""},
+           {"TRAY , S=70mm", "--read: warning OF311: the line does not fit the form's parameters: it reads back as the "
+                             "display line \"TRAY , S=9mm\"\n"}}) {
+    auto run = RunTool({"form", TestData("normal_style.form"), "--read", line});
+    EXPECT_EQ(run.err, err) << line;
+  }
   auto json = RunTool({"form", "examples/forms/gripper.form", "--set", "%P 9:1", "--set", "%P 7:5", "--json"});
   EXPECT_NE(json.out.find(R"j("callbackFlags":0,"findings":[{"code":"OF301","severity":"warning","file":"--set",)j"
                           R"j("line":1,"column":4,"message":"no value field 9 in the form: the item has no effect"}]})j"),
             std::string::npos)
       << json.out;
   EXPECT_NE(json.out.find(R"j("callbackFlags":2,"findings":[]})j"), std::string::npos) << json.out;
+}
+
+TEST(FormCommand, ValuesTheFormCannotWriteAreRefusedAndShownOnOneLine) {
+  auto run = RunTool({"form", "examples/packages/probe/probe.form", "--set", "%P 4:P2\rEND, 7:5", "--set",
+                      "%P 4:X\"Q", "--set", "%P 4:P2;A", "--json"});
+  EXPECT_EQ(run.status, 1);
+  for (const char* finding : {
+           R"j("line":1,"column":4,"message":"field 4 (POINT) refuses \"P2\\rEND\": a carriage return cannot stand in )j"
+           R"j(the form's texts; it keeps \"XPROBE1\""})j",
+           R"j("message":"field 4 (POINT) refuses \"X\"Q\": a double quote cannot stand in the form's texts; it keeps )j",
+           R"j("code":"OF307","severity":"warning","file":"--set","line":3,"column":4,"message":"field 4 (POINT) )j"
+           R"j(refuses \"P2;A\": a semicolon cannot stand in a name: it would begin a comment of the program line; )j",
+       }) {
+    EXPECT_NE(run.out.find(finding), std::string::npos) << finding << "\n" << run.out;
+  }
+  EXPECT_NE(run.out.find(R"j("programLine":"PROBE(XPROBE1,5)")j"), std::string::npos) << run.out;
 }
 
 }  // namespace

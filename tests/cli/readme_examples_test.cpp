@@ -91,7 +91,11 @@ TEST(ReadmeExamples, TheShownTouchUpIsWhatTheToolPrints) {
   fs::remove_all(dir);
   EXPECT_EQ(block.command, marker + "--point PICK --cartesian-tol 0 --rotation-tol 180");
   EXPECT_EQ(run.status, 0) << run.err;
-  EXPECT_EQ(run.out, block.output);
+  // The README shows the folder the tool was started in as $PWD.
+  std::string out = run.out;
+  const std::string started = fs::path(ORVAFORM_SOURCE_DIR).string();
+  for (auto at = out.find(started); at != std::string::npos; at = out.find(started, at)) out.replace(at, started.size(), "$PWD");
+  EXPECT_EQ(out, block.output);
 }
 
 TEST(ReadmeExamples, TheSampleFormFileWritesTheShippedGripperForm) {

@@ -81,7 +81,7 @@ struct Block {
 
 // "<!-- doc-test: exit 1 -->" adds {"exit", "1"}.
 bool ReadMarker(const std::string& line, std::map<std::string, std::string>& markers) {
-  static const std::regex marker(R"(^<!-- doc-test: (skip|covered by|exit|file|given)\s*(.*?)\s*-->\s*$)");
+  static const std::regex marker(R"(^\s*<!-- doc-test: (skip|covered by|exit|file|given)\s*(.*?)\s*-->\s*$)");
   std::smatch m;
   if (!std::regex_match(line, m, marker)) return false;
   markers[m[1]] = m[2];
@@ -97,9 +97,13 @@ std::vector<Block> BlocksOf(const std::string& page) {
   for (std::size_t i = 0; i < lines.size(); ++i) {
     const std::string& line = lines[i];
     if (ReadMarker(line, markers)) continue;
-    if (StartsWith(line, "```")) {
-      Block b{page, static_cast<int>(i) + 2, line.substr(3), {}, markers};
-      for (++i; i < lines.size() && !StartsWith(lines[i], "```"); ++i) b.lines.push_back(lines[i]);
+    const auto indent = line.find_first_not_of(' ');
+    if (indent != std::string::npos && line.compare(indent, 3, "```") == 0) {
+      // A fence may be indented (in a list item): so are its lines.
+      const std::string fence = line.substr(0, indent + 3);
+      Block b{page, static_cast<int>(i) + 2, line.substr(indent + 3), {}, markers};
+      for (++i; i < lines.size() && !StartsWith(lines[i], fence); ++i)
+        b.lines.push_back(lines[i].substr(std::min(indent, lines[i].find_first_not_of(' ') == std::string::npos ? lines[i].size() : lines[i].find_first_not_of(' '))));
       blocks.push_back(b);
       markers.clear();
       afterBlank = false;
@@ -137,11 +141,13 @@ struct ShellRun {
   std::string output;
 };
 
+std::string Quote(const std::string& text) { return "'" + std::regex_replace(text, std::regex("'"), "'\\''") + "'"; }
+
 ShellRun RunShell(const std::string& command, const fs::path& dir) {
   const fs::path tool = fs::path(ORVAFORM_CLI).parent_path();
   const std::string line = "cd '" + dir.string() + "' && PATH='" + tool.string() + "':\"$PATH\" && { " + command + "\n} 2>&1";
   ShellRun run;
-  FILE* pipe = popen(("/bin/sh -c '" + std::regex_replace(line, std::regex("'"), "'\\''") + "'").c_str(), "r");
+  FILE* pipe = popen(("/bin/sh -c " + Quote(line)).c_str(), "r");
   if (!pipe) return run;
   std::array<char, 4096> buffer{};
   for (std::size_t n; (n = std::fread(buffer.data(), 1, buffer.size(), pipe)) > 0;) run.output.append(buffer.data(), n);
@@ -196,7 +202,8 @@ void RunCommands(const Block& b, const WorkDir& work) {
   const int lastStatus = b.Has("exit") ? std::stoi(b.markers.at("exit")) : 0;
   for (std::size_t i = 0; i < steps.size(); ++i) {
     SCOPED_TRACE("$ " + steps[i].command);
-    const ShellRun run = RunShell(work.Localise(steps[i].command), work.path);
+    // A command that does not end fails the test instead of holding it.
+    const ShellRun run = RunShell("timeout 120 sh -c " + Quote(work.Localise(steps[i].command)), work.path);
     EXPECT_EQ(run.status, i + 1 == steps.size() ? lastStatus : 0) << run.output;
     if (IsSession(b)) {
       EXPECT_EQ(work.Unlocalise(run.output), steps[i].shown);

@@ -206,6 +206,21 @@ TEST_F(VirtualHostTest, OpeningABrokenDirectoryKeepsTheOldOne) {
   EXPECT_TRUE(Exists(u"/R1/PROG/COUNT"));
 }
 
+// A host that runs for weeks gets a notification with every touch-up: it
+// keeps only the latest.
+TEST_F(VirtualHostTest, NotificationsKeepTheLatestUpToTheirLimit) {
+  EXPECT_EQ(host_->NotificationLimit(), 1000u);
+  Text answer;
+  host_->NotificationLimit(3);
+  for (std::int32_t code = 1; code <= 5; ++code) host_->NotifyHost(code, answer);
+  EXPECT_EQ(host_->Notifications(), (std::vector<std::int32_t>{3, 4, 5}));
+  host_->NotificationLimit(1);
+  EXPECT_EQ(host_->Notifications(), std::vector<std::int32_t>{5});
+  host_->NotificationLimit(0);
+  host_->NotifyHost(6, answer);
+  EXPECT_TRUE(host_->Notifications().empty());
+}
+
 TEST_F(VirtualHostTest, FlagsNotificationsTouchUpAndFailures) {
   bool open = true;
   host_->IsInlineFormOpen(open);

@@ -5,6 +5,8 @@
 #include "OrvaForm/CFreeField.h"
 #include "OrvaForm/CNameField.h"
 #include "OrvaForm/CStaticField.h"
+#include "OrvaForm/CTools.h"
+#include "OrvaForm/InlineFormFormat.h"
 #include "field_fixture.h"
 
 using namespace OrvaForm;
@@ -169,8 +171,8 @@ TEST_F(TextFieldTest, NameFieldSetNextValuePassesHostFailuresAndSetsNothing) {
 
 TEST_F(TextFieldTest, StaticFieldTakesAnyTextAndWritesNeitherShortCutNorAscii) {
   auto f = Create<CStaticField>();
-  EXPECT_EQ(f->SetValue(u"a\u00a7,\"b"), u"");
-  EXPECT_EQ(f->GetValue(), u"a\u00a7,\"b");
+  EXPECT_EQ(f->SetValue(u"a\u00a7,b"), u"");
+  EXPECT_EQ(f->GetValue(), u"a\u00a7,b");
   parent->ShortCut(u"F2");
   parent->Enabled(false);
   ASSERT_TRUE(f->InitByAggregat(u"{STATIC: DEFAULT[] \"mm\"}", parent, host, queue, appTitle));
@@ -201,3 +203,37 @@ TEST_F(TextFieldTest, TextFieldsTakeTheirAttributesFromTheParent) {
 }
 
 }  // namespace
+
+// A value is written between quotes without escaping, and every text the
+// form writes is one line: a text field refuses a quote or a control
+// character, whatever the name or comment check says, and keeps its value.
+TEST_F(TextFieldTest, TextFieldsRefuseQuotesAndLineBreaksAndKeepTheirValue) {
+  const struct {
+    Text value;
+    bool nameOnly;  // refused by a name field, taken as a free or static text
+  } cases[] = {
+      {u"P2\rEND", false}, {u"P2\nDEF X()", false}, {u"X\"Q", false}, {u"A\tB", false},
+      {u"P\u0001", false}, {u"P\u0085", false},     {u"P\u2028Q", false}, {u"P2;x", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(ToUtf8(c.value));
+    auto name = Create<CNameField>();
+    name->Value(u"P1");
+    EXPECT_EQ(name->SetValue(c.value), u"P1");
+    EXPECT_EQ(name->GetValue(), u"P1");
+    auto free = Create<CFreeField>();
+    free->Value(u"old");
+    auto fixed = Create<CStaticField>();
+    fixed->Value(u"old");
+    free->SetValue(c.value);
+    fixed->SetValue(c.value);
+    const Text expected = c.nameOnly ? c.value : Text(u"old");
+    EXPECT_EQ(free->GetValue(), expected);
+    EXPECT_EQ(fixed->GetValue(), expected);
+    EXPECT_EQ(InlineFormat::UnwritableCharacter(c.value, true).has_value(), true);
+    EXPECT_EQ(InlineFormat::UnwritableCharacter(c.value, false).has_value(), !c.nameOnly);
+  }
+  // The name check itself keeps its answer for such names.
+  EXPECT_TRUE(SharedTools()->IsValidMOXName(u"P2;x"));
+  EXPECT_TRUE(SharedTools()->IsValidMOXName(u"X\"Q"));
+}

@@ -437,6 +437,49 @@ TEST(FormSetValue, ReturnsTheLastChangeAndCollectsCallbackFlags) {
   EXPECT_EQ(flags, 1);
 }
 
+// A value list is the operator's input: it may not change the keyword or
+// the brackets, nor carry a quote or a line break into a text field, which
+// would write further program lines or a description the host cannot read.
+TEST(FormSetValue, RefusesValuesThatWouldChangeTheShapeOfTheTexts) {
+  auto name = Create<CParam>();
+  name->InitAsName(u"N", u"P1");
+  auto form = MakeForm(CILF_STYLE_LIKE_UP, {name, FreeParam(u"F", u"f"), StaticParam(u"S", u"s")});
+  form->KeyWord(u"K");
+  auto fold = Create<CFold>();
+  fold->Add(u"%N/=%F");
+  form->Add(fold);
+  const Text description = form->GetFormated();
+  // %V 1 (its unit 2), "(" 3, N 4, separator 5, F 6, separator 7, S 8, ")" 9.
+  ASSERT_EQ(U8(form->GetVisibleParamByIndex(Variant(4))->Key()), "N");
+  ASSERT_EQ(U8(form->GetVisibleParamByIndex(Variant(8))->Key()), "S");
+  const Text line = form->GetValue();
+  ASSERT_EQ(U8(line), "K(P1,f,s)");
+  const Text lists[] = {
+      u"%P 4:P2\rEND",   u"%P 4:P2\nDEF X()", u"%P 4:X\"Q",  u"%P 4:P2;x",      u"%P 4:P\tQ",
+      u"%P 6:a\r\nb",    u"%P 6:\"",          u"%P 8:s\rEND", u"%P 1:END",        u"%P 1:K\rEND",
+      u"%P 3:)\rDEF X(", u"%P 9:)\r",         u"%P 6:\u2028",  u"%P 4:P\u001BQ",
+  };
+  for (const Text& list : lists) {
+    SCOPED_TRACE(U8(list));
+    std::int32_t flags = 0;
+    form->SetValue(list, flags);
+    EXPECT_EQ(form->GetValue(), line);
+    EXPECT_EQ(form->GetFormated(), description);
+    EXPECT_EQ(form->WhyValueRefused(*form->GetVisibleParamByIndex(Variant(list[3] - u'0')), list.substr(5)).empty(),
+              false);
+    Text code;
+    ASSERT_TRUE(fold->GetFormated(form, code, nullptr, u"APP", nullptr));
+    EXPECT_EQ(U8(code), "P1=f\r");
+  }
+  // The package's own keyword is refused aloud.
+  EXPECT_THROW(form->KeyWord(u"K\rEND"), Error);
+  EXPECT_THROW(form->Key(u"K\""), Error);
+  EXPECT_EQ(U8(form->KeyWord()), "K");
+  // What may stand in the texts is still taken, a static value included.
+  form->SetValue(u"%P 4:P2, 6:a;b, 8:t");
+  EXPECT_EQ(U8(form->GetValue()), "K(P2,a;b,t)");
+}
+
 // ---- Field numbers ---------------------------------------------------------------
 
 TEST(FormVisibleParam, FindsValueFieldsOnly) {

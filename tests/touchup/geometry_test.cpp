@@ -72,6 +72,35 @@ TEST(CellGeometryTest, DefaultArmForwardTransformation) {
   }
 }
 
+TEST(CellGeometryTest, LinksOfTheArmEndAtTheFlange) {
+  const KinematicModel arm = KinematicModel::Default();
+  const std::array<double, 6> home{0, -90, 90, 0, 0, 0};
+  const auto links = arm.Links(home);
+  // base, column top, shoulder, elbow, forearm offset up, wrist, flange (pointing down)
+  const std::vector<std::array<double, 3>> expected{{0, 0, 0},    {0, 0, 400},   {25, 0, 400},  {25, 0, 960},
+                                                    {25, 0, 995}, {540, 0, 995}, {540, 0, 915}};
+  ASSERT_EQ(links.size(), expected.size());
+  for (std::size_t i = 0; i < links.size(); ++i) {
+    SCOPED_TRACE(i);
+    for (std::size_t k = 0; k < 3; ++k) EXPECT_NEAR(links[i][k], expected[i][k], 1e-9);
+  }
+  // Any pose: the chain ends at the flange, and axis 1 turns every point about z.
+  const std::array<double, 6> pose{0, -60, 75, 30, -40, 15};
+  std::array<double, 6> turned = pose;
+  turned[0] = 90;
+  const auto straight = arm.Links(pose), round = arm.Links(turned);
+  const CellFrame flange = arm.Forward(turned);
+  EXPECT_NEAR(round.back()[0], flange.x, 1e-9);
+  EXPECT_NEAR(round.back()[1], flange.y, 1e-9);
+  EXPECT_NEAR(round.back()[2], flange.z, 1e-9);
+  ASSERT_EQ(straight.size(), round.size());
+  for (std::size_t i = 0; i < straight.size(); ++i) {
+    EXPECT_NEAR(round[i][0], -straight[i][1], 1e-9);
+    EXPECT_NEAR(round[i][1], straight[i][0], 1e-9);
+    EXPECT_NEAR(round[i][2], straight[i][2], 1e-9);
+  }
+}
+
 TEST(CellGeometryTest, ConfiguredPlanarArm) {
   KinematicModel arm;
   arm.joints[0] = DhJoint{0, 100, 0, 0, 1};

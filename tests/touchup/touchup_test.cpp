@@ -208,8 +208,15 @@ TEST_F(TouchUpTest, EpsilonRulesOfTheAngleCheck) {
       const LogEntry& log = cell_->Logbook()[0];
       EXPECT_EQ(log.module, u"TP_ORVA");
       EXPECT_EQ(log.instance, u"TPBASIS");
-      EXPECT_EQ(log.params(0), FromUtf8(Install().string()) + u"\\HMI\\Config\\Save\\"
-                                   u"CheckingPosCorrection.DLL.CheckingPosCorrection.Config.cfg ");
+      // The path as the library builds it, and the file it is on this machine.
+      const std::filesystem::path onDisk = Install() / "HMI/Config/Save/CheckingPosCorrection.DLL.CheckingPosCorrection.Config.cfg";
+      const Text written = FromUtf8(Install().string()) + u"\\HMI\\Config\\Save\\"
+                                                          u"CheckingPosCorrection.DLL.CheckingPosCorrection.Config.cfg";
+#if defined(_WIN32)
+      EXPECT_EQ(log.params(0), written + u" ");
+#else
+      EXPECT_EQ(log.params(0), written + u" (on this machine " + FromUtf8(onDisk.string()) + u") ");
+#endif
     } else {
       EXPECT_TRUE(LogKeys().empty());
     }

@@ -7,6 +7,7 @@
 #include "OrvaForm/CTools.h"
 #include "OrvaForm/Object.h"
 #include "OrvaForm/Variant.h"
+#include "FormStyles.h"
 
 namespace orvaform_cli {
 namespace {
@@ -244,16 +245,7 @@ std::string RenderPreviewPage(const PreviewForm& form, const std::string& title,
 <title>)" + HtmlEscape(title) + R"(</title>
 <style>
 body { font-family: sans-serif; background: #d8dde3; margin: 24px; }
-.pendant { background: #f4f6f8; border: 2px solid #5a6470; border-radius: 6px; padding: 10px 12px; display: inline-block; }
-.caption { font-size: 12px; color: #3c4650; margin-bottom: 6px; }
-.form { display: flex; flex-wrap: wrap; align-items: center; gap: 3px; font-family: monospace; font-size: 16px; }
-.static { padding: 3px 1px; white-space: pre; }
-input.value, select.value { font: inherit; padding: 2px 4px; border: 1px solid #5a6470; background: #fff; }
-.disabled { color: #8a9096; background: #e2e4e6 !important; border-color: #b0b4b8 !important; }
-.focus { outline: 3px solid #e08a00; outline-offset: 1px; }
-.program { font-family: monospace; font-size: 12px; color: #3c4650; margin-top: 8px; }
-.findings { font-family: monospace; font-size: 12px; color: #8a3a00; margin: 8px 0 0 0; padding-left: 18px; }
-</style>
+)" + std::string(kFormStyles) + R"(</style>
 </head>
 <body>
 <div class="pendant">

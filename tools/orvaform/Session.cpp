@@ -1,16 +1,20 @@
 #include "Session.h"
 
+#include <algorithm>
+
 #include "OrvaForm/CMessageQueue.h"
 #include "OrvaForm/Object.h"
 
 namespace orvaform_cli {
 
-Session::Session()
+Session::Session(std::size_t historyLimit)
     : sim_(OrvaForm::InstallVirtualCell()),
       host_(std::make_shared<OrvaForm::VirtualHost>(sim_->cell)),
       queue_(OrvaForm::Create<OrvaForm::CMessageQueue>()) {
-  // Every message a run raises must stay in the history for MessagesSince.
-  sim_->cell->HistoryLimit(1000000);
+  // The messages a step raises must stay in the history for MessagesSince.
+  sim_->cell->HistoryLimit(historyLimit);
+  // Nothing reads the control's journal of calls; kept, it would only grow.
+  sim_->behaviour->RecordCalls(false);
 }
 
 Session::~Session() {
@@ -23,13 +27,17 @@ Session::~Session() {
 
 void Session::Pump() const { sim_->pump->RunUntilIdle(); }
 
-std::size_t Session::Mark() const { return sim_->cell->History().size(); }
+std::uint64_t Session::Mark() const { return sim_->cell->ShownCount(); }
 
-std::vector<RaisedMessage> Session::MessagesSince(std::size_t mark, const SourcePlace& place) const {
+std::vector<RaisedMessage> Session::MessagesSince(std::uint64_t mark, const SourcePlace& place) const {
   Pump();
   std::vector<RaisedMessage> out;
   const auto& history = sim_->cell->History();
-  for (std::size_t i = mark; i < history.size(); ++i) {
+  // The history keeps the latest items only: those shown since the mark
+  // that it still holds are its last ones.
+  const std::uint64_t shown = sim_->cell->ShownCount() - mark;
+  const std::size_t kept = static_cast<std::size_t>(std::min<std::uint64_t>(shown, history.size()));
+  for (std::size_t i = history.size() - kept; i < history.size(); ++i) {
     const auto& item = history[i];
     RaisedMessage m;
     m.place = place;

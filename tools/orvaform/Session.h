@@ -7,6 +7,7 @@
 //   field->InitByAggregat(clause, param, session.Host(), session.Queue(), session.AppTitle());
 //   for (auto& m : session.MessagesSince(mark, where)) ...   // key, module, parameters, text
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -37,7 +38,11 @@ struct RaisedMessage {
 class Session {
  public:
   // Installs the virtual cell for this process; the destructor removes it.
-  Session();
+  // The cell's history keeps the latest historyLimit shown items: enough
+  // for the messages of the largest step between Mark and MessagesSince.
+  explicit Session(std::size_t historyLimit = kRunHistory);
+  // A run of the tool reads a whole form file in one step.
+  static constexpr std::size_t kRunHistory = 1000000;
   ~Session();
   Session(const Session&) = delete;
   Session& operator=(const Session&) = delete;
@@ -50,9 +55,9 @@ class Session {
   // Delivers every pending event of the cell.
   void Pump() const;
   // A position in the cell's message history.
-  std::size_t Mark() const;
+  std::uint64_t Mark() const;
   // Pumps, then returns the messages shown since mark, each placed at place.
-  std::vector<RaisedMessage> MessagesSince(std::size_t mark, const SourcePlace& place) const;
+  std::vector<RaisedMessage> MessagesSince(std::uint64_t mark, const SourcePlace& place) const;
 
  private:
   std::shared_ptr<OrvaForm::VirtualCellInstallation> sim_;

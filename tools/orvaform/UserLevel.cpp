@@ -8,6 +8,8 @@
 #include <stdexcept>
 #include <string>
 
+#include "platform/FileAccess.h"
+
 #if defined(_WIN32)
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
@@ -78,10 +80,19 @@ class UserLevelRegistry::Store {
  public:
   explicit Store(int level) {
     dir_ = MakeTempDirectory();
+    // The user's own store (an installation folder, say) still answers;
+    // the user level given here comes after it and so wins.
+    std::string own;
+    if (const char* given = std::getenv("ORVAFORM_REGISTRY"); given && *given) {
+      own = OrvaForm::platform::TryReadFileBytes(given).value_or("");
+      const auto firstLineEnd = own.find('\n');
+      own = firstLineEnd == std::string::npos ? std::string() : own.substr(firstLineEnd + 1);
+    }
     std::ofstream out(dir_ / "registry.reg", std::ios::binary);
     char hex[16];
     std::snprintf(hex, sizeof hex, "%08x", static_cast<unsigned>(level));
     out << "REGEDIT4\r\n\r\n"
+        << own << "\r\n"
         << "[HKEY_CURRENT_USER\\" << kUserModeKey << "]\r\n"
         << "\"ActUserMode\"=dword:" << hex << "\r\n";
     out.close();

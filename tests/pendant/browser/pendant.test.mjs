@@ -147,11 +147,11 @@ try {
   await page.locator('#watch tr[data-name="GRIPPER_SHUT"] .value', { hasText: 'TRUE' }).waitFor();
   await second.locator('#key-GRIP_OPEN .bottom', { hasText: 'TRUE' }).waitFor();
 
-  // Texts are shown as text: a name with markup stays a name.
+  // Texts are shown as text: a name with markup, refused as unknown, stays a name.
   await page.fill('#watch-name', '<b>X</b>');
   await page.keyboard.press('Enter');
-  await page.locator('#watch tr td.name', { hasText: '<b>X</b>' }).waitFor();
-  assert.equal(await page.locator('#watch b').count(), 0);
+  await page.locator('#status.error', { hasText: 'no variable <b>X</b>' }).waitFor();
+  assert.equal(await page.locator('#status b, #watch b').count(), 0);
 
   // A dialog answered and a message acknowledged in the message window.
   await page.click('#key-PROBE_ASK');

@@ -109,9 +109,9 @@ class PendantWriter : public Writer {
   explicit PendantWriter(const fs::path& dir)
       : session_({dir / "programs", fs::path(ORVAFORM_SOURCE_DIR) / "examples/packages", true}) {}
   bool Write(long turn) override {
-    session_.OpenForm({{"program", "R1/Program/pick.src"}, {"entry", 2}});
-    session_.SetValue({{"list", turn % 2 == 0 ? "%P 7:40" : "%P 7:65"}});
-    session_.Accept();
+    const auto formId = session_.OpenForm({{"program", "R1/Program/pick.src"}, {"entry", 2}})["formId"];
+    session_.SetValue({{"formId", formId}, {"list", turn % 2 == 0 ? "%P 7:40" : "%P 7:65"}});
+    session_.Accept({{"formId", formId}});
     session_.Pump();
     return true;
   }

@@ -168,4 +168,75 @@ std::vector<Package> ReadPackages(const fs::path& dir) {
   return packages;
 }
 
+namespace {
+
+// The package in folder; a problem is added to report and makes it unloaded.
+Package ReadOnePackage(const fs::path& folder, PackageReport& report) {
+  std::error_code ec;
+  Package package;
+  package.name = folder.filename().string();
+  report.name = package.name;
+  auto problem = [&report](std::string code, std::string text) {
+    report.findings.push_back({std::move(code), true, std::move(text)});
+    report.loaded = false;
+  };
+  std::vector<fs::path> forms;
+  for (const auto& entry : fs::directory_iterator(folder, ec)) {
+    if (entry.is_regular_file() && entry.path().extension() == ".form") forms.push_back(entry.path());
+  }
+  std::sort(forms.begin(), forms.end());
+  for (const auto& form : forms) {
+    try {
+      if (fs::file_size(form, ec) > OrvaForm::kMaxFormFileBytes) Fail({form.string()}, "the form file is too large");
+      std::string text = OrvaForm::platform::ReadFileBytes(form);
+      auto read = OrvaForm::ReadFormText(text, form.string());
+      for (const auto& d : read.diagnostics) {
+        const bool error = d.severity == OrvaForm::FormDiagnostic::Severity::Error;
+        report.findings.push_back({d.code, error, d.Describe()});
+        if (error) report.loaded = false;
+      }
+      if (!read.Usable()) {
+        if (report.loaded) problem("", form.string() + ": the form cannot be built");
+        continue;
+      }
+      package.forms.push_back({package.name + "/" + form.filename().string(), std::move(text), read.definition});
+    } catch (const std::exception& e) {
+      problem("", e.what());
+    }
+  }
+  const fs::path keyFile = folder / "statuskeys.txt";
+  if (fs::is_regular_file(keyFile, ec)) {
+    try {
+      if (fs::file_size(keyFile, ec) > kMaxPackageFileBytes) {
+        Fail({keyFile.string(), 0}, "the status-key file is larger than 1 MB");
+      }
+      package.keys = ParseStatusKeys(OrvaForm::platform::ReadFileBytes(keyFile), keyFile.string(), folder);
+    } catch (const std::exception& e) {
+      problem("", e.what());
+    }
+  }
+  return package;
+}
+
+}  // namespace
+
+PackageLoad LoadPackages(const fs::path& dir) {
+  std::error_code ec;
+  if (!fs::is_directory(dir, ec)) Fail({dir.string(), 0}, "no packages folder");
+  std::vector<fs::path> folders;
+  for (const auto& entry : fs::directory_iterator(dir)) {
+    if (entry.is_directory()) folders.push_back(entry.path());
+  }
+  std::sort(folders.begin(), folders.end());
+  PackageLoad load;
+  for (const auto& folder : folders) {
+    PackageReport report;
+    Package package = ReadOnePackage(folder, report);
+    if (package.forms.empty() && package.keys.empty() && report.findings.empty()) continue;
+    if (report.loaded) load.packages.push_back(std::move(package));
+    load.reports.push_back(std::move(report));
+  }
+  return load;
+}
+
 }  // namespace orvaform_pendant

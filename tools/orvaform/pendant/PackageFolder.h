@@ -69,6 +69,31 @@ inline constexpr std::size_t kMaxPackageFileBytes = std::size_t{1} << 20;
 // problem.
 std::vector<Package> ReadPackages(const std::filesystem::path& dir);
 
+// What the reader found in one package folder: the checker's findings on
+// its form files and the problems of its status-key file, each as the
+// checker prints it. A package with an error is not loaded; the others are.
+struct PackageFinding {
+  std::string code;  // the checker's code ("OF203"); "" for a status-key file's problem
+  bool error = false;
+  std::string text;  // "file:line:column: warning OF203: ..."
+};
+
+struct PackageReport {
+  std::string name;
+  bool loaded = true;
+  std::vector<PackageFinding> findings;
+};
+
+struct PackageLoad {
+  std::vector<Package> packages;       // the loaded ones
+  std::vector<PackageReport> reports;  // every package folder, in name order
+};
+
+// Reads every package below dir as ReadPackages does, but a broken package
+// is reported and left out rather than ending the read. Throws
+// orvaform_cli::FormFileError only when dir is no folder.
+PackageLoad LoadPackages(const std::filesystem::path& dir);
+
 // Reads a status-key file's text; pictures are looked for in folder.
 std::vector<PackageKey> ParseStatusKeys(std::string_view utf8, const std::string& file,
                                         const std::filesystem::path& folder);

@@ -13,6 +13,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
+constexpr std::size_t kSessionHistory = 1000;
+constexpr std::size_t kSessionLogbook = 1000;
+
 fs::path MakeCopy(const fs::path& programs) {
   std::string pattern = (fs::temp_directory_path() / "orvaform-pendant-XXXXXX").string();
   if (!mkdtemp(pattern.data())) throw std::runtime_error("cannot make a temporary directory for the copy");
@@ -55,7 +58,11 @@ PendantCell::PendantCell(const PendantOptions& options) : options_(options) {
     root_ = fs::canonical(copy_);
   }
   userLevel_ = std::make_unique<orvaform_cli::UserLevelRegistry>(options.userLevel);
-  session_ = std::make_unique<orvaform_cli::Session>();
+  // A session runs for weeks: its cell keeps only the latest of its past
+  // (the page shows the latest 50 logbook entries, and reading a package
+  // form looks at the messages it raised).
+  session_ = std::make_unique<orvaform_cli::Session>(kSessionHistory);
+  session_->Cell().LogbookLimit(kSessionLogbook);
   session_->Host()->OpenProgramDirectory(root_);
 }
 

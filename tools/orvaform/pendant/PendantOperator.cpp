@@ -1,6 +1,8 @@
 #include "PendantOperator.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <utility>
 #include <functional>
 
 #include "OrvaForm/CMsgData.h"
@@ -42,6 +44,7 @@ struct PendantOperator::KeyState {
 
 struct PendantOperator::WatchState {
   std::string name;
+  std::string program;  // whose data file the name is looked up in; "" for the global data
   std::string value;
   std::string error;
   std::shared_ptr<OrvaForm::CSetInfoCmd> command;
@@ -86,6 +89,12 @@ PendantOperator::~PendantOperator() {
   watches_.clear();
   keys_.clear();
   bars_.clear();
+}
+
+void PendantOperator::ReloadKeys() {
+  keys_.clear();
+  bars_.clear();
+  LoadKeys();
 }
 
 void PendantOperator::LoadKeys() {
@@ -213,24 +222,62 @@ void PendantOperator::OnKeyDown(std::size_t index) {
   }
 }
 
+namespace {
+
+// The program a watch request names: "" for none (no member, null or "").
+std::string WatchedProgram(const Json& request) {
+  if (!request.is_object() || !request.contains("program") || request["program"].is_null()) return {};
+  return TextMember(request, "program");
+}
+
+// The program a watch request names and its module.
+std::pair<std::string, Text> WatchProgram(const PendantCell& cell, const Json& request) {
+  const auto program = WatchedProgram(request);
+  if (program.empty()) return {};
+  return {program, cell.FindProgram(program).module};
+}
+
+}  // namespace
+
 Json PendantOperator::Watch(const Json& request) {
   const auto name = TextMember(request, "name");
   if (name.empty() || name.size() > 200) throw RequestError(400, "a variable name has 1 to 200 characters");
+  const auto [program, module] = WatchProgram(cell_, request);
   for (const auto& w : watches_) {
-    if (LowerCopy(w->name) == LowerCopy(name)) return WatchPart();
+    if (LowerCopy(w->name) == LowerCopy(name) && w->program == program) return WatchPart();
   }
   if (watches_.size() >= kMaxWatches) {
     throw RequestError(400, "the watch list holds " + std::to_string(kMaxWatches) + " variables at most");
   }
-  StartWatch(name);
+  const auto known = cell_.Workbench().Cell().Evaluate(module, FromUtf8(name));
+  if (!known.ok) {
+    throw RequestError(404, "no variable " + name + (program.empty() ? "" : " in the data of " + program) +
+                                " or the global data (" + Utf8(known.error.key) + ")");
+  }
+  StartWatch(name, program, module);
   return WatchPart();
 }
 
-void PendantOperator::StartWatch(const std::string& name) {
+Json PendantOperator::Unwatch(const Json& request) {
+  const auto name = TextMember(request, "name");
+  const auto program = WatchedProgram(request);  // the program may be gone from disk meanwhile
+  const auto found = std::find_if(watches_.begin(), watches_.end(), [&](const auto& w) {
+    return LowerCopy(w->name) == LowerCopy(name) && w->program == program;
+  });
+  if (found == watches_.end()) throw RequestError(404, "the watch list has no " + name);
+  // The channel keeps a watch job running until it is aborted (a job that
+  // ended already has nothing to abort).
+  if ((*found)->command) (void)(*found)->command->Abort();
+  watches_.erase(found);
+  return WatchPart();
+}
+
+void PendantOperator::StartWatch(const std::string& name, const std::string& program, const Text& module) {
   auto state = std::make_unique<WatchState>();
   state->name = name;
+  state->program = program;
   state->receiver = std::make_shared<WatchReceiver>(state->value, state->error);
-  state->command = Create<OrvaForm::CCmdFactory>()->DoSetInfo(u"", FromUtf8(name), u"");
+  state->command = Create<OrvaForm::CCmdFactory>()->DoSetInfo(module, FromUtf8(name), u"");
   if (!state->command) throw RequestError(400, "the variable " + name + " cannot be watched");
   state->command->Connect(state->receiver);
   watches_.push_back(std::move(state));
@@ -290,7 +337,10 @@ Json PendantOperator::KeysPart() const {
 
 Json PendantOperator::WatchPart() const {
   Json items = Json::array();
-  for (const auto& w : watches_) items.push_back({{"name", w->name}, {"value", w->value}, {"error", w->error}});
+  for (const auto& w : watches_) {
+    items.push_back({{"name", w->name}, {"program", w->program.empty() ? Json() : Json(w->program)},
+                     {"value", w->value}, {"error", w->error}});
+  }
   return items;
 }
 

@@ -24,7 +24,13 @@ class PendantOperator {
   Json Acknowledge(const Json& request);   // {"handle"}; 0 acknowledges every quit message
   Json AnswerDialog(const Json& request);  // {"handle", "answer"}
   Json PressKey(const Json& request);      // {"key"}
-  Json Watch(const Json& request);         // {"name"}
+  // {"name", "program"}: a variable of the program's data file, or a
+  // global one; a name the cell does not know is refused with 404.
+  Json Watch(const Json& request);
+  Json Unwatch(const Json& request);       // {"name", "program"}
+
+  // The packages were read again: their keys replace the old ones.
+  void ReloadKeys();
 
   Json MessagesPart() const;
   Json LogbookPart() const;
@@ -39,7 +45,7 @@ class PendantOperator {
 
   void LoadKeys();
   void OnKeyDown(std::size_t index);
-  void StartWatch(const std::string& name);
+  void StartWatch(const std::string& name, const std::string& program, const OrvaForm::Text& module);
 
   PendantCell& cell_;
   PendantPackages& packages_;

@@ -7,8 +7,56 @@ namespace orvaform_pendant {
 using OrvaForm::Text;
 using OrvaForm::ToUtf8;
 
+namespace fs = std::filesystem;
+
+namespace {
+
+// The most files of the packages folder looked at for changes.
+constexpr std::size_t kMaxWatchedFiles = 10000;
+
+}  // namespace
+
 PendantPackages::PendantPackages(PendantCell& cell) : cell_(cell) {
-  if (!cell.Options().packages.empty()) packages_ = ReadPackages(cell.Options().packages);
+  if (cell.Options().packages.empty()) return;
+  stamps_ = ReadStamps();
+  auto load = LoadPackages(cell.Options().packages);
+  packages_ = std::move(load.packages);
+  reports_ = std::move(load.reports);
+}
+
+PendantPackages::Stamps PendantPackages::ReadStamps() const {
+  Stamps stamps;
+  std::error_code ec;
+  fs::recursive_directory_iterator it(cell_.Options().packages, ec), end;
+  for (; !ec && it != end && stamps.size() < kMaxWatchedFiles; it.increment(ec)) {
+    if (it.depth() > 1) {
+      it.disable_recursion_pending();
+      continue;
+    }
+    if (auto stamp = OrvaForm::platform::StampOf(it->path())) stamps[it->path()] = *stamp;
+  }
+  return stamps;
+}
+
+bool PendantPackages::ReloadIfChanged() {
+  if (cell_.Options().packages.empty()) return false;
+  auto stamps = ReadStamps();
+  if (stamps == stamps_) return false;
+  stamps_ = std::move(stamps);
+  Load();
+  return true;
+}
+
+void PendantPackages::Load() {
+  try {
+    auto load = LoadPackages(cell_.Options().packages);
+    packages_ = std::move(load.packages);
+    reports_ = std::move(load.reports);
+    loadProblem_.clear();
+  } catch (const std::exception& e) {
+    loadProblem_ = e.what();
+  }
+  ++generation_;
 }
 
 const PackageForm* PendantPackages::Find(const std::string& keyword) const {
@@ -47,6 +95,20 @@ Json PendantPackages::FormsPart() const {
     }
   }
   return forms;
+}
+
+Json PendantPackages::PackagesPart() const {
+  Json packages = Json::array();
+  for (const auto& report : reports_) {
+    Json findings = Json::array();
+    for (const auto& f : report.findings) {
+      findings.push_back({{"code", f.code}, {"severity", f.error ? "error" : "warning"}, {"text", f.text}});
+    }
+    packages.push_back({{"package", report.name}, {"loaded", report.loaded}, {"findings", std::move(findings)}});
+  }
+  Json part = {{"generation", generation_}, {"packages", std::move(packages)}, {"forms", FormsPart()}};
+  if (!loadProblem_.empty()) part["problem"] = loadProblem_;
+  return part;
 }
 
 }  // namespace orvaform_pendant

@@ -3,9 +3,12 @@
 #include <cmath>
 #include <set>
 
+#include "FormRun.h"
 #include "OrvaForm/Object.h"
 #include "OrvaForm/Text.h"
+#include "OrvaForm/Error.h"
 #include "platform/FileAccess.h"
+#include "simulator/CellGeometry.h"
 
 namespace orvaform_pendant {
 
@@ -57,12 +60,18 @@ struct PendantRobot::TouchUpRun {
   std::shared_ptr<OrvaForm::CTouchUp> touchUp;
   std::shared_ptr<TouchUpReceiver> receiver;
   std::map<std::string, std::vector<std::string>> before;
+  std::size_t messageMark = 0;  // the cell's message history when it began
+  std::size_t logMark = 0;      // and its logbook
 };
 
-class PendantRobot::TouchUpReceiver : public OrvaForm::ITouchUp {
+// Takes the touch-up's answer record (given when the dialog was answered)
+// and its end (raised on every way it ends, a refusal too).
+class PendantRobot::TouchUpReceiver : public OrvaForm::ITouchUp, public OrvaForm::CTouchUpEvents {
  public:
   void AnswerObject(OrvaForm::CTouchUpAnswerPtr& objAnswer) override { answer = objAnswer; }
+  void AnswerEvent() override { ended = true; }
   OrvaForm::CTouchUpAnswerPtr answer;
+  bool ended = false;
 };
 
 PendantRobot::PendantRobot(PendantCell& cell) : cell_(cell) {}
@@ -112,6 +121,9 @@ Json PendantRobot::TouchUp(const Json& request) {
   run->touchUp = Create<OrvaForm::CTouchUp>();
   run->receiver = std::make_shared<TouchUpReceiver>();
   run->touchUp->m_AnswerObject(run->receiver);
+  run->touchUp->Connect(std::static_pointer_cast<OrvaForm::CTouchUpEvents>(run->receiver));
+  run->messageMark = session.Mark();
+  run->logMark = session.Cell().Logbook().size();
   // The motion runs in the cell's current tool, base and interpolation mode.
   const auto ipoMode = session.Cell().Evaluate(u"", u"$IPO_MODE");
   run->touchUp->Init(path, FromUtf8(point), u"$TOOL", u"$BASE", ipoMode.ok ? ipoMode.value : Text(), 2, 1);
@@ -126,19 +138,44 @@ Json PendantRobot::TouchUp(const Json& request) {
   if (!shown) {
     session.Pump();
     FinishTouchUp();
+    if (!touchUp_ && lastTouchUp_) {
+      // Refused at once: the answer carries the reasons and the changes.
+      Json answer = *lastTouchUp_;
+      answer["dialogShown"] = false;
+      return answer;
+    }
   }
   return {{"point", point}, {"dialogShown", shown}};
 }
 
 void PendantRobot::FinishTouchUp() {
-  if (!touchUp_ || !touchUp_->receiver->answer) return;
+  if (!touchUp_ || (!touchUp_->receiver->ended && !touchUp_->receiver->answer)) return;
+  const auto& session = cell_.Workbench();
   const auto& answer = touchUp_->receiver->answer;
+  const bool touched = answer && answer->TouchUp();
+  // The reasons as "orvaform touchup" prints them.
+  const orvaform_cli::SourcePlace place{"touchup", 0, 0};
+  Json messages = Json::array();
+  for (const auto& m : session.MessagesSince(touchUp_->messageMark, place)) {
+    Json parameters = Json::array();
+    for (const auto& p : m.parameters) parameters.push_back(Utf8(p));
+    messages.push_back({{"key", Utf8(m.key)}, {"module", Utf8(m.module)}, {"parameters", std::move(parameters)},
+                        {"text", Utf8(m.text)}, {"line", orvaform_cli::DescribeMessage(m).substr(place.file.size() + 2)}});
+  }
+  Json logbook = Json::array();
+  const auto& log = session.Cell().Logbook();
+  for (std::size_t i = std::min(touchUp_->logMark, log.size()); i < log.size(); ++i) {
+    logbook.push_back({{"key", Utf8(log[i].key)}, {"module", Utf8(log[i].module)}, {"text", Utf8(log[i].text)}});
+  }
   Json result = {{"program", touchUp_->program},
                  {"point", touchUp_->point},
-                 {"touchedUp", answer->TouchUp()},
-                 {"newPosition", Utf8(answer->NewPos())},
-                 {"oldPosition", Utf8(answer->OldPos())},
-                 {"changes", LineChanges(touchUp_->before, FileLines(cell_.Root()))}};
+                 {"touchedUp", touched},
+                 {"newPosition", touched ? Utf8(answer->NewPos()) : std::string()},
+                 {"oldPosition", touched ? Utf8(answer->OldPos()) : std::string()},
+                 {"messages", std::move(messages)},
+                 {"logbook", std::move(logbook)},
+                 {"changes", LineChanges(touchUp_->before, FileLines(cell_.Root()))},
+                 {"number", ++finished_}};
   lastTouchUp_ = std::move(result);
   touchUp_.reset();
 }
@@ -151,8 +188,23 @@ Json PendantRobot::RobotPart() const {
   };
   Json axes = Json::array();
   for (double a : cell.Axes().axes) axes.push_back(a);
+  // The arm for the page's drawing, in world coordinates: its links from
+  // the cell's kinematics and the tool's point on the flange.
+  Json links = Json::array();
+  for (const auto& p : cell.Kinematics().Links(cell.Axes().axes)) links.push_back({p[0], p[1], p[2]});
+  Json tcp = links.back();
+  try {
+    const auto ipo = cell.Evaluate(u"", u"$IPO_MODE");
+    if (!(ipo.ok && OrvaForm::VirtualCell::IsExternalTcp(ipo.value))) {
+      const auto point = OrvaForm::Compose(cell.Kinematics().Forward(cell.Axes().axes), cell.FrameOf(u"", u"", u"$TOOL"));
+      tcp = {point.x, point.y, point.z};
+    }
+  } catch (const OrvaForm::Error&) {
+    // No tool frame to read: the flange is the tool's point.
+  }
   return {{"axes", std::move(axes)}, {"position", value(u"$POS_ACT")}, {"tool", value(u"$TOOL")},
-          {"base", value(u"$BASE")}, {"ipoMode", value(u"$IPO_MODE")}};
+          {"base", value(u"$BASE")}, {"ipoMode", value(u"$IPO_MODE")}, {"links", std::move(links)},
+          {"tcp", std::move(tcp)}};
 }
 
 }  // namespace orvaform_pendant

@@ -20,7 +20,11 @@ class PendantRobot {
   PendantRobot& operator=(const PendantRobot&) = delete;
 
   Json Jog(const Json& request);      // {"axes": [a1..a6]}
-  Json TouchUp(const Json& request);  // {"program", "entry"}
+  // {"program", "entry"}. A touch-up the cell refuses at once answers its
+  // outcome (the reasons, the changes to the files); one that asks the
+  // operator ends when the dialog is answered. Either way the next one can
+  // start.
+  Json TouchUp(const Json& request);
   // Takes the answer of a touch-up in progress, once it came.
   void FinishTouchUp();
 
@@ -35,6 +39,7 @@ class PendantRobot {
   PendantCell& cell_;
   std::unique_ptr<TouchUpRun> touchUp_;
   std::optional<Json> lastTouchUp_;
+  std::uint64_t finished_ = 0;  // touch-ups ended so far
 };
 
 }  // namespace orvaform_pendant

@@ -5,6 +5,7 @@
 // PendantRoutes.cpp. The event stream (/api/events) is not in the table:
 // it is no call but an open answer the server keeps writing to.
 #include <span>
+#include <string>
 #include <string_view>
 
 #include "PendantSession.h"
@@ -28,5 +29,10 @@ const ApiRoute* FindRoute(std::string_view method, std::string_view path);
 bool KnownPath(std::string_view path);
 
 inline constexpr std::string_view kEventsPath = "/api/events";
+
+// Every request is served under the stable prefix /api/v1/ and, for pages
+// and scripts of before it, under /api/: the table holds the latter, and
+// this maps "/api/v1/x" to "/api/x" (any other path stays as it is).
+std::string UnversionedApiPath(const std::string& path);
 
 }  // namespace orvaform_pendant

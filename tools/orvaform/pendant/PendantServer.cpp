@@ -421,12 +421,13 @@ void Connection::OnHeader(const beast::error_code& ec) {
   Route(*path, question == std::string_view::npos ? std::string() : std::string(target.substr(question + 1)));
 }
 
-void Connection::Route(const std::string& path, const std::string& query) {
+void Connection::Route(const std::string& address, const std::string& query) {
   const std::string method(Header().method_string());
-  if (path.rfind("/api/", 0) != 0) {
-    if (method != "GET" && method != "HEAD") return Refuse(405, method + " is not served for " + path);
-    return ServeFile(path);
+  if (address.rfind("/api/", 0) != 0) {
+    if (method != "GET" && method != "HEAD") return Refuse(405, method + " is not served for " + address);
+    return ServeFile(address);
   }
+  const std::string path = UnversionedApiPath(address);
   std::string given(Header()[kTokenHeader]);
   if (path == kEventsPath && Header().find(kTokenHeader) == Header().end()) {
     const auto pairs = ParseQuery(query);
@@ -643,6 +644,10 @@ void PendantServer::Loop::OnAccept(const beast::error_code& ec, tcp::socket sock
     socket.close(ignored);
   } else {
     full = false;
+    // Answers are written as header and body: without this a kept-alive
+    // connection waits for the client's delayed acknowledgement between them.
+    beast::error_code ignored;
+    socket.set_option(tcp::no_delay(true), ignored);
     auto connection = std::make_shared<Connection>(*this, std::move(socket));
     connections.push_back(connection);
     connection->Begin();

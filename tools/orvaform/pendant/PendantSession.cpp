@@ -1,5 +1,9 @@
 #include "PendantSession.h"
 
+#include <ctime>
+
+#include "OrvaForm/CMsgData.h"
+
 #include "PendantCell.h"
 #include "PendantEditor.h"
 #include "PendantOperator.h"
@@ -8,6 +12,37 @@
 
 namespace orvaform_pendant {
 
+namespace {
+
+// The most journal entries kept; older ones leave the page's list.
+constexpr std::size_t kJournalLength = 500;
+// How often the files on disk are looked at.
+constexpr auto kFileLookInterval = std::chrono::milliseconds(250);
+
+std::string NowText() {
+  const auto now = std::chrono::system_clock::now();
+  const std::time_t seconds = std::chrono::system_clock::to_time_t(now);
+  const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000;
+  std::tm local{};
+  localtime_r(&seconds, &local);
+  char text[40];
+  std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &local);
+  char withMs[48];
+  std::snprintf(withMs, sizeof withMs, "%s.%03d", text, static_cast<int>(ms));
+  return withMs;
+}
+
+const char* KindOf(std::int32_t type) {
+  switch (type) {
+    case OrvaForm::eMessageTypeQuitt: return "quit";
+    case OrvaForm::eMessageTypeState: return "state";
+    case OrvaForm::eMessageTypeDialog: return "dialog";
+    default: return "info";
+  }
+}
+
+}  // namespace
+
 PendantSession::PendantSession(const PendantOptions& options) {
   cell_ = std::make_unique<PendantCell>(options);
   packages_ = std::make_unique<PendantPackages>(*cell_);
@@ -15,6 +50,7 @@ PendantSession::PendantSession(const PendantOptions& options) {
   operator_ = std::make_unique<PendantOperator>(*cell_, *packages_);
   robot_ = std::make_unique<PendantRobot>(*cell_);
   cell_->Workbench().Pump();
+  journalMark_ = cell_->Workbench().Mark();
 }
 
 PendantSession::~PendantSession() {
@@ -28,20 +64,131 @@ PendantSession::~PendantSession() {
 
 const std::filesystem::path& PendantSession::ProgramRoot() const { return cell_->Root(); }
 
-Json PendantSession::Program(const std::string& program) { return editor_->Program(program); }
-Json PendantSession::OpenForm(const Json& request) { return editor_->OpenForm(request); }
-Json PendantSession::InsertForm(const Json& request) { return editor_->InsertForm(request); }
-Json PendantSession::SetValue(const Json& request) { return editor_->SetValue(request); }
-Json PendantSession::Accept() { return editor_->Accept(); }
-Json PendantSession::Cancel() { return editor_->Cancel(); }
+Json PendantSession::Run(std::string source, const std::function<Json()>& work) {
+  CollectJournal();  // what came before belongs to the source before
+  source_ = std::move(source);
+  try {
+    Json answer = work();
+    CollectJournal();
+    return answer;
+  } catch (...) {
+    CollectJournal();
+    throw;
+  }
+}
 
-Json PendantSession::Acknowledge(const Json& request) { return operator_->Acknowledge(request); }
-Json PendantSession::AnswerDialog(const Json& request) { return operator_->AnswerDialog(request); }
-Json PendantSession::PressKey(const Json& request) { return operator_->PressKey(request); }
-Json PendantSession::Watch(const Json& request) { return operator_->Watch(request); }
+Json PendantSession::Program(const std::string& program) {
+  // Drawing the display lines reads every command with its form.
+  return Run("program " + program, [&] { return editor_->Program(program); });
+}
+Json PendantSession::OpenForm(const Json& request) {
+  return Run("form", [&] {
+    Json view = editor_->OpenForm(request);
+    source_ = "form " + editor_->OpenKey();
+    return view;
+  });
+}
+Json PendantSession::InsertForm(const Json& request) {
+  return Run("form", [&] {
+    Json view = editor_->InsertForm(request);
+    source_ = "form " + editor_->OpenKey();
+    return view;
+  });
+}
+Json PendantSession::SetValue(const Json& request) {
+  return Run("form " + editor_->OpenKey(), [&] { return editor_->SetValue(request); });
+}
+Json PendantSession::Accept(const Json& request) {
+  return Run("folds of " + editor_->OpenKey(), [&] { return editor_->Accept(request); });
+}
+Json PendantSession::Cancel(const Json& request) {
+  return Run("form " + editor_->OpenKey(), [&] { return editor_->Cancel(request); });
+}
 
-Json PendantSession::Jog(const Json& request) { return robot_->Jog(request); }
-Json PendantSession::TouchUp(const Json& request) { return robot_->TouchUp(request); }
+Json PendantSession::Acknowledge(const Json& request) {
+  return Run(source_, [&] { return operator_->Acknowledge(request); });
+}
+Json PendantSession::AnswerDialog(const Json& request) {
+  // The messages an answer brings belong to what asked the question.
+  std::string source = source_;
+  if (request.is_object() && request.contains("handle") && request["handle"].is_number_integer()) {
+    const auto asked = dialogSources_.find(request["handle"].get<std::int64_t>());
+    if (asked != dialogSources_.end()) source = asked->second;
+  }
+  return Run(std::move(source), [&] { return operator_->AnswerDialog(request); });
+}
+Json PendantSession::PressKey(const Json& request) {
+  const std::string key = request.is_object() && request.contains("key") && request["key"].is_string()
+                              ? request["key"].get<std::string>()
+                              : std::string();
+  return Run("key " + key, [&] { return operator_->PressKey(request); });
+}
+Json PendantSession::Unwatch(const Json& request) {
+  return Run("watch", [&] { return operator_->Unwatch(request); });
+}
+Json PendantSession::SetUserMode(const Json& request) {
+  return Run("form " + editor_->OpenKey(), [&] { return editor_->SetUserMode(request); });
+}
+Json PendantSession::Watch(const Json& request) {
+  return Run("watch", [&] { return operator_->Watch(request); });
+}
+
+Json PendantSession::Jog(const Json& request) {
+  return Run("jog", [&] { return robot_->Jog(request); });
+}
+Json PendantSession::TouchUp(const Json& request) {
+  return Run("touch-up", [&] {
+    Json answer = robot_->TouchUp(request);
+    source_ = "touch-up of " + answer.value("point", std::string());
+    return answer;
+  });
+}
+
+void PendantSession::CollectJournal() {
+  const auto& workbench = cell_->Workbench();
+  // Each open dialog remembers what asked it; answered ones are forgotten.
+  std::map<std::int64_t, std::string> open;
+  for (const auto& item : workbench.Cell().MessageWindow()) {
+    if (!item.dialog) continue;
+    const auto known = dialogSources_.find(item.handle);
+    open[item.handle] = known != dialogSources_.end() ? known->second : source_;
+  }
+  dialogSources_ = std::move(open);
+  const auto messages = workbench.MessagesSince(journalMark_, {source_, 0, 0});
+  journalMark_ = workbench.Mark();
+  if (messages.empty()) return;
+  const std::string now = NowText();
+  for (const auto& m : messages) {
+    Json parameters = Json::array();
+    for (const auto& p : m.parameters) parameters.push_back(OrvaForm::ToUtf8(p));
+    journal_.push_back({{"number", ++journaled_},
+                        {"time", now},
+                        {"source", source_},
+                        {"kind", KindOf(m.type)},
+                        {"key", OrvaForm::ToUtf8(m.key)},
+                        {"module", OrvaForm::ToUtf8(m.module)},
+                        {"parameters", std::move(parameters)},
+                        {"text", orvaform_cli::OneLine(m.text)}});
+  }
+  while (journal_.size() > kJournalLength) journal_.pop_front();
+}
+
+Json PendantSession::JournalPart() const {
+  Json entries = Json::array();
+  for (const auto& e : journal_) entries.push_back(e);
+  return entries;
+}
+
+void PendantSession::FollowFiles() {
+  const auto now = std::chrono::steady_clock::now();
+  if (now - lastLook_ < kFileLookInterval) return;
+  lastLook_ = now;
+  editor_->FollowDisk();
+  if (packages_->ReloadIfChanged()) {
+    editor_->PackagesChanged();
+    operator_->ReloadKeys();
+  }
+}
 
 Json PendantSession::State() {
   Json state = editor_->ProgramsPart();
@@ -51,7 +198,10 @@ Json PendantSession::State() {
   state["robot"] = robot_->RobotPart();
   state["keys"] = operator_->KeysPart();
   state["watch"] = operator_->WatchPart();
+  state["journal"] = JournalPart();
+  state["packages"] = packages_->PackagesPart();
   state["form"] = editor_->IsOpen() ? editor_->FormView() : Json();
+  state["userMode"] = cell_->Options().userMode;
   return state;
 }
 
@@ -63,6 +213,11 @@ std::vector<PendantEvent> PendantSession::Snapshot() {
   events.push_back({"robot", robot_->RobotPart()});
   events.push_back({"keys", operator_->KeysPart()});
   events.push_back({"watch", operator_->WatchPart()});
+  events.push_back({"journal", JournalPart()});
+  events.push_back({"packages", packages_->PackagesPart()});
+  // Which form is open, so that every page knows whether its own still is.
+  events.push_back({"form", editor_->IsOpen() ? Json{{"formId", editor_->OpenId()}, {"form", editor_->OpenKey()}}
+                                              : Json{{"formId", nullptr}}});
   if (robot_->LastTouchUp()) events.push_back({"touchup", *robot_->LastTouchUp()});
   return events;
 }
@@ -70,6 +225,8 @@ std::vector<PendantEvent> PendantSession::Snapshot() {
 std::vector<PendantEvent> PendantSession::Pump() {
   cell_->Workbench().Pump();
   robot_->FinishTouchUp();
+  FollowFiles();
+  CollectJournal();
   std::vector<PendantEvent> changed;
   for (auto& event : Snapshot()) {
     std::string text = event.data.dump();

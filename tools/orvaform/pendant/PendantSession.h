@@ -20,7 +20,12 @@
 // program directory (PendantCell), the packages (PendantPackages), the
 // editor and its forms (PendantEditor), the operator's side
 // (PendantOperator) and the robot with its touch-up (PendantRobot).
+#include <chrono>
+#include <cstdint>
+#include <cstddef>
+#include <deque>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -62,9 +67,9 @@ class PendantSession {
   // callback flags of the last change.
   Json OpenForm(const Json& request);    // {"program", "entry"}: an inline-form entry, read back
   Json InsertForm(const Json& request);  // {"program", "entry", "form"}: a new command after entry
-  Json SetValue(const Json& request);    // {"list": "%P n:value"}
-  Json Accept();                         // writes the program line and fold code
-  Json Cancel();
+  Json SetValue(const Json& request);    // {"formId", "list": "%P n:value"}
+  Json Accept(const Json& request);      // {"formId", "confirm"}: writes the program line and fold code
+  Json Cancel(const Json& request);      // {"formId"}
 
   // The operator's side.
   Json Acknowledge(const Json& request);   // {"handle"}; 0 acknowledges every quit message
@@ -72,15 +77,26 @@ class PendantSession {
   Json PressKey(const Json& request);      // {"key"}
   Json Jog(const Json& request);           // {"axes": [a1..a6]}
   Json TouchUp(const Json& request);       // {"program", "entry"}
-  Json Watch(const Json& request);         // {"name"}
+  Json Watch(const Json& request);         // {"name", "program"}
+  Json Unwatch(const Json& request);       // {"name", "program"}
+  Json SetUserMode(const Json& request);   // {"formId", "userMode"}: the open form as that operator sees it
 
-  // Delivers the cell's pending events and answers what changed since the
-  // last call, one event per part of the page.
+  // Delivers the cell's pending events, follows the program and package
+  // files on disk and answers what changed since the last call, one event
+  // per part of the page.
   std::vector<PendantEvent> Pump();
   // The events that bring a new page up to date (every part).
   std::vector<PendantEvent> Snapshot();
 
  private:
+  // Runs one request of source (what the operator acts on: "form GRIPPER",
+  // "key VACUUM"); the operator messages it raised go to the journal.
+  Json Run(std::string source, const std::function<Json()>& work);
+  // Moves the messages raised since the last look into the journal.
+  void CollectJournal();
+  Json JournalPart() const;
+  void FollowFiles();
+
   // Declared in the order they are built; they go in reverse, the cell last.
   std::unique_ptr<PendantCell> cell_;
   std::unique_ptr<PendantPackages> packages_;
@@ -88,6 +104,13 @@ class PendantSession {
   std::unique_ptr<PendantOperator> operator_;
   std::unique_ptr<PendantRobot> robot_;
   std::map<std::string, std::string> sent_;  // part name -> data last sent
+  // Every operator message raised, with its time and source.
+  std::deque<Json> journal_;
+  std::uint64_t journaled_ = 0;  // messages journaled so far
+  std::size_t journalMark_ = 0;  // the cell's message history looked at
+  std::string source_ = "pendant";
+  std::map<std::int64_t, std::string> dialogSources_;  // dialog handle -> what asked it
+  std::chrono::steady_clock::time_point lastLook_{};
 };
 
 }  // namespace orvaform_pendant

@@ -32,7 +32,7 @@ export const post = (path, body = {}) => send('POST', path, body);
 // Opens the stream of live updates; handlers maps event names to functions
 // of the event's data.
 export function listen(handlers, onState) {
-  const source = new EventSource(`/api/events?${new URLSearchParams({ token })}`);
+  const source = new EventSource(`/api/v1/events?${new URLSearchParams({ token })}`);
   for (const [name, handler] of Object.entries(handlers)) {
     source.addEventListener(name, (event) => handler(JSON.parse(event.data)));
   }
