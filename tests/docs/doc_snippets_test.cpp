@@ -8,7 +8,8 @@
 //   of examples/ and sees the rest of the repository; "/tmp/" in a command
 //   is a folder of the work folder. What a session shows is compared with
 //   what the commands print (standard output and error together); every
-//   command must end with status 0 unless a marker says otherwise.
+//   command must end with status 0 unless a marker says otherwise. So does
+//   each row of a table of `tools ...` commands (see TableCommandsOf).
 // - C++ blocks (```cpp): compiled against the library's headers, the
 //   #include lines on top and the rest in a function.
 //
@@ -211,6 +212,38 @@ void RunCommands(const Block& b, const WorkDir& work) {
   }
 }
 
+// A row of a command table: "| `tools round 1.23456 [--digits 2]` | rounds a
+// number text: `1.23` |". The command runs without its optional "[...]"
+// parts; the code spans after the cell's colon are what it prints, a line
+// each.
+struct TableCommand {
+  int line = 0;
+  std::string command;
+  bool outputShown = false;
+  std::string output;
+};
+
+std::vector<TableCommand> TableCommandsOf(const std::string& page) {
+  static const std::regex row(R"(^\| `((?:tools) [^`]*)` \| ([^|]*) \|\s*$)");
+  static const std::regex optional(R"( \[[^\]]*\])");
+  static const std::regex span("`([^`]*)`");
+  std::vector<TableCommand> commands;
+  const auto lines = Lines(ReadFile(kSource / page));
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    std::smatch m;
+    if (!std::regex_match(lines[i], m, row)) continue;
+    TableCommand c{static_cast<int>(i) + 1, std::regex_replace(m[1].str(), optional, ""), false, ""};
+    const std::string does = m[2];
+    if (const auto colon = does.find(": `"); colon != std::string::npos) {
+      c.outputShown = true;
+      const std::string spans = does.substr(colon);
+      for (std::sregex_iterator it(spans.begin(), spans.end(), span), end; it != end; ++it) c.output += (*it)[1].str() + "\n";
+    }
+    commands.push_back(c);
+  }
+  return commands;
+}
+
 class DocCommands : public testing::TestWithParam<std::string> {};
 
 TEST_P(DocCommands, RunAsShown) {
@@ -227,6 +260,14 @@ TEST_P(DocCommands, RunAsShown) {
     }
     if (b.Has("skip") || b.Has("covered by") || !(IsSession(b) || IsCommandList(b))) continue;
     RunCommands(b, work);
+  }
+  for (const auto& c : TableCommandsOf(GetParam())) {
+    SCOPED_TRACE(GetParam() + ":" + std::to_string(c.line) + ": orvaform " + c.command);
+    const ShellRun run = RunShell("timeout 120 orvaform " + c.command, work.path);
+    EXPECT_EQ(run.status, 0) << run.output;
+    if (c.outputShown) {
+      EXPECT_EQ(run.output, c.output);
+    }
   }
 }
 
@@ -323,7 +364,7 @@ std::vector<std::string> CommandPages() {
     const auto blocks = BlocksOf(page);
     if (std::any_of(blocks.begin(), blocks.end(), [](const Block& b) {
           return (IsSession(b) || IsCommandList(b)) && !b.Has("skip") && !b.Has("covered by");
-        }))
+        }) || !TableCommandsOf(page).empty())
       pages.push_back(page);
   }
   return pages;
