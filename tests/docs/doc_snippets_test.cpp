@@ -90,6 +90,11 @@ bool ReadMarker(const std::string& line, std::map<std::string, std::string>& mar
   return true;
 }
 
+// line without up to indent leading blanks.
+std::string Dedent(const std::string& line, std::size_t indent) {
+  return line.substr(std::min({indent, line.find_first_not_of(' '), line.size()}));
+}
+
 // The fenced and indented blocks of a page with the markers before them.
 std::vector<Block> BlocksOf(const std::string& page) {
   const auto lines = Lines(ReadFile(kSource / page));
@@ -105,7 +110,7 @@ std::vector<Block> BlocksOf(const std::string& page) {
       const std::string fence = line.substr(0, indent + 3);
       Block b{page, static_cast<int>(i) + 2, line.substr(indent + 3), {}, markers};
       for (++i; i < lines.size() && !StartsWith(lines[i], fence); ++i)
-        b.lines.push_back(lines[i].substr(std::min(indent, lines[i].find_first_not_of(' ') == std::string::npos ? lines[i].size() : lines[i].find_first_not_of(' '))));
+        b.lines.push_back(Dedent(lines[i], indent));
       blocks.push_back(b);
       markers.clear();
       afterBlank = false;
