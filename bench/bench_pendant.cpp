@@ -17,6 +17,8 @@
 #include "Session.h"
 #include "bench/bench_allocations.h"
 #include "pendant/PendantSession.h"
+#include "pendant/ReplaySession.h"
+#include "pendant/SessionRecord.h"
 
 namespace orvaform_pendant {
 namespace {
@@ -124,6 +126,7 @@ void BM_PendantAcceptIntoLongProgram(benchmark::State& state) {
   state.SetComplexityN(state.range(0));
 }
 BENCHMARK(BM_PendantAcceptIntoLongProgram)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Complexity()->Iterations(5);
+
 // A copy of the example programs with R1/Program/long.src: 100,000 lines of
 // gripper commands (a fold of three lines each) and motions between them.
 class LongProgramCopy {
@@ -173,6 +176,58 @@ void BM_PendantLongProgramEdit(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_PendantLongProgramEdit)->Unit(benchmark::kMillisecond);
+
+#if defined(ORVAFORM_BENCH_GRIPPER_DIR)
+// The C++ gripper through the package interface: the gripper kind changes,
+// so the package's ValueChanged sets the force limits and the dwell field
+// before the form is read back, as the handler does.
+void BM_PendantEditCppGripper(benchmark::State& state) {
+  PendantOptions options = ExampleOptions();
+  options.packages = ORVAFORM_BENCH_GRIPPER_DIR;
+  PendantSession session(options);
+  const auto formId =
+      session.InsertForm({{"program", "R1/Program/pick.src"}, {"entry", 3}, {"form", "GRIPPER"}})["formId"];
+  const std::string requests[] = {R"({"list":"%P 9:SUCTION"})", R"({"list":"%P 9:FINGER"})"};
+  std::size_t i = 0;
+  for (auto _ : state) {
+    Json request = Json::parse(requests[i++ & 1]);
+    request["formId"] = formId;
+    std::string answer = session.SetValue(request).dump();
+    benchmark::DoNotOptimize(answer);
+  }
+}
+BENCHMARK(BM_PendantEditCppGripper)->Unit(benchmark::kMicrosecond);
+#endif
+
+// A recorded session of 1,000 actions (form changes, accepts, key presses,
+// dialogs answered) replayed on a fresh cell, each outcome compared.
+std::string ThousandActions() {
+  std::string text = std::string(kSessionHeader) + "\n";
+  PendantSession session(ExampleOptions());
+  session.Record([&text](const RecordedAction& action) { text += FormatAction(action); });
+  int actions = 0;
+  for (int round = 0; actions < 1000; ++round) {
+    const auto id = session.InsertForm({{"program", "R1/Program/pick.src"}, {"entry", 3}, {"form", "GRIPPER"}})["formId"];
+    for (int v = 0; v < 6; ++v) session.SetValue({{"formId", id}, {"list", "%P 7:" + std::to_string(20 + 5 * v)}});
+    session.Accept({{"formId", id}});
+    session.PressKey({{"key", round % 2 ? "GRIP_OPEN" : "GRIP_CLOSE"}});
+    actions += 9;
+  }
+  return text;
+}
+
+void BM_ReplayThousandActions(benchmark::State& state) {
+  const std::string text = ThousandActions();
+  ReplayOptions options;
+  options.session = ExampleOptions();
+  for (auto _ : state) {
+    auto report = ReplaySession(text, "bench.session", options);
+    if (report.differences) state.SkipWithError("the replay found differences");
+    benchmark::DoNotOptimize(report);
+  }
+  state.counters["actions"] = 1000;
+}
+BENCHMARK(BM_ReplayThousandActions)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
 }  // namespace orvaform_pendant

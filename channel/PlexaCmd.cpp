@@ -314,16 +314,12 @@ void CAsyncAddDialogCmd::SetAnswer(std::int16_t nAnswer) {
   auto self = Self();
   const std::int32_t handle = dlg_->MsgHandle();
   dlg_->Answer(nAnswer);
+  // A removal that fails passes on and leaves the command in the message
+  // table, still active: the controller still shows the dialog, and the
+  // operator's next answer to it comes here again.
+  KeepJob(Plexa().DelMessage(handle));
   active_ = false;
-  // The answered dialog leaves the message table also when its removal
-  // fails: no later event would ever take it out.
-  try {
-    KeepJob(Plexa().DelMessage(handle));
-    RegisterRemoval(self);
-  } catch (...) {
-    Form().UnregisterMessageCmd(handle);
-    throw;
-  }
+  RegisterRemoval(self);
   Form().UnregisterMessageCmd(handle);
   if (syncJob_ == 0) {
     events_.Raise(&CAsyncAddDialogCmdEvents::AnswerEvent);

@@ -30,3 +30,6 @@ function(orvaform_add_test_suite name)
   endif()
   gtest_discover_tests(test_${name} PROPERTIES LABELS ${name} ${registry_lock} ${discovery})
 endfunction()
+
+# The functions a package's own project uses, here for the in-tree examples.
+include(${CMAKE_CURRENT_LIST_DIR}/OrvaFormPlugins.cmake)

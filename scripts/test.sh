@@ -35,8 +35,17 @@ cmake --build "$example/build"
 "$example/build/gripper" >/dev/null
 "$example/build/gripper_by_hand" >/dev/null
 "$example/build/gripper_builder" >/dev/null
+"$example/build/gripper_answers" >/dev/null
 echo "example gripper: built against the installed package and ran"
+# The C++ gripper package as its own project: built against the installed
+# library and its recorded session replayed by its own CTest.
+cmake -S examples/plugins/gripper -B "$example/plugin" -G Ninja -DCMAKE_PREFIX_PATH="$example/prefix" >/dev/null
+cmake --build "$example/plugin"
+ctest --test-dir "$example/plugin" --output-on-failure
+echo "example gripper package: built against the installed package, its session replayed"
 rm -rf "$example"
+# The Debian packages: installed, the example built against them, removed.
+bash scripts/package-check.sh "$jobs"
 
 # The Windows build and its tests under Wine run beside the sanitizer suite:
 # Wine spends much of its time starting programs, not computing.
@@ -52,10 +61,11 @@ run_windows() {
   cmake -S examples/gripper -B "$example/build" -G Ninja --toolchain "$PWD/cmake/mingw-w64.cmake" \
     -DORVAFORM_WINDOWS_DEPS="$PWD/build/windows/deps/prefix;$PWD/$example/prefix" >/dev/null
   cmake --build "$example/build"
-  for program in gripper gripper_by_hand; do
+  for program in gripper gripper_by_hand gripper_answers; do
     scripts/wine-run.sh build/windows/wine "$example/build/$program.exe" >/dev/null
   done
   echo "example gripper: built for Windows against the installed package and ran under Wine"
+  cpack --preset windows >/dev/null && echo "windows: $(ls build/windows/packages/*.zip)"
 }
 run_windows >"$log/windows.out" 2>&1 &
 windows_pid=$!

@@ -287,7 +287,9 @@ class VirtualCell {
   // and one code 50 with handle 0 is raised. False when none was shown.
   bool AcknowledgeAll();
   // The operator answers a shown dialog; raises code 70 under a new job
-  // (or answers the synchronous job). False when no such dialog is shown.
+  // (or answers the synchronous job). The dialog stays shown until its
+  // client removes it (DelMessage), and may be answered again until then.
+  // False when no such dialog is shown.
   bool AnswerDialog(std::int32_t handle, std::int16_t answer);
   // The controller asks for a dialog for a synchronous job (code 100) or
   // for a confirmation (code 400). Returns the job number, 0 when none is free.

@@ -157,7 +157,7 @@ bool VirtualCell::AcknowledgeAll() {
 bool VirtualCell::AnswerDialog(std::int32_t handle, std::int16_t answer) {
   auto it = window_.find(handle);
   if (it == window_.end() || !it->second.dialog) return false;
-  window_.erase(it);
+  // The dialog stays shown until the client that showed it removes it.
   RaiseNotice(JobKind::AnswerNotice, kJobDialogAnswered, handle, answer);
   return true;
 }

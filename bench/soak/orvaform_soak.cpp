@@ -2,11 +2,14 @@
 // operator messages and dialogs, watches that run for a while and are
 // dropped, and touch-ups of a point that rewrite its data file; with
 // faults of the control on demand. Reports the resident memory after the
-// warm-up, after a third and two thirds of the run and at the end, and whether the channel's job and message tables
-// and the cell's jobs are empty once everything has settled. What the
-// control's faults leave behind on purpose (acknowledgements it lost,
-// messages shown under a handle the library never got) is counted apart
-// and cleared the way an operator or another client would.
+// warm-up, after a third and two thirds of the run and at the end, and
+// whether the channel's job table and the cell's jobs are empty once
+// everything has settled, with the message table holding only what the cell
+// still shows. What the control's faults leave behind on purpose
+// (acknowledgements it lost, messages shown under a handle the library never
+// got or could not remove) is counted apart and cleared now and then the way
+// an operator or another client would; what is still shown at the end is
+// reported as it is.
 //
 //   orvaform_soak [--operations N] [--faults PERCENT] [--fault-on DISPID] [--seed S] [--programs DIR]
 //
@@ -17,6 +20,7 @@
 // status 0 when the tables are empty, the memory at the end exceeds that
 // after each third by at most 1 percent of the warm-up figure and that after
 // the warm-up by at most 10 percent; 1 otherwise; 2 for a wrong call.
+// Without faults nothing may be shown at the end.
 #include <unistd.h>
 
 #include <cstdio>
@@ -121,8 +125,9 @@ class Soak {
     long stillShown = 0;            // messages the library can no longer withdraw
   };
 
-  // Ends every fault and watch and lets the operator and the pump finish.
-  void Settle() {
+  // Ends every fault and watch and lets the operator and the pump finish;
+  // clears the leftovers too unless asked to keep them for the report.
+  void Settle(bool clearLeftovers) {
     sim_->behaviour->ClearFaults();
     // The channel asks again for the cancels the control refused with its
     // next command.
@@ -131,7 +136,7 @@ class Soak {
     watches_.clear();
     touchUp_.reset();
     OperatorRounds();
-    ClearLeftovers();
+    if (clearLeftovers) ClearLeftovers();
   }
 
   // Counts and clears what the control's faults left behind.
@@ -155,12 +160,16 @@ class Soak {
       sim_->pump->RunUntilIdle();
       left_.lostAcknowledgements -= WaitingWithoutMessage();  // not cleared: counted again next time
     }
-    // Messages whose handle never came back (a failed AddMessageResult) or
-    // whose removal the control refused stay shown: the library holds no
-    // handle to withdraw them. Another client of the control clears them.
+    // Messages whose handle never came back (a failed AddMessageResult) and
+    // messages or answered dialogs whose removal the control refused stay
+    // shown: the library holds no command for them any more. Another client
+    // of the control clears them.
+    // A dialog whose removal failed is still shown and its command waits:
+    // the operator answers it again.
     auto control = sim_->Control();
     for (const WindowItem& item : sim_->cell->MessageWindow()) {
-      if (item.dialog || item.message.type == eMessageTypeQuitt || !control) continue;
+      if (item.dialog && Held(item.handle)) sim_->cell->AnswerDialog(item.handle, 1);
+      if (item.message.type == eMessageTypeQuitt || Held(item.handle) || !control) continue;
       try {
         if (control->DelMessage(item.handle) > 0) ++left_.stillShown;
       } catch (const Error&) {
@@ -181,6 +190,24 @@ class Soak {
       }
       sim_->pump->RunUntilIdle();
     }
+  }
+
+  // Whether a command in the message table waits for this handle.
+  static bool Held(std::int32_t handle) {
+    return frmPlexa::Instance()->MessageTable().TryItem(FromAscii(std::to_string(handle))) != nullptr;
+  }
+
+  // What the cell still shows, and how much of it has a command waiting.
+  struct Shown {
+    long messages = 0, dialogs = 0, held = 0;
+  };
+  Shown StillShown() const {
+    Shown shown;
+    for (const WindowItem& item : sim_->cell->MessageWindow()) {
+      ++(item.dialog ? shown.dialogs : shown.messages);
+      if (Held(item.handle)) ++shown.held;
+    }
+    return shown;
   }
 
   // Commands in the message table whose message the cell no longer shows.
@@ -320,20 +347,20 @@ int main(int argc, char** argv) {
     soak.Step(i);
     if ((i + 1) % kClearEvery == 0) soak.ClearLeftovers();
     if (i + 1 == warmUp) {
-      soak.Settle();
+      soak.Settle(true);
       warmRss = ResidentKB();
       std::printf("soak: resident memory after the warm-up (%ld operations): %ld KB\n", warmUp, warmRss);
       std::fflush(stdout);
     }
     for (int t = 0; t < 2; ++t) {
       if (i + 1 != thirds[t] || i + 1 <= warmUp) continue;
-      soak.Settle();
+      soak.Settle(true);
       thirdRss[t] = ResidentKB();
       std::printf("soak: resident memory after %d/3 (%ld operations): %ld KB\n", t + 1, thirds[t], thirdRss[t]);
       std::fflush(stdout);
     }
   }
-  soak.Settle();
+  soak.Settle(false);
   const Soak::Leftovers& left = soak.Left();
   const long endRss = ResidentKB();
   const Counts& c = soak.Totals();
@@ -355,14 +382,21 @@ int main(int argc, char** argv) {
               allowed);
   if (!flat) std::printf("soak: the memory grew in the later thirds of the run\n");
   std::printf("soak: left by control faults as meant, cleared every %ld operations: %ld acknowledgements lost "
-              "(their commands waited in the message table for an acknowledge-all), %ld messages left shown that the "
-              "library held no handle for\n",
+              "(their commands waited in the message table for an acknowledge-all), %ld messages and dialogs left shown that "
+              "no command held\n",
               kClearEvery, left.lostAcknowledgements, left.stillShown);
+  const Soak::Shown shown = soak.StillShown();
   std::printf("soak: at the end: job table %d, message table %d, jobs at the cell %zu, message window %zu, refused "
               "cancels to ask again %zu\n",
               soak.JobTable(), soak.MessageTable(), soak.CellJobs(), soak.Window(), soak.ToLetGo());
-  const bool empty = soak.JobTable() == 0 && soak.MessageTable() == 0 && soak.CellJobs() == 0 && soak.Window() == 0 &&
-                     soak.ToLetGo() == 0;
+  std::printf("soak: still shown at the end: %ld messages, %ld dialogs; %ld of them wait in the message table, "
+              "%ld commands there wait for a message no longer shown\n",
+              shown.messages, shown.dialogs, shown.held, soak.WaitingWithoutMessage());
+  // The message table mirrors what the cell shows, but for the commands whose
+  // acknowledgement a fault lost; without faults the cell shows nothing.
+  const bool mirrored = soak.MessageTable() == shown.held + soak.WaitingWithoutMessage();
+  const bool empty = soak.JobTable() == 0 && soak.CellJobs() == 0 && mirrored &&
+                     (options.faultPercent > 0 || soak.Window() == 0) && soak.ToLetGo() == 0;
   // Touch-ups that never touch up measure nothing: the sample program or its names changed.
   const bool touching = c.touchUps == 0 || c.touched > 0;
   if (!touching) std::printf("soak: no touch-up touched its point up\n");

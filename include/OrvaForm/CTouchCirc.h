@@ -87,6 +87,15 @@ class CTouchCirc : public detail::TouchCircBase {
             TextView strBase, TextView strIpoMode, std::int16_t nPointParam, std::int16_t nPointCount);
 
   void Connect(const std::shared_ptr<CTouchCircEvents>& receiver) { events_.Connect(receiver); }
+  // Connects a callable to one event (see EventSource::On).
+  template <class... Params, class F>
+  Connection On(void (CTouchCircEvents::*event)(Params...), F&& callable) {
+    return events_.On(event, std::forward<F>(callable));
+  }
+  template <class... Params, class F>
+  void OnUntilGone(void (CTouchCircEvents::*event)(Params...), F&& callable) {
+    events_.OnUntilGone(event, std::forward<F>(callable));
+  }
   void Disconnect(const CTouchCircEvents* receiver) { events_.Disconnect(receiver); }
   Text TypeName() const override { return u"CTouchCirc"; }
 
@@ -110,6 +119,15 @@ class CTouchCircExtended : public detail::TouchCircBase {
   const Text& PosCorrection() const noexcept { return posCorrection_; }
 
   void Connect(const std::shared_ptr<CTouchCircExtendedEvents>& receiver) { events_.Connect(receiver); }
+  // Connects a callable to one event (see EventSource::On).
+  template <class... Params, class F>
+  Connection On(void (CTouchCircExtendedEvents::*event)(Params...), F&& callable) {
+    return events_.On(event, std::forward<F>(callable));
+  }
+  template <class... Params, class F>
+  void OnUntilGone(void (CTouchCircExtendedEvents::*event)(Params...), F&& callable) {
+    events_.OnUntilGone(event, std::forward<F>(callable));
+  }
   void Disconnect(const CTouchCircExtendedEvents* receiver) { events_.Disconnect(receiver); }
   Text TypeName() const override { return u"CTouchCircExtended"; }
 

@@ -119,6 +119,15 @@ class CTouchUp : public Object, public ICDialog {
   bool ICDialog_Fire(TextView szAppTitle, const TechHandlerPtr& TechHandler) { return Fire(szAppTitle, TechHandler); }
 
   void Connect(const std::shared_ptr<CTouchUpEvents>& receiver) { events_.Connect(receiver); }
+  // Connects a callable to one event (see EventSource::On).
+  template <class... Params, class F>
+  Connection On(void (CTouchUpEvents::*event)(Params...), F&& callable) {
+    return events_.On(event, std::forward<F>(callable));
+  }
+  template <class... Params, class F>
+  void OnUntilGone(void (CTouchUpEvents::*event)(Params...), F&& callable) {
+    events_.OnUntilGone(event, std::forward<F>(callable));
+  }
   void Disconnect(const CTouchUpEvents* receiver) { events_.Disconnect(receiver); }
 
   // What the object was given and found (for hosts and tests).

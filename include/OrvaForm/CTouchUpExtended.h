@@ -112,6 +112,15 @@ class CTouchUpExtended : public Object, public ICDialog {
   bool ICDialog_Fire(TextView szAppTitle, const TechHandlerPtr& TechHandler) { return Fire(szAppTitle, TechHandler); }
 
   void Connect(const std::shared_ptr<CTouchUpExtendedEvents>& receiver) { events_.Connect(receiver); }
+  // Connects a callable to one event (see EventSource::On).
+  template <class... Params, class F>
+  Connection On(void (CTouchUpExtendedEvents::*event)(Params...), F&& callable) {
+    return events_.On(event, std::forward<F>(callable));
+  }
+  template <class... Params, class F>
+  void OnUntilGone(void (CTouchUpExtendedEvents::*event)(Params...), F&& callable) {
+    events_.OnUntilGone(event, std::forward<F>(callable));
+  }
   void Disconnect(const CTouchUpExtendedEvents* receiver) { events_.Disconnect(receiver); }
 
   const Text& Path() const noexcept { return path_; }

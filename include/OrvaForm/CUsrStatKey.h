@@ -9,7 +9,7 @@
 // property raises DispPropChanged, the signal to show the key anew.
 //
 //   auto key = Create<CUsrStatKey>();
-//   key->Connect(myReceiver);                   // a CUsrStatKeyEvents
+//   Connection down = key->On(&CUsrStatKeyEvents::KeyDown, [](bool bPlus) {});
 //   key->Create(u"GRIP", u"Gripper", u"open");  // twelve DispPropChanged
 //   key->FireEvent(EVNT_USKB_KEY_DOWN, true);   // KeyDown(true), then pressed
 //   key->IsKeyPressed() == KEY_STATE_PRESSED_P;
@@ -121,6 +121,15 @@ class CUsrStatKey : public Object {
 
   // Connects a receiver of this key's events (held weakly; twice is once).
   void Connect(const std::shared_ptr<CUsrStatKeyEvents>& receiver) { events_.Connect(receiver); }
+  // Connects a callable to one event (see EventSource::On).
+  template <class... Params, class F>
+  Connection On(void (CUsrStatKeyEvents::*event)(Params...), F&& callable) {
+    return events_.On(event, std::forward<F>(callable));
+  }
+  template <class... Params, class F>
+  void OnUntilGone(void (CUsrStatKeyEvents::*event)(Params...), F&& callable) {
+    events_.OnUntilGone(event, std::forward<F>(callable));
+  }
   // Disconnects a receiver; allowed while it is being called.
   void Disconnect(const CUsrStatKeyEvents* receiver) { events_.Disconnect(receiver); }
   void Disconnect(const std::shared_ptr<CUsrStatKeyEvents>& receiver) { events_.Disconnect(receiver); }
@@ -270,6 +279,15 @@ class CUsrStatKeyBar : public Object {
 
   // Connects a receiver of this bar's events (held weakly; twice is once).
   void Connect(const std::shared_ptr<CUsrStatKeyBarEvents>& receiver) { events_.Connect(receiver); }
+  // Connects a callable to one event (see EventSource::On).
+  template <class... Params, class F>
+  Connection On(void (CUsrStatKeyBarEvents::*event)(Params...), F&& callable) {
+    return events_.On(event, std::forward<F>(callable));
+  }
+  template <class... Params, class F>
+  void OnUntilGone(void (CUsrStatKeyBarEvents::*event)(Params...), F&& callable) {
+    events_.OnUntilGone(event, std::forward<F>(callable));
+  }
   // Disconnects a receiver; allowed while it is being called.
   void Disconnect(const CUsrStatKeyBarEvents* receiver) { events_.Disconnect(receiver); }
   void Disconnect(const std::shared_ptr<CUsrStatKeyBarEvents>& receiver) { events_.Disconnect(receiver); }

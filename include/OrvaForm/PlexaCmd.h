@@ -9,7 +9,9 @@
 //
 //   auto factory = OrvaForm::Create<OrvaForm::CCmdFactory>();
 //   auto cmd = factory->DoShowVar(u"", u"$EX_AX_NUM");     // running job
-//   cmd->Connect(receiver);          // a CShowVarCmdEvents: AnswerEvent(u"2")
+//   Connection answered = cmd->On(&CShowVarCmdEvents::AnswerEvent,
+//                                 [](const Text& value) { /* u"2" */ });
+//   // or cmd->Connect(receiver), a CShowVarCmdEvents of several events
 //   pump->RunUntilIdle();
 //
 // A Do... operation returns the started command, the unstarted command
@@ -152,6 +154,15 @@ class CSetVarCmd : public IPlexaCmd {
   const Text& Value() const noexcept { return value_; }
 
   void Connect(const std::shared_ptr<CSetVarCmdEvents>& receiver) { events_.Connect(receiver); }
+  // Connects a callable to one event (see EventSource::On).
+  template <class... Params, class F>
+  Connection On(void (CSetVarCmdEvents::*event)(Params...), F&& callable) {
+    return events_.On(event, std::forward<F>(callable));
+  }
+  template <class... Params, class F>
+  void OnUntilGone(void (CSetVarCmdEvents::*event)(Params...), F&& callable) {
+    events_.OnUntilGone(event, std::forward<F>(callable));
+  }
   void Disconnect(const CSetVarCmdEvents* receiver) { events_.Disconnect(receiver); }
   Text TypeName() const override { return u"CSetVarCmd"; }
 
@@ -179,6 +190,15 @@ class CShowVarCmd : public IPlexaCmd {
   const Text& Value() const noexcept { return value_; }
 
   void Connect(const std::shared_ptr<CShowVarCmdEvents>& receiver) { events_.Connect(receiver); }
+  // Connects a callable to one event (see EventSource::On).
+  template <class... Params, class F>
+  Connection On(void (CShowVarCmdEvents::*event)(Params...), F&& callable) {
+    return events_.On(event, std::forward<F>(callable));
+  }
+  template <class... Params, class F>
+  void OnUntilGone(void (CShowVarCmdEvents::*event)(Params...), F&& callable) {
+    events_.OnUntilGone(event, std::forward<F>(callable));
+  }
   void Disconnect(const CShowVarCmdEvents* receiver) { events_.Disconnect(receiver); }
   Text TypeName() const override { return u"CShowVarCmd"; }
 
@@ -205,6 +225,15 @@ class CSetInfoCmd : public IPlexaCmd {
   const Text& Value() const noexcept { return value_; }
 
   void Connect(const std::shared_ptr<CSetInfoCmdEvents>& receiver) { events_.Connect(receiver); }
+  // Connects a callable to one event (see EventSource::On).
+  template <class... Params, class F>
+  Connection On(void (CSetInfoCmdEvents::*event)(Params...), F&& callable) {
+    return events_.On(event, std::forward<F>(callable));
+  }
+  template <class... Params, class F>
+  void OnUntilGone(void (CSetInfoCmdEvents::*event)(Params...), F&& callable) {
+    events_.OnUntilGone(event, std::forward<F>(callable));
+  }
   void Disconnect(const CSetInfoCmdEvents* receiver) { events_.Disconnect(receiver); }
   Text TypeName() const override { return u"CSetInfoCmd"; }
 
@@ -277,6 +306,15 @@ class CAsyncAddMessageCmd : public IPlexaCmd {
   bool Active() const noexcept { return active_; }
 
   void Connect(const std::shared_ptr<CAsyncAddMessageCmdEvents>& receiver) { events_.Connect(receiver); }
+  // Connects a callable to one event (see EventSource::On).
+  template <class... Params, class F>
+  Connection On(void (CAsyncAddMessageCmdEvents::*event)(Params...), F&& callable) {
+    return events_.On(event, std::forward<F>(callable));
+  }
+  template <class... Params, class F>
+  void OnUntilGone(void (CAsyncAddMessageCmdEvents::*event)(Params...), F&& callable) {
+    events_.OnUntilGone(event, std::forward<F>(callable));
+  }
   void Disconnect(const CAsyncAddMessageCmdEvents* receiver) { events_.Disconnect(receiver); }
   Text TypeName() const override { return u"CAsyncAddMessageCmd"; }
 
@@ -302,13 +340,24 @@ class CAsyncAddDialogCmd : public IPlexaCmd {
   // The operator's answer, -1 until one came.
   std::int16_t Answer() const;
   // Takes the operator's answer (the channel calls it): removes the dialog
-  // and raises AnswerEvent, or answers the synchronous job.
+  // and raises AnswerEvent, or answers the synchronous job. When the removal
+  // fails, the failure passes on before anything else happens: the command
+  // stays in the message table, as the dialog stays shown, for the next answer.
   void SetAnswer(std::int16_t nAnswer);
   const CDlgDataPtr& Dialog() const noexcept { return dlg_; }
   std::int16_t SyncJob() const noexcept { return syncJob_; }
   bool Active() const noexcept { return active_; }
 
   void Connect(const std::shared_ptr<CAsyncAddDialogCmdEvents>& receiver) { events_.Connect(receiver); }
+  // Connects a callable to one event (see EventSource::On).
+  template <class... Params, class F>
+  Connection On(void (CAsyncAddDialogCmdEvents::*event)(Params...), F&& callable) {
+    return events_.On(event, std::forward<F>(callable));
+  }
+  template <class... Params, class F>
+  void OnUntilGone(void (CAsyncAddDialogCmdEvents::*event)(Params...), F&& callable) {
+    events_.OnUntilGone(event, std::forward<F>(callable));
+  }
   void Disconnect(const CAsyncAddDialogCmdEvents* receiver) { events_.Disconnect(receiver); }
   Text TypeName() const override { return u"CAsyncAddDialogCmd"; }
 

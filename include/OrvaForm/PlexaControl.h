@@ -71,6 +71,15 @@ class IPlexaControl {
   // Connects receivers of the job event (held weakly, see EventSource).
   void AdviseJobEvents(const std::shared_ptr<PlexaControlEvents>& receiver) { jobEvents_.Connect(receiver); }
   void UnadviseJobEvents(const PlexaControlEvents* receiver) { jobEvents_.Disconnect(receiver); }
+  // Connects a callable to the job event (see EventSource::On).
+  template <class F>
+  Connection On(void (PlexaControlEvents::*event)(std::int16_t, std::int32_t), F&& callable) {
+    return jobEvents_.On(event, std::forward<F>(callable));
+  }
+  template <class F>
+  void OnUntilGone(void (PlexaControlEvents::*event)(std::int16_t, std::int32_t), F&& callable) {
+    jobEvents_.OnUntilGone(event, std::forward<F>(callable));
+  }
 
   // Opens the connection for the application strAppTitle.
   static constexpr DispId kDispConnect = 117;

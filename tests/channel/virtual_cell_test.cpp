@@ -363,11 +363,13 @@ TEST_F(VirtualCellTest, TheOperatorAcknowledgesAndAnswersOnlyAfterEarlierEvents)
 
   EXPECT_EQ(quitted, std::vector<std::int32_t>{handles[0]});
   EXPECT_EQ(answered, (std::vector<std::pair<std::int32_t, std::int16_t>>{{handles[2], 5}}));
-  // The info message and the dialog no rule matches stay.
+  // The info message and the dialog no rule matches stay, and so does the
+  // answered dialog until its client removes it.
   auto window = cell.MessageWindow();
-  ASSERT_EQ(window.size(), 2u);
+  ASSERT_EQ(window.size(), 3u);
   EXPECT_EQ(window[0].handle, handles[1]);
-  EXPECT_EQ(window[1].handle, handles[3]);
+  EXPECT_EQ(window[1].handle, handles[2]);
+  EXPECT_EQ(window[2].handle, handles[3]);
   EXPECT_EQ(cell.JobsInUse(), 0u);
 }
 

@@ -105,6 +105,10 @@ TEST_F(VirtualControlTest, MessagesDialogsAndTheOperator) {
   EXPECT_TRUE(valid);
   EXPECT_EQ(answered, handle);
   EXPECT_EQ(answer, 2);
+  ASSERT_EQ(cell->MessageWindow().size(), 1u);  // shown until it is removed
+  const auto removal = static_cast<std::int16_t>(control->DelMessage(handle));
+  pump.RunUntilIdle();
+  EXPECT_TRUE(control->DelMessageResult(removal));
   EXPECT_TRUE(cell->MessageWindow().empty());
 
   // A message with a short flag array gets false for the missing flags.

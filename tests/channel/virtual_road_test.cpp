@@ -219,31 +219,64 @@ TEST_F(VirtualRoadTest, ADialogIsAnsweredByTheScriptedOperator) {
   ExpectSettled();
 }
 
-// The removal that follows an answer or an acknowledgement fails at the
-// control: the command still leaves the message table, and a refused
-// removal (job 0) is not waited for in the job table. Twice each, since a
-// second refusal used to collide with the first under job "0".
-TEST_F(VirtualRoadTest, AnsweredAndAcknowledgedCommandsLeaveTheTablesWhenTheirRemovalFails) {
+// Callables connected to a command's events get what a receiver gets, the
+// error record writable; one whose connection ended hears nothing.
+TEST_F(VirtualRoadTest, CallablesAnswerCommandsAsReceiversDo) {
+  Cell().Declare({u"/R1/PROG", u"COUNT", u"INT", u"7"});
+  auto read = factory->DoShowVar(u"/R1/PROG", u"COUNT");
+  ASSERT_NE(read, nullptr);
+  std::vector<Text> answers;
+  Connection answered = read->On(&CShowVarCmdEvents::AnswerEvent, [&](const Text& v) { answers.push_back(v); });
+  Connection ended = read->On(&CShowVarCmdEvents::AnswerEvent, [&](const Text&) { answers.push_back(u"late"); });
+  ended.Disconnect();
+  Pump();
+  EXPECT_EQ(answers, std::vector<Text>{u"7"});
+
+  Cell().FailJobsOn(u"COUNT");
+  auto write = factory->DoSetVar(u"/R1/PROG", u"COUNT", u"8");
+  ASSERT_NE(write, nullptr);
+  CMsgDataPtr record;
+  Connection failed = write->On(&CSetVarCmdEvents::ErrorEvent, [&](CMsgDataPtr& error) {
+    record = error;
+    error = nullptr;  // the raised reference is writable
+  });
+  auto spy = std::make_shared<ValueSpy>();
+  write->Connect(spy);
+  Pump();
+  ASSERT_NE(record, nullptr);
+  ASSERT_EQ(spy->errors.size(), 1u);
+  EXPECT_EQ(spy->errors[0], nullptr);  // the receiver after the callable saw the change
+  ExpectSettled();
+}
+
+// The removal that follows an answer or an acknowledgement is refused by the
+// control (job 0): the commands leave the message table and are not waited
+// for in the job table. Twice, since a second refusal used to collide with
+// the first under job "0". The refused dialog stays shown at the controller.
+TEST_F(VirtualRoadTest, RefusedRemovalsAreNotWaitedFor) {
   Cell().AddOperatorRule(u"answer 1 to all");
   Cell().AddOperatorRule(u"acknowledge all");
-  for (const OperationFault fault : {OperationFault::Throw, OperationFault::Refuse}) {
-    for (int round = 0; round < 2; ++round) {
-      SCOPED_TRACE((fault == OperationFault::Throw ? "thrown, round " : "refused, round ") + std::to_string(round));
-      auto dlg = Create<CDlgData>();
-      dlg->DBMessage(u"MsgAsk");
-      dlg->AddAnswer(u"Yes");
-      auto dialog = factory->DoAsyncAddDialog(dlg);
-      ASSERT_NE(dialog, nullptr);
-      auto quitt = factory->DoAsyncAddMessage(Message(u"MsgQuit", eMessageTypeQuitt));
-      ASSERT_NE(quitt, nullptr);
-      dialog.reset();
-      quitt.reset();
-      sim->behaviour->FailOperation(IPlexaControl::kDispDelMessage, fault, 2);
-      Pump();
-      EXPECT_EQ(dlg->Answer(), 1);
-      EXPECT_TRUE(Cell().MessageWindow().empty());  // the operator took both away
-      ExpectSettled();
-    }
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    auto dlg = Create<CDlgData>();
+    dlg->DBMessage(u"MsgAsk");
+    dlg->AddAnswer(u"Yes");
+    auto dialog = factory->DoAsyncAddDialog(dlg);
+    ASSERT_NE(dialog, nullptr);
+    int answers = 0;
+    Connection answered = dialog->On(&CAsyncAddDialogCmdEvents::AnswerEvent, [&] { ++answers; });
+    auto quitt = factory->DoAsyncAddMessage(Message(u"MsgQuit", eMessageTypeQuitt));
+    ASSERT_NE(quitt, nullptr);
+    quitt.reset();
+    sim->behaviour->FailOperation(IPlexaControl::kDispDelMessage, OperationFault::Refuse, 2);
+    Pump();
+    EXPECT_EQ(answers, 1);
+    EXPECT_EQ(dlg->Answer(), 1);
+    ASSERT_EQ(Cell().MessageWindow().size(), 1u);  // the operator took the message away
+    EXPECT_TRUE(Cell().MessageWindow()[0].dialog);
+    ExpectSettled();
+    sim->Control()->DelMessage(dlg->MsgHandle());
+    Pump();
   }
 }
 
@@ -290,6 +323,42 @@ TEST_F(VirtualRoadTest, JobsWhoseCancelTheControlRefusedAreCancelledAgain) {
     Pump();
   }
   EXPECT_EQ(Form()->JobsToLetGo(), 0u);
+  ExpectSettled();
+}
+
+// A removal that fails outright leaves the answered dialog shown, and its
+// command in the message table without an answer event; the operator's next
+// answer reaches it. An acknowledged message has left the table already.
+TEST_F(VirtualRoadTest, ADialogWhoseRemovalFailsIsAnsweredAgain) {
+  Cell().AddOperatorRule(u"answer 1 to all");
+  Cell().AddOperatorRule(u"acknowledge all");
+  auto dlg = Create<CDlgData>();
+  dlg->DBMessage(u"MsgAsk");
+  dlg->AddAnswer(u"Yes");
+  dlg->AddAnswer(u"No");
+  auto dialog = factory->DoAsyncAddDialog(dlg);
+  ASSERT_NE(dialog, nullptr);
+  std::vector<std::int16_t> answers;
+  Connection answered =
+      dialog->On(&CAsyncAddDialogCmdEvents::AnswerEvent, [&] { answers.push_back(dialog->Answer()); });
+  auto quitt = factory->DoAsyncAddMessage(Message(u"MsgQuit", eMessageTypeQuitt));
+  ASSERT_NE(quitt, nullptr);
+  quitt.reset();
+  sim->behaviour->FailOperation(IPlexaControl::kDispDelMessage, OperationFault::Throw, 2);
+  Pump();
+  EXPECT_TRUE(answers.empty());
+  EXPECT_TRUE(dialog->Active());
+  EXPECT_EQ(Form()->MessageTable().Count(), 1);
+  EXPECT_NE(Form()->MessageTable().TryItem(FromAscii(std::to_string(dlg->MsgHandle()))), nullptr);
+  EXPECT_EQ(Form()->JobTable().Count(), 0);
+  ASSERT_EQ(Cell().MessageWindow().size(), 1u);
+  EXPECT_EQ(Cell().MessageWindow()[0].handle, dlg->MsgHandle());
+
+  ASSERT_TRUE(Cell().AnswerDialog(dlg->MsgHandle(), 2));
+  Pump();
+  EXPECT_EQ(answers, std::vector<std::int16_t>{2});
+  EXPECT_FALSE(dialog->Active());
+  EXPECT_TRUE(Cell().MessageWindow().empty());
   ExpectSettled();
 }
 

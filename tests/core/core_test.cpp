@@ -2,6 +2,8 @@
 
 #include <cmath>
 #include <limits>
+#include <optional>
+#include <string>
 #include <type_traits>
 
 #include "OrvaForm/BoundedArray.h"
@@ -293,6 +295,7 @@ TEST(KeyedCollection, TextsFilledAgainAfterClearShowOnlyTheNewItems) {
 struct Receiver {
   virtual ~Receiver() = default;
   virtual void Ping(int&) {}
+  virtual void Note(const Text&) {}
 };
 
 TEST(EventSource, ReceiverMayDisconnectWhileCalled) {
@@ -344,6 +347,143 @@ TEST(EventSource, ReceiverAtTheAddressOfAVanishedOneIsConnected) {
   int n = 0;
   source.Raise(&Receiver::Ping, n);
   EXPECT_EQ(storage.calls, 1);
+}
+
+// Callables connected with On share the receivers' list: one order, one
+// snapshot, whatever the kind of receiver.
+TEST(EventSourceCallables, MixedReceiversFollowOneOrderAndOneSnapshot) {
+  EventSource<Receiver> source;
+  std::vector<std::string> calls;
+  struct Logging : Receiver {
+    std::vector<std::string>* calls = nullptr;
+    std::string name;
+    void Ping(int&) override { calls->push_back(name); }
+  };
+  auto first = std::make_shared<Logging>();
+  first->calls = &calls;
+  first->name = "first";
+  auto third = std::make_shared<Logging>();
+  third->calls = &calls;
+  third->name = "third";
+  Connection late;
+  source.Connect(first);
+  Connection second = source.On(&Receiver::Ping, [&](int&) {
+    calls.push_back("second");
+    // Connected during a delivery: called from the next one on.
+    if (!late) late = source.On(&Receiver::Ping, [&](int&) { calls.push_back("late"); });
+  });
+  source.Connect(third);
+  Connection other = source.On(&Receiver::Note, [&](const Text&) { calls.push_back("note"); });
+  Connection fourth = source.On(&Receiver::Ping, [&](int&) { calls.push_back("fourth"); });
+  EXPECT_EQ(source.ReceiverCount(), 5u);
+
+  int n = 0;
+  source.Raise(&Receiver::Ping, n);
+  EXPECT_EQ(calls, (std::vector<std::string>{"first", "second", "third", "fourth"}));
+  calls.clear();
+  source.Raise(&Receiver::Ping, n);
+  EXPECT_EQ(calls, (std::vector<std::string>{"first", "second", "third", "fourth", "late"}));
+  calls.clear();
+  source.Raise(&Receiver::Note, Text(u"x"));
+  EXPECT_EQ(calls, (std::vector<std::string>{"note"}));
+
+  // Ended by an earlier receiver of the same delivery: in its snapshot, but
+  // not called after that.
+  calls.clear();
+  Connection last;
+  Connection ender = source.On(&Receiver::Ping, [&](int&) { last.Disconnect(); });
+  last = source.On(&Receiver::Ping, [&](int&) { calls.push_back("last"); });
+  source.Raise(&Receiver::Ping, n);
+  EXPECT_EQ(calls, (std::vector<std::string>{"first", "second", "third", "fourth", "late"}));
+  EXPECT_FALSE(last.Connected());
+}
+
+TEST(EventSourceCallables, ConnectionsEndWhenDestroyedDisconnectedOrMovedOnto) {
+  EventSource<Receiver> source;
+  int calls = 0;
+  auto count = [&](int&) { ++calls; };
+  int n = 0;
+  {
+    Connection scoped = source.On(&Receiver::Ping, count);
+    source.Raise(&Receiver::Ping, n);
+  }
+  source.Raise(&Receiver::Ping, n);
+  EXPECT_EQ(calls, 1);
+
+  Connection a = source.On(&Receiver::Ping, count);
+  Connection b = std::move(a);  // handed on, still connected once
+  EXPECT_FALSE(a.Connected());
+  EXPECT_TRUE(b.Connected());
+  source.Raise(&Receiver::Ping, n);
+  EXPECT_EQ(calls, 2);
+  b = source.On(&Receiver::Ping, count);  // the one b held ends
+  source.Raise(&Receiver::Ping, n);
+  EXPECT_EQ(calls, 3);
+  b.Disconnect();
+  b.Disconnect();
+  source.Raise(&Receiver::Ping, n);
+  EXPECT_EQ(calls, 3);
+  EXPECT_EQ(source.ReceiverCount(), 0u);
+}
+
+// The callable's captures must stay valid while it runs, even when it ends
+// its own connection (ASan sees a use after free here).
+TEST(EventSourceCallables, AConnectionMayEndInsideItsOwnDelivery) {
+  EventSource<Receiver> source;
+  auto state = std::make_shared<std::string>("kept");
+  std::weak_ptr<std::string> watch = state;
+  std::optional<Connection> self;
+  std::string seen;
+  self = source.On(&Receiver::Ping, [&, state](int&) {
+    self.reset();  // destroys the connection that owns this callable
+    seen = *state;
+  });
+  state.reset();
+  int n = 0;
+  source.Raise(&Receiver::Ping, n);
+  EXPECT_EQ(seen, "kept");
+  EXPECT_TRUE(watch.expired());  // freed once the delivery let go of it
+  seen.clear();
+  source.Raise(&Receiver::Ping, n);
+  EXPECT_EQ(seen, "");
+}
+
+TEST(EventSourceCallables, ConnectionsMayOutliveTheirSource) {
+  auto capture = std::make_shared<int>(1);
+  std::weak_ptr<int> onCapture = capture, untilGoneCapture;
+  Connection outliving;
+  {
+    EventSource<Receiver> source;
+    outliving = source.On(&Receiver::Ping, [capture](int&) {});
+    auto other = std::make_shared<int>(2);
+    untilGoneCapture = other;
+    source.OnUntilGone(&Receiver::Ping, [other](int& n) { n += *other; });
+    other.reset();
+    int n = 0;
+    source.Raise(&Receiver::Ping, n);
+    EXPECT_EQ(n, 2);
+    EXPECT_FALSE(untilGoneCapture.expired());  // the source keeps it
+  }
+  EXPECT_TRUE(untilGoneCapture.expired());
+  capture.reset();
+  EXPECT_FALSE(onCapture.expired());  // the connection still owns its callable
+  outliving.Disconnect();
+  EXPECT_TRUE(onCapture.expired());
+}
+
+// A by-reference argument is the caller's object: a callable writes it and
+// every later receiver, and the raiser, see the change.
+TEST(EventSourceCallables, ByReferenceArgumentsAreWritable) {
+  EventSource<Receiver> source;
+  struct Doubling : Receiver {
+    void Ping(int& n) override { n *= 2; }
+  };
+  auto doubling = std::make_shared<Doubling>();
+  Connection add = source.On(&Receiver::Ping, [](int& n) { n += 3; });
+  source.Connect(doubling);
+  int n = 1;
+  source.Raise(&Receiver::Ping, n);
+  EXPECT_EQ(n, 8);
 }
 
 }  // namespace

@@ -22,6 +22,10 @@
 //                                           commands use, written as NAME
 //   <!-- doc-test: given NAME... -->        the C++ block uses these names
 //                                           from its context (see Given)
+//   <!-- doc-test: whole file -->           the C++ block is a source file of
+//                                           its own: compiled as it stands
+//   <!-- doc-test: before COMMAND -->       a shell command to run first, for
+//                                           a change the page's text describes
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -83,7 +87,7 @@ struct Block {
 
 // "<!-- doc-test: exit 1 -->" adds {"exit", "1"}.
 bool ReadMarker(const std::string& line, std::map<std::string, std::string>& markers) {
-  static const std::regex marker(R"(^\s*<!-- doc-test: (skip|covered by|exit|file|given)\s*(.*?)\s*-->\s*$)");
+  static const std::regex marker(R"(^\s*<!-- doc-test: (skip|covered by|exit|file|given|before|whole file)\s*(.*?)\s*-->\s*$)");
   std::smatch m;
   if (!std::regex_match(line, m, marker)) return false;
   markers[m[1]] = m[2];
@@ -206,6 +210,10 @@ void RunCommands(const Block& b, const WorkDir& work) {
     if (IsSession(b) ? StartsWith(line, "$ ") : !line.empty()) steps.push_back({IsSession(b) ? line.substr(2) : line, ""});
     else if (!steps.empty()) steps.back().shown += line + "\n";
   }
+  if (b.Has("before")) {
+    const ShellRun before = RunShell(b.markers.at("before"), work.path);
+    ASSERT_EQ(before.status, 0) << b.markers.at("before") << "\n" << before.output;
+  }
   const int lastStatus = b.Has("exit") ? std::stoi(b.markers.at("exit")) : 0;
   for (std::size_t i = 0; i < steps.size(); ++i) {
     SCOPED_TRACE("$ " + steps[i].command);
@@ -292,6 +300,7 @@ const Given kGiven[] = {
     {"queue", "OrvaForm/CMessageQueue.h", "std::shared_ptr<OrvaForm::CMessageQueue> queue"},
     {"receiver", "OrvaForm/CTouchUp.h", "std::shared_ptr<OrvaForm::ITouchUp> receiver"},
     {"amount", "OrvaForm/CParam.h", "std::shared_ptr<OrvaForm::CParam> amount"},
+    {"cmd", "OrvaForm/PlexaCmd.h", "std::shared_ptr<OrvaForm::CShowVarCmd> cmd"},
     {"log", "<string>", "void (*log)(const std::string&)"},
 };
 
@@ -304,6 +313,11 @@ struct MyControl : OrvaForm::VirtualControl {
 )";
 
 std::string Program(const Block& b) {
+  if (b.Has("whole file")) {
+    std::string text = "#line " + std::to_string(b.line) + " \"" + b.page + "\"\n";
+    for (const auto& line : b.lines) text += line + "\n";
+    return text;
+  }
   std::string includes = "#include <cstdint>\n#include <memory>\n#include <string>\n";
   std::string body;
   for (const auto& line : b.lines) (StartsWith(line, "#include") ? includes : body) += line + "\n";

@@ -56,6 +56,7 @@ void AddCheckCommand(CLI::App& app, int& status);
 void AddPreviewCommand(CLI::App& app, int& status);
 void AddTouchupCommand(CLI::App& app, int& status);
 void AddPendantCommand(CLI::App& app, int& status);
+void AddReplayCommand(CLI::App& app, int& status);
 void AddSettingsCheckCommands(CLI::App& app, int& status);
 
 }  // namespace orvaform_cli

@@ -19,7 +19,8 @@ namespace {
 struct PendantCommandOptions {
   orvaform_pendant::PendantOptions session;
   std::string programs;
-  std::string packages;
+  std::vector<std::string> packages;
+  std::string record;
   std::string listen = "127.0.0.1";
   std::string web;
   int port = 8470;
@@ -35,7 +36,15 @@ int RunPendant(PendantCommandOptions& o) {
   pthread_sigmask(SIG_BLOCK, &signals, nullptr);
 
   o.session.programs = o.programs;
-  o.session.packages = o.packages;
+  for (std::size_t i = 0; i < o.packages.size(); ++i) {
+    if (i == 0) {
+      o.session.packages = o.packages[0];
+    } else {
+      o.session.morePackages.emplace_back(o.packages[i]);
+    }
+  }
+  o.session.log = [](const std::string& line) { std::cerr << "pendant: " << line << std::endl; };
+  o.session.record = o.record;
   const std::filesystem::path web = o.web.empty() ? orvaform_pendant::DefaultWebDirectory() : std::filesystem::path(o.web);
   orvaform_pendant::PendantServer server(o.session, o.listen, o.port, web);
   const std::string warning =
@@ -44,6 +53,7 @@ int RunPendant(PendantCommandOptions& o) {
   server.Start();
   std::cout << "pendant: working on " << (o.session.inPlace ? "" : "a copy in ") << server.ProgramRoot().string()
             << '\n'
+            << (o.record.empty() ? std::string() : "pendant: recording the session into " + o.record + "\n")
             << "pendant: open " << server.Address() << '\n'
             << "pendant: Ctrl+C ends it" << std::endl;
   int taken = 0;
@@ -61,9 +71,12 @@ void AddPendantCommand(CLI::App& app, int& status) {
   cmd->add_option("--programs", o->programs, "the program directory (worked on as a copy)")
       ->required()
       ->check(CLI::ExistingDirectory);
-  cmd->add_option("--packages", o->packages, "the packages folder: one folder per package with *.form files "
-                                             "and statuskeys.txt")
+  cmd->add_option("--packages", o->packages, "a packages folder (again for more): one folder per declarative "
+                                             "package with *.form files and statuskeys.txt, and plug-ins (*.so, "
+                                             "*.dll); a rebuilt plug-in is loaded again")
       ->check(CLI::ExistingDirectory);
+  cmd->add_option("--record", o->record, "write every operator action and what came of it into FILE, for "
+                                         "\"orvaform replay\"");
   cmd->add_flag("--in-place", o->session.inPlace, "change the program directory itself, not a copy");
   cmd->add_option("--port", o->port, "the port (default 8470; 0 picks a free one)")->check(CLI::Range(0, 65535));
   cmd->add_option("--listen", o->listen, "the address to listen on (default 127.0.0.1: this machine only)");

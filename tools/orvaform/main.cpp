@@ -72,6 +72,7 @@ int main(int argc, char** argv) {
 #if defined(ORVAFORM_WITH_PENDANT)
   orvaform_cli::AddPendantCommand(app, status);
 #endif
+  orvaform_cli::AddReplayCommand(app, status);
   orvaform_cli::AddSettingsCheckCommands(app, status);
   try {
     app.parse(argc, argv);

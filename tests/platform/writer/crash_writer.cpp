@@ -107,7 +107,13 @@ class RegistryWriter : public Writer {
 class PendantWriter : public Writer {
  public:
   explicit PendantWriter(const fs::path& dir)
-      : session_({dir / "programs", fs::path(ORVAFORM_SOURCE_DIR) / "examples/packages", true}) {}
+      : session_([&dir] {
+          orvaform_pendant::PendantOptions options;
+          options.programs = dir / "programs";
+          options.packages = fs::path(ORVAFORM_SOURCE_DIR) / "examples/packages";
+          options.inPlace = true;
+          return options;
+        }()) {}
   bool Write(long turn) override {
     const auto formId = session_.OpenForm({{"program", "R1/Program/pick.src"}, {"entry", 2}})["formId"];
     session_.SetValue({{"formId", formId}, {"list", turn % 2 == 0 ? "%P 7:40" : "%P 7:65"}});

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 #include <cstdlib>
+#include <random>
 
 #include "OrvaForm/Text.h"
 #include "platform/FileAccess.h"
@@ -16,10 +18,27 @@ namespace {
 constexpr std::size_t kSessionHistory = 1000;
 constexpr std::size_t kSessionLogbook = 1000;
 
-fs::path MakeCopy(const fs::path& programs) {
+fs::path MakeScratch() {
+#if defined(_WIN32)
+  // A new folder of a random name; one that exists already is never reused.
+  std::random_device random;
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    char name[32];
+    std::snprintf(name, sizeof name, "orvaform-pendant-%08x", static_cast<unsigned>(random()));
+    const fs::path dir = fs::temp_directory_path() / name;
+    std::error_code ec;
+    if (fs::create_directory(dir, ec)) return dir;
+  }
+  throw std::runtime_error("cannot make a temporary directory for the copy");
+#else
   std::string pattern = (fs::temp_directory_path() / "orvaform-pendant-XXXXXX").string();
   if (!mkdtemp(pattern.data())) throw std::runtime_error("cannot make a temporary directory for the copy");
-  const fs::path copy = fs::path(pattern) / "programs";
+  return fs::path(pattern);
+#endif
+}
+
+fs::path MakeCopy(const fs::path& programs, const fs::path& scratch) {
+  const fs::path copy = scratch / "programs";
   fs::copy(programs, copy, fs::copy_options::recursive | fs::copy_options::skip_symlinks);
   return copy;
 }
@@ -51,10 +70,17 @@ PendantCell::PendantCell(const PendantOptions& options) : options_(options) {
   if (!fs::is_directory(options.programs, ec)) {
     throw std::runtime_error(options.programs.string() + ": no program directory");
   }
+  scratch_ = MakeScratch();
   if (options.inPlace) {
     root_ = fs::canonical(options.programs);
   } else {
-    copy_ = MakeCopy(options.programs);
+    try {
+      copy_ = MakeCopy(options.programs, scratch_);
+    } catch (...) {
+      std::error_code ec;
+      fs::remove_all(scratch_, ec);  // nothing is left behind by a copy that failed
+      throw;
+    }
     root_ = fs::canonical(copy_);
   }
   userLevel_ = std::make_unique<orvaform_cli::UserLevelRegistry>(options.userLevel);
@@ -69,10 +95,8 @@ PendantCell::PendantCell(const PendantOptions& options) : options_(options) {
 PendantCell::~PendantCell() {
   session_.reset();
   userLevel_.reset();
-  if (!copy_.empty()) {
-    std::error_code ec;
-    fs::remove_all(copy_.parent_path(), ec);
-  }
+  std::error_code ec;
+  fs::remove_all(scratch_, ec);
 }
 
 const OrvaForm::ProgramFile& PendantCell::FindProgram(const Json& request, const char* member) const {

@@ -27,6 +27,8 @@ class PendantCell {
   const PendantOptions& Options() const { return options_; }
   // The directory the session works on (the copy, or the given one).
   const std::filesystem::path& Root() const { return root_; }
+  // A temporary folder of the session's own, removed at its end.
+  const std::filesystem::path& Scratch() const { return scratch_; }
   // The cell, its host and message queue.
   const orvaform_cli::Session& Workbench() const { return *session_; }
 
@@ -40,7 +42,8 @@ class PendantCell {
  private:
   PendantOptions options_;
   std::filesystem::path root_;
-  std::filesystem::path copy_;  // the copy to remove at the end; "" in place
+  std::filesystem::path scratch_;  // the temporary folder; the copy lies in it
+  std::filesystem::path copy_;     // "" in place
   std::unique_ptr<orvaform_cli::UserLevelRegistry> userLevel_;
   std::unique_ptr<orvaform_cli::Session> session_;
 };

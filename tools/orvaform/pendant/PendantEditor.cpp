@@ -149,17 +149,12 @@ std::string NewIdPrefix() {
   return prefix;
 }
 
-std::vector<std::string> CodeLines(const Text& code) {
-  std::vector<std::string> lines;
-  for (const auto& line : orvaform_cli::SplitCR(code)) lines.push_back(Utf8(line));
-  return lines;
-}
 
 }  // namespace
 
 struct PendantEditor::OpenedForm {
   std::string id;
-  PackageForm form;  // a copy: the packages may be read again while it is open
+  PackageSet::Found command;  // its package's command; a reload of the package closes the form
   std::shared_ptr<OrvaForm::CInlineForm> inlineForm;
   std::string program;
   std::size_t entry = 0;     // 1-based: the entry edited, or the one the new command follows
@@ -185,9 +180,9 @@ const PendantEditor::Display& PendantEditor::DisplayOf(const std::string& progra
   auto cached = displayCache_.find(programLine);
   if (cached != displayCache_.end()) return cached->second;
   Display display{programLine, {}};
-  if (const auto* form = packages_.Find(ProgramText::Keyword(programLine))) {
+  if (const auto command = packages_.Find(ProgramText::Keyword(programLine))) {
     try {
-      auto inlineForm = packages_.Build(*form);
+      auto inlineForm = packages_.Build(*command);
       const auto findings = OrvaForm::SetParamsReported(*inlineForm, FromUtf8(programLine), kReadPlace);
       // A line that reads back as another one is shown as it stands, never
       // as the other one.
@@ -213,8 +208,8 @@ Json PendantEditor::Program(const std::string& name) {
       e["display"] = display.line;
       if (!display.finding.empty()) e["readFinding"] = display.finding;
       e["code"] = entry.code;
-      const auto* form = packages_.Find(ProgramText::Keyword(entry.text));
-      e["form"] = form ? Json(Utf8(form->definition.key)) : Json();
+      const auto command = packages_.Find(ProgramText::Keyword(entry.text));
+      e["form"] = command ? Json(Utf8(command->command.formKey)) : Json();
     }
     auto motion = EntryMotion(entry);
     if (!motion.empty()) {
@@ -272,13 +267,15 @@ Json PendantEditor::OpenForm(const Json& request) {
   CheckLineText(request, entry, index);
   const auto userMode = UserModeMember(request, cell_.Options().userMode);
   if (entry.kind != ProgramEntry::Kind::Form) throw RequestError(400, "line " + std::to_string(index) + " is no inline form");
-  const auto* form = packages_.Find(ProgramText::Keyword(entry.text));
-  if (!form) throw RequestError(404, "no package has a form for \"" + ProgramText::Keyword(entry.text) + "\"");
+  const auto command = packages_.Find(ProgramText::Keyword(entry.text));
+  if (!command) throw RequestError(404, "no package has a form for \"" + ProgramText::Keyword(entry.text) + "\"");
   auto opened = std::make_unique<OpenedForm>();
-  opened->form = *form;
-  opened->inlineForm = packages_.Build(*form);
+  opened->command = *command;
+  // The package reads the line into the form it edits; whether the line
+  // reads back as it stands is judged on a new form of the command.
+  opened->inlineForm = packages_.Read(*command, entry.text);
   try {
-    for (const auto& d : OrvaForm::SetParamsReported(*opened->inlineForm, FromUtf8(entry.text), kReadPlace)) {
+    for (const auto& d : OrvaForm::SetParamsReported(*packages_.Build(*command), FromUtf8(entry.text), kReadPlace)) {
       opened->readFindings.push_back(FindingJson(d, nullptr));
     }
   } catch (const OrvaForm::Error& e) {
@@ -290,6 +287,7 @@ Json PendantEditor::OpenForm(const Json& request) {
   opened->userMode = userMode;
   opened->id = idPrefix_ + "-" + std::to_string(++forms_);
   open_ = std::move(opened);
+  closedBecause_.clear();
   cell_.Workbench().Host()->SetInlineFormOpen(true);
   return FormView();
 }
@@ -310,11 +308,11 @@ Json PendantEditor::InsertForm(const Json& request) {
     }
   }
   const auto userMode = UserModeMember(request, cell_.Options().userMode);
-  const auto* form = packages_.Find(formName);
-  if (!form) throw RequestError(404, "no package has the form \"" + formName + "\"");
+  const auto command = packages_.Find(formName);
+  if (!command) throw RequestError(404, "no package has the form \"" + formName + "\"");
   auto opened = std::make_unique<OpenedForm>();
-  opened->form = *form;
-  opened->inlineForm = packages_.Build(*form);
+  opened->command = *command;
+  opened->inlineForm = packages_.Build(*command);
   opened->program = Utf8(file.relative);
   opened->entry = static_cast<std::size_t>(index);
   opened->originalText = entry.text;
@@ -322,6 +320,7 @@ Json PendantEditor::InsertForm(const Json& request) {
   opened->userMode = userMode;
   opened->id = idPrefix_ + "-" + std::to_string(++forms_);
   open_ = std::move(opened);
+  closedBecause_.clear();
   cell_.Workbench().Host()->SetInlineFormOpen(true);
   return FormView();
 }
@@ -343,6 +342,9 @@ Json PendantEditor::SetValue(const Json& request) {
   auto& form = *open_->inlineForm;
   const Text before = form.GetValue();
   auto report = OrvaForm::SetValueReported(form, FromUtf8(list), kSetPlace);
+  // The package answers the change (limits, enabled fields, lists) before
+  // the form is drawn again.
+  Guarded([&] { packages_.Set().ValueChanged(open_->command.package, form, report.result, report.callbackFlags); });
   Json view;
   try {
     view = FormView();
@@ -364,7 +366,11 @@ Json PendantEditor::SetValue(const Json& request) {
   open_->findings = Json::array();
   for (const auto& d : report.findings) open_->findings.push_back(FindingJson(d, &list));
   open_->changed = true;
-  return FormView();
+  // The form was drawn once above: only what the change answered is new.
+  view["result"] = Utf8(open_->result);
+  view["callbackFlags"] = open_->callbackFlags;
+  view["findings"] = open_->findings;
+  return view;
 }
 
 Json PendantEditor::Accept(const Json& request) {
@@ -380,20 +386,23 @@ Json PendantEditor::Accept(const Json& request) {
   if (!open_->isNew && !open_->changed) {
     // Nothing was changed: the line stays exactly as it stands.
     const std::string program = open_->program, line = open_->originalText;
-    open_.reset();
+    Close();
     session.Host()->SetInlineFormOpen(false);
     Json answer = Program(program);
     answer["programLine"] = line;
     answer["unchanged"] = true;
     return answer;
   }
+  const auto package = open_->command.package;
+  const auto refusal = Guarded([&] { return packages_.Set().CheckAccept(package, form); });
+  if (refusal) throw RequestError(422, "the package refuses the form: " + Utf8(*refusal));
   const std::string newLine = Utf8(form.GetValue());
   RefuseLineBreaks(newLine, "program line");
   const bool confirmed = request.is_object() && request.value("confirm", false) == true;
   if (!confirmed) {
     // The line must read back as written, and a line that did not read back
     // when it was opened is rewritten only once the user saw that.
-    const auto again = OrvaForm::SetParamsReported(*packages_.Build(open_->form), FromUtf8(newLine), kReadPlace);
+    const auto again = OrvaForm::SetParamsReported(*packages_.Build(open_->command), FromUtf8(newLine), kReadPlace);
     open_->writeFindings = Json::array();
     for (const auto& d : again) open_->writeFindings.push_back(FindingJson(d, nullptr));
     if (!again.empty() || (!open_->isNew && !open_->readFindings.empty())) {
@@ -404,31 +413,17 @@ Json PendantEditor::Accept(const Json& request) {
     }
   }
   std::vector<std::string> code;
-  for (const auto& fold : open_->form.definition.folds) {
-    auto cfold = form.Fold(OrvaForm::Variant(fold.key));
-    if (!cfold) continue;
-    Text foldCode;
-    if (!cfold->GetFormated(open_->inlineForm, foldCode, session.Queue(), session.AppTitle(), session.Host())) {
-      throw RequestError(400, "the fold " + Utf8(fold.key) + " cannot write its code");
-    }
-    // One code line for each line of the fold: a value that brought a line
-    // break in would add program lines.
-    auto lines = CodeLines(foldCode);
-    if (lines.size() != fold.lines.size()) {
-      throw RequestError(400, "the fold " + Utf8(fold.key) + " would write " + std::to_string(lines.size()) +
-                                  " lines for its " + std::to_string(fold.lines.size()) +
-                                  ": a value holds a line break; nothing was written");
-    }
-    for (auto& line : lines) {
-      RefuseLineBreaks(line, "line of the fold " + Utf8(fold.key));
-      code.push_back(std::move(line));
-    }
+  for (const auto& line : Guarded([&] { return packages_.Set().FoldCode(package, form); })) {
+    // Each text is one program line: a value that brought a line break in
+    // would add lines that no fold holds.
+    RefuseLineBreaks(Utf8(line), "line of the package's code");
+    code.push_back(Utf8(line));
   }
   const std::string& programLine = newLine;
   const std::string bytes = text.WithForm(open_->entry - 1, !open_->isNew, programLine, code);
   OrvaForm::platform::WriteFileAtomically(cell_.Root() / file.path, bytes);
   const std::string program = open_->program;
-  open_.reset();
+  Close();
   session.Host()->SetInlineFormOpen(false);
   if (auto stamp = OrvaForm::platform::StampOf(cell_.Root() / file.path)) stamps_[program] = *stamp;
   Changed(program);
@@ -439,7 +434,7 @@ Json PendantEditor::Accept(const Json& request) {
 
 Json PendantEditor::Cancel(const Json& request) {
   CheckFormId(request);
-  open_.reset();
+  Close();
   cell_.Workbench().Host()->SetInlineFormOpen(false);
   return {{"closed", true}};
 }
@@ -459,8 +454,39 @@ Json PendantEditor::ProgramsPart() const {
 std::string PendantEditor::OpenKey() const { return open_ ? Utf8(open_->inlineForm->Key()) : std::string(); }
 std::string PendantEditor::OpenId() const { return open_ ? open_->id : std::string(); }
 
+void PendantEditor::PackagesChanged(const std::vector<std::string>& packages) {
+  if (!packages.empty()) displayCache_.clear();
+  if (!open_) return;
+  const auto& command = open_->command;
+  if (packages_.Set().Generation(command.package) == command.generation) return;
+  const auto name = packages_.Set().Name(command.package);
+  Close();
+  closedBecause_ = "the package " + name + " was reloaded or disabled; its form was closed";
+  cell_.Workbench().Host()->SetInlineFormOpen(false);
+  ++programVersion_;  // the page reads the programs' displays again
+}
+
+void PendantEditor::Close() {
+  open_.reset();
+  closedBecause_.clear();
+}
+
+// A package that fails while its form is open loses the form.
+template <class Call>
+auto PendantEditor::Guarded(Call&& call) -> decltype(call()) {
+  try {
+    return call();
+  } catch (const PackageFailure& e) {
+    Close();
+    closedBecause_ = e.what();
+    cell_.Workbench().Host()->SetInlineFormOpen(false);
+    throw RequestError(500, e.what());
+  }
+}
+
 void PendantEditor::CheckFormId(const Json& request) const {
   const auto id = TextMember(request, "formId");
+  if (!open_ && !closedBecause_.empty()) throw RequestError(409, "the form " + id + " is no longer open: " + closedBecause_);
   if (!open_) throw RequestError(409, "the form " + id + " is no longer open: no inline form is open");
   if (id != open_->id) {
     throw RequestError(409, "the form " + id + " is no longer open: the form open now is " + open_->id + " (" +

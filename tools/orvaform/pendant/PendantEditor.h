@@ -16,6 +16,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "FormPreview.h"
 #include "PendantCell.h"
@@ -58,8 +59,13 @@ class PendantEditor {
   void PackagesChanged() { displayCache_.clear(); }
 
   bool IsOpen() const { return open_ != nullptr; }
+  // Closes the open form when its package was reloaded or disabled (the
+  // names AfterPump answered); the next request on it is told why.
+  void PackagesChanged(const std::vector<std::string>& packages);
   // The open form as the page shows it; requires IsOpen().
   Json FormView() const;
+  // Whether a form is open, and why the host closed the last one.
+  Json EditorPart() const { return {{"open", IsOpen()}, {"closedBecause", closedBecause_}}; }
   // The programs of the directory, the version of the whole and of each
   // program's text.
   Json ProgramsPart() const;
@@ -78,11 +84,15 @@ class PendantEditor {
   void CheckLineText(const Json& request, const ProgramEntry& entry, std::int64_t index) const;
   void Changed(const std::string& program);
   std::map<std::string, OrvaForm::platform::FileStamp> ProgramStamps() const;
+  void Close();
+  template <class Call>
+  auto Guarded(Call&& call) -> decltype(call());
 
   PendantCell& cell_;
   PendantPackages& packages_;
   std::unique_ptr<OpenedForm> open_;
   std::map<std::string, Display> displayCache_;
+  std::string closedBecause_;  // why the last form was closed by the host
   mutable orvaform_cli::FieldCache fieldCache_;
   std::uint64_t programVersion_ = 0;
   std::map<std::string, std::uint64_t> versions_;  // program -> version of its text

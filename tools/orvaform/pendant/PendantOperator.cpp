@@ -18,29 +18,12 @@ using OrvaForm::ToUtf8;
 
 namespace {
 
-// The message-database module of the packages' own messages and dialogs.
-constexpr char16_t kPackageModule[] = u"PENDANT";
-
 // The longest watch list: each entry is a running watch job of the cell.
 constexpr std::size_t kMaxWatches = 64;
 
 std::string Utf8(const Text& text) { return ToUtf8(text); }
 
 }  // namespace
-
-struct PendantOperator::KeyState {
-  const PackageKey* definition = nullptr;
-  std::string package;
-  OrvaForm::CUsrStatKeyPtr key;
-  std::shared_ptr<KeyReceiver> receiver;
-  std::shared_ptr<OrvaForm::CSetInfoCmd> watch;
-  std::shared_ptr<WatchReceiver> watchReceiver;
-  std::string shown;  // the shown variable's value
-  std::string shownError;
-  std::shared_ptr<OrvaForm::CAsyncAddDialogCmd> dialog;
-  std::shared_ptr<OrvaForm::CAsyncAddDialogCmdEvents> dialogReceiver;  // events hold receivers weakly
-  std::shared_ptr<OrvaForm::CAsyncAddMessageCmd> message;
-};
 
 struct PendantOperator::WatchState {
   std::string name;
@@ -49,16 +32,6 @@ struct PendantOperator::WatchState {
   std::string error;
   std::shared_ptr<OrvaForm::CSetInfoCmd> command;
   std::shared_ptr<WatchReceiver> receiver;
-};
-
-class PendantOperator::KeyReceiver : public OrvaForm::CUsrStatKeyEvents {
- public:
-  KeyReceiver(PendantOperator& side, std::size_t index) : side_(side), index_(index) {}
-  void KeyDown(bool) override { side_.OnKeyDown(index_); }
-
- private:
-  PendantOperator& side_;
-  std::size_t index_;
 };
 
 class PendantOperator::WatchReceiver : public OrvaForm::CSetInfoCmdEvents {
@@ -80,62 +53,11 @@ class PendantOperator::WatchReceiver : public OrvaForm::CSetInfoCmdEvents {
   std::function<void()> changed_;
 };
 
-PendantOperator::PendantOperator(PendantCell& cell, PendantPackages& packages) : cell_(cell), packages_(packages) {
-  LoadKeys();
-}
+PendantOperator::PendantOperator(PendantCell& cell, PendantPackages& packages) : cell_(cell), packages_(packages) {}
 
 PendantOperator::~PendantOperator() {
-  // The watches and keys go before the cell they talk to.
+  // The watches go before the cell they talk to.
   watches_.clear();
-  keys_.clear();
-  bars_.clear();
-}
-
-void PendantOperator::ReloadKeys() {
-  keys_.clear();
-  bars_.clear();
-  LoadKeys();
-}
-
-void PendantOperator::LoadKeys() {
-  auto& cell = cell_.Workbench().Cell();
-  for (const auto& package : packages_.All()) {
-    OrvaForm::CUsrStatKeyBarPtr bar;
-    std::int16_t slot = 0;
-    for (const auto& definition : package.keys) {
-      auto state = std::make_unique<KeyState>();
-      state->definition = &definition;
-      state->package = package.name;
-      state->key = Create<OrvaForm::CUsrStatKey>();
-      state->receiver = std::make_shared<KeyReceiver>(*this, keys_.size());
-      state->key->Connect(state->receiver);
-      state->key->Create(FromUtf8(definition.name), u"", FromUtf8(definition.text), u"");
-      if (!definition.picture.empty()) {
-        OrvaForm::Picture::Bytes bytes(definition.picture.begin(), definition.picture.end());
-        state->key->Picture(Create<OrvaForm::Picture>(std::move(bytes), Text(u"svg")));
-      }
-      if (definition.press.kind == KeyPress::Kind::Dialog || definition.press.kind == KeyPress::Kind::Message) {
-        cell.AddMessageText(kPackageModule, FromUtf8(definition.name), FromUtf8(definition.press.text));
-      }
-      if (!bar || slot == 4) {
-        bar = Create<OrvaForm::CUsrStatKeyBar>();
-        bar->Create(FromUtf8(package.name), state->key);
-        bars_.push_back(bar);
-        slot = 1;
-      } else {
-        bar->Item(slot++, state->key);
-      }
-      KeyState* raw = state.get();
-      keys_.push_back(std::move(state));
-      if (!definition.shows.empty()) {
-        raw->watchReceiver = std::make_shared<WatchReceiver>(raw->shown, raw->shownError, [raw] {
-          raw->key->BottomText(FromUtf8(raw->shown));
-        });
-        raw->watch = Create<OrvaForm::CCmdFactory>()->DoSetInfo(u"", FromUtf8(definition.shows), u"");
-        if (raw->watch) raw->watch->Connect(raw->watchReceiver);
-      }
-    }
-  }
 }
 
 Json PendantOperator::Acknowledge(const Json& request) {
@@ -157,70 +79,7 @@ Json PendantOperator::AnswerDialog(const Json& request) {
   return {{"answered", handle}, {"answer", answer}};
 }
 
-Json PendantOperator::PressKey(const Json& request) {
-  const auto name = TextMember(request, "key");
-  for (const auto& state : keys_) {
-    if (state->definition->name != name) continue;
-    if (!state->key->Enable()) throw RequestError(409, "the key " + name + " is disabled");
-    state->key->FireEvent(OrvaForm::EVNT_USKB_KEY_DOWN, true);
-    state->key->FireEvent(OrvaForm::EVNT_USKB_KEY_UP, true);
-    return {{"pressed", name}};
-  }
-  throw RequestError(404, "no status key " + name);
-}
-
-void PendantOperator::OnKeyDown(std::size_t index) {
-  auto& state = *keys_[index];
-  const auto& press = state.definition->press;
-  auto factory = Create<OrvaForm::CCmdFactory>();
-  switch (press.kind) {
-    case KeyPress::Kind::Set:
-      factory->DoSetVar(u"", FromUtf8(press.variable), FromUtf8(press.value));
-      break;
-    case KeyPress::Kind::Toggle: {
-      const auto now = cell_.Workbench().Cell().Evaluate(u"", FromUtf8(press.variable));
-      const bool on = now.ok && OrvaForm::EqualsNoCase(OrvaForm::TrimBlanks(now.value), u"TRUE");
-      factory->DoSetVar(u"", FromUtf8(press.variable), on ? u"FALSE" : u"TRUE");
-      break;
-    }
-    case KeyPress::Kind::Dialog: {
-      auto dialog = Create<OrvaForm::CDlgData>();
-      dialog->DBModule(kPackageModule);
-      dialog->DBCause(FromUtf8(state.package));
-      dialog->DBMessage(FromUtf8(state.definition->name));
-      for (const auto& answer : press.answers) dialog->AddAnswer(FromUtf8(answer), false);
-      state.dialog = factory->DoAsyncAddDialog(dialog);
-      if (state.dialog) {
-        struct Answered : OrvaForm::CAsyncAddDialogCmdEvents {
-          Answered(KeyState& s) : state(s) {}
-          void AnswerEvent() override {
-            const auto answer = state.dialog ? state.dialog->Answer() : -1;
-            const auto& answers = state.definition->press.answers;
-            if (answer >= 0 && static_cast<std::size_t>(answer) < answers.size()) {
-              Create<OrvaForm::CCmdFactory>()->DoSetVar(u"", FromUtf8(state.definition->press.variable),
-                                                       u"\"" + FromUtf8(answers[static_cast<std::size_t>(answer)]) + u"\"");
-            }
-          }
-          KeyState& state;
-        };
-        state.dialogReceiver = std::make_shared<Answered>(state);
-        state.dialog->Connect(state.dialogReceiver);
-      }
-      break;
-    }
-    case KeyPress::Kind::Message: {
-      auto message = Create<OrvaForm::CMsgData>();
-      message->MessageType(OrvaForm::eMessageTypeQuitt);
-      message->DBModule(kPackageModule);
-      message->DBCause(FromUtf8(state.package));
-      message->DBMessage(FromUtf8(state.definition->name));
-      state.message = factory->DoAsyncAddMessage(message);
-      break;
-    }
-    case KeyPress::Kind::None:
-      break;
-  }
-}
+Json PendantOperator::PressKey(const Json& request) { return packages_.PressKey(request); }
 
 namespace {
 
@@ -315,25 +174,7 @@ Json PendantOperator::LogbookPart() const {
   return entries;
 }
 
-Json PendantOperator::KeysPart() const {
-  Json bars = Json::array();
-  for (const auto& bar : bars_) {
-    Json keys = Json::array();
-    for (std::int16_t slot = 0; slot < 4; ++slot) {
-      auto key = bar->Item(slot);
-      if (!key) continue;
-      Json k = {{"key", Utf8(key->Key())},       {"top", Utf8(key->TopText())},
-                {"center", Utf8(key->CenterText())}, {"bottom", Utf8(key->BottomText())},
-                {"enabled", key->Enable()},       {"pressed", static_cast<int>(key->IsKeyPressed())}};
-      if (auto picture = key->Picture(); picture && !picture->IsEmpty()) {
-        k["picture"] = std::string(picture->Data().begin(), picture->Data().end());
-      }
-      keys.push_back(std::move(k));
-    }
-    bars.push_back({{"bar", Utf8(bar->Key())}, {"keys", std::move(keys)}});
-  }
-  return bars;
-}
+Json PendantOperator::KeysPart() const { return packages_.KeysPart(); }
 
 Json PendantOperator::WatchPart() const {
   Json items = Json::array();

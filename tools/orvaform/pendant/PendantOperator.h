@@ -15,7 +15,6 @@ namespace orvaform_pendant {
 
 class PendantOperator {
  public:
-  // Puts the packages' status keys on the cell.
   PendantOperator(PendantCell& cell, PendantPackages& packages);
   ~PendantOperator();
   PendantOperator(const PendantOperator&) = delete;
@@ -30,7 +29,6 @@ class PendantOperator {
   Json Unwatch(const Json& request);       // {"name", "program"}
 
   // The packages were read again: their keys replace the old ones.
-  void ReloadKeys();
 
   Json MessagesPart() const;
   Json LogbookPart() const;
@@ -38,19 +36,13 @@ class PendantOperator {
   Json WatchPart() const;
 
  private:
-  struct KeyState;
   struct WatchState;
-  class KeyReceiver;
   class WatchReceiver;
 
-  void LoadKeys();
-  void OnKeyDown(std::size_t index);
   void StartWatch(const std::string& name, const std::string& program, const OrvaForm::Text& module);
 
   PendantCell& cell_;
   PendantPackages& packages_;
-  std::vector<std::unique_ptr<KeyState>> keys_;
-  std::vector<OrvaForm::CUsrStatKeyBarPtr> bars_;
   std::vector<std::unique_ptr<WatchState>> watches_;
 };
 

@@ -1,114 +1,114 @@
 #include "PendantPackages.h"
 
+#include "FormRun.h"
+#include "OrvaForm/Error.h"
 #include "OrvaForm/Text.h"
 
 namespace orvaform_pendant {
 
+using OrvaForm::FromUtf8;
 using OrvaForm::Text;
 using OrvaForm::ToUtf8;
 
-namespace fs = std::filesystem;
-
-namespace {
-
-// The most files of the packages folder looked at for changes.
-constexpr std::size_t kMaxWatchedFiles = 10000;
-
-}  // namespace
-
 PendantPackages::PendantPackages(PendantCell& cell) : cell_(cell) {
-  if (cell.Options().packages.empty()) return;
-  stamps_ = ReadStamps();
-  auto load = LoadPackages(cell.Options().packages);
-  packages_ = std::move(load.packages);
-  reports_ = std::move(load.reports);
-}
-
-PendantPackages::Stamps PendantPackages::ReadStamps() const {
-  Stamps stamps;
-  std::error_code ec;
-  fs::recursive_directory_iterator it(cell_.Options().packages, ec), end;
-  for (; !ec && it != end && stamps.size() < kMaxWatchedFiles; it.increment(ec)) {
-    if (it.depth() > 1) {
-      it.disable_recursion_pending();
-      continue;
-    }
-    if (auto stamp = OrvaForm::platform::StampOf(it->path())) stamps[it->path()] = *stamp;
-  }
-  return stamps;
-}
-
-bool PendantPackages::ReloadIfChanged() {
-  if (cell_.Options().packages.empty()) return false;
-  auto stamps = ReadStamps();
-  if (stamps == stamps_) return false;
-  stamps_ = std::move(stamps);
-  Load();
-  return true;
-}
-
-void PendantPackages::Load() {
+  const auto& options = cell.Options();
+  PackageSetOptions set;
+  if (!options.packages.empty()) set.folders.push_back(options.packages);
+  for (const auto& folder : options.morePackages) set.folders.push_back(folder);
+  set.scratch = cell.Scratch() / "plugins";
+  set.log = options.log;
   try {
-    auto load = LoadPackages(cell_.Options().packages);
-    packages_ = std::move(load.packages);
-    reports_ = std::move(load.reports);
-    loadProblem_.clear();
-  } catch (const std::exception& e) {
-    loadProblem_ = e.what();
+    set_ = std::make_unique<PackageSet>(cell.Workbench(), std::move(set));
+  } catch (const OrvaForm::Error& e) {
+    throw orvaform_cli::FormFileError(e.what());
   }
-  ++generation_;
 }
 
-const PackageForm* PendantPackages::Find(const std::string& keyword) const {
-  const std::string wanted = LowerCopy(keyword);
-  for (const auto& package : packages_) {
-    for (const auto& form : package.forms) {
-      if (LowerCopy(ToUtf8(form.definition.keyword)) == wanted || LowerCopy(ToUtf8(form.definition.key)) == wanted) {
-        return &form;
-      }
-    }
-  }
-  return nullptr;
+PendantPackages::~PendantPackages() = default;
+
+std::optional<PackageSet::Found> PendantPackages::Find(const std::string& keyword) const {
+  return set_->FindCommand(keyword);
 }
 
-std::shared_ptr<OrvaForm::CInlineForm> PendantPackages::Build(const PackageForm& form) {
-  const auto& session = cell_.Workbench();
-  OrvaForm::FormFileOptions options;
-  options.host = session.Host();
-  options.queue = session.Queue();
-  options.appTitle = Text(session.AppTitle());
-  options.check = false;  // checked when the package was loaded
-  auto built = OrvaForm::ReadFormText(form.text, form.file, options);
-  if (!built.Usable()) throw RequestError(500, "the form " + form.file + " cannot be built");
-  // The editor draws the form once before anything else; this also enters
-  // the style parameters that the field numbers of a value list count.
-  built.form->GetFormated(false, cell_.Options().userMode);
-  return built.form;
+std::shared_ptr<OrvaForm::CInlineForm> PendantPackages::Build(const PackageSet::Found& command) {
+  try {
+    auto form = set_->NewForm(command.package, command.command.formKey);
+    // The editor draws the form once before anything else; this also enters
+    // the style parameters that the field numbers of a value list count.
+    form->GetFormated(false, cell_.Options().userMode);
+    return form;
+  } catch (const PackageFailure& e) {
+    throw RequestError(500, e.what());
+  }
+}
+
+std::shared_ptr<OrvaForm::CInlineForm> PendantPackages::Read(const PackageSet::Found& command,
+                                                             const std::string& line) {
+  try {
+    auto form = set_->OpenForm(command.package, command.command.formKey, FromUtf8(line));
+    form->GetFormated(false, cell_.Options().userMode);
+    return form;
+  } catch (const PackageFailure& e) {
+    throw RequestError(500, e.what());
+  } catch (const OrvaForm::Error& e) {
+    throw RequestError(400, std::string("the form cannot read this line: ") + e.what());
+  }
 }
 
 Json PendantPackages::FormsPart() const {
   Json forms = Json::array();
-  for (const auto& package : packages_) {
-    for (const auto& form : package.forms) {
-      forms.push_back({{"package", package.name}, {"form", ToUtf8(form.definition.key)},
-                       {"keyword", ToUtf8(form.definition.keyword)}, {"file", form.file}});
-    }
+  for (const auto& [package, command] : set_->Commands()) {
+    forms.push_back({{"package", package}, {"form", ToUtf8(command.formKey)}, {"keyword", ToUtf8(command.keyword)},
+                     {"name", ToUtf8(command.name)}, {"description", ToUtf8(command.description)}});
   }
   return forms;
 }
 
 Json PendantPackages::PackagesPart() const {
   Json packages = Json::array();
-  for (const auto& report : reports_) {
+  for (const auto& status : set_->Status()) {
     Json findings = Json::array();
-    for (const auto& f : report.findings) {
+    for (const auto& f : status.findings) {
       findings.push_back({{"code", f.code}, {"severity", f.error ? "error" : "warning"}, {"text", f.text}});
     }
-    packages.push_back({{"package", report.name}, {"loaded", report.loaded}, {"findings", std::move(findings)}});
+    if (status.state == "disabled") {
+      findings.push_back({{"code", ""}, {"severity", "error"}, {"text", status.problem}});
+    }
+    packages.push_back({{"package", status.name}, {"loaded", status.state == "running"},
+                        {"findings", std::move(findings)}, {"kind", status.kind}, {"file", status.file},
+                        {"state", status.state}, {"problem", status.problem}});
   }
-  Json part = {{"generation", generation_}, {"packages", std::move(packages)}, {"forms", FormsPart()}};
-  if (!loadProblem_.empty()) part["problem"] = loadProblem_;
-  return part;
+  return {{"generation", set_->Generation()}, {"packages", std::move(packages)}, {"forms", FormsPart()}};
+}
+
+Json PendantPackages::KeysPart() const {
+  Json bars = Json::array();
+  for (const auto& bar : set_->Bars()) {
+    Json keys = Json::array();
+    for (std::int16_t slot = 0; slot < 4; ++slot) {
+      auto key = bar->Item(slot);
+      if (!key) continue;
+      Json k = {{"key", ToUtf8(key->Key())},       {"top", ToUtf8(key->TopText())},
+                {"center", ToUtf8(key->CenterText())}, {"bottom", ToUtf8(key->BottomText())},
+                {"enabled", key->Enable()},         {"pressed", static_cast<int>(key->IsKeyPressed())}};
+      if (auto picture = key->Picture(); picture && !picture->IsEmpty()) {
+        k["picture"] = std::string(picture->Data().begin(), picture->Data().end());
+      }
+      keys.push_back(std::move(k));
+    }
+    bars.push_back({{"bar", ToUtf8(bar->Key())}, {"keys", std::move(keys)}});
+  }
+  return bars;
+}
+
+Json PendantPackages::PressKey(const Json& request) {
+  const auto name = TextMember(request, "key");
+  try {
+    if (!set_->PressKey(name)) throw RequestError(404, "no status key " + name);
+  } catch (const PackageFailure& e) {
+    throw RequestError(409, e.what());
+  }
+  return {{"pressed", name}};
 }
 
 }  // namespace orvaform_pendant

@@ -1,53 +1,53 @@
 #pragma once
-// The technology packages a pendant session loaded: their forms, found by
-// keyword and built anew for each edit, and their status keys.
-#include <map>
+// The technology packages a pendant session loaded, declarative ones and
+// plug-ins alike, through the package interface (PackageSet): their forms,
+// found by form key or keyword and made anew for each edit, and their
+// status keys.
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "OrvaForm/CInlineForm.h"
-#include "PackageFolder.h"
+#include "PackageSet.h"
 #include "PendantCell.h"
-#include "platform/FileAccess.h"
 
 namespace orvaform_pendant {
 
 class PendantPackages {
  public:
-  // Reads the packages of the cell's options ("" reads none). A broken
-  // package is reported and left out; throws orvaform_cli::FormFileError
-  // when the packages folder is missing.
+  // Loads the packages of the cell's options ("" loads none). Throws
+  // orvaform_cli::FormFileError for a broken declarative package file; a
+  // plug-in that is refused is reported and left out.
   explicit PendantPackages(PendantCell& cell);
+  ~PendantPackages();
 
-  // Reads the packages again when a file of the folder changed, was added
-  // or removed since the last read; true when it did. A folder that is gone
-  // keeps what was read, with the problem in the report.
-  bool ReloadIfChanged();
-  // Counts the reads: a form or key of an older read is gone.
-  std::uint64_t Generation() const { return generation_; }
+  PackageSet& Set() { return *set_; }
+  // Counts the changes of the packages: a form or key of an older one may be gone.
+  std::uint64_t Generation() const { return set_->Generation(); }
+  // The command whose keyword or form key is keyword (case ignored).
+  std::optional<PackageSet::Found> Find(const std::string& keyword) const;
+  // A new inline form of the command, drawn once as the editor does; a
+  // package failure is RequestError(500).
+  std::shared_ptr<OrvaForm::CInlineForm> Build(const PackageSet::Found& command);
+  // The form of an existing program line; RequestError(400) when the form
+  // cannot read it.
+  std::shared_ptr<OrvaForm::CInlineForm> Read(const PackageSet::Found& command, const std::string& line);
 
-  const std::vector<Package>& All() const { return packages_; }
-  // The form whose keyword or key is keyword (case ignored); nullptr for none.
-  const PackageForm* Find(const std::string& keyword) const;
-  // A new inline form of form on the cell, drawn once as the editor does.
-  std::shared_ptr<OrvaForm::CInlineForm> Build(const PackageForm& form);
   // The forms the page offers to insert.
   Json FormsPart() const;
-  // Every package folder with the checker's findings and whether it loaded.
+  // Every package with its kind, file, state and findings:
+  // {"generation", "packages": [{"package", "loaded", "findings", "kind",
+  // "file", "state", "problem"}], "forms"}.
   Json PackagesPart() const;
+  // The status-key bars.
+  Json KeysPart() const;
+  // Presses a status key; RequestError(404) for none, 409 when disabled.
+  Json PressKey(const Json& request);
 
  private:
-  using Stamps = std::map<std::filesystem::path, OrvaForm::platform::FileStamp>;
-  Stamps ReadStamps() const;
-  void Load();
-
   PendantCell& cell_;
-  std::vector<Package> packages_;
-  std::vector<PackageReport> reports_;
-  std::string loadProblem_;  // why the last read failed as a whole; "" when it did not
-  Stamps stamps_;
-  std::uint64_t generation_ = 0;
+  std::unique_ptr<PackageSet> set_;
 };
 
 }  // namespace orvaform_pendant

@@ -5,7 +5,9 @@
 #include <cstdint>
 #include <filesystem>
 #include <stdexcept>
+#include <functional>
 #include <string>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -28,6 +30,9 @@ struct PendantOptions {
   bool inPlace = false;            // work on programs itself, not on a copy
   int userLevel = 10;              // the operator's user level
   std::int16_t userMode = 100;     // the operator's user mode for forms
+  std::vector<std::filesystem::path> morePackages;  // further packages folders, searched after packages
+  std::function<void(const std::string&)> log;      // the packages' reports, one a line
+  std::filesystem::path record;                     // a session file to record into; "" for none
 };
 
 // One server-sent event: its name and its data.

@@ -9,6 +9,7 @@
 #include "PendantOperator.h"
 #include "PendantPackages.h"
 #include "PendantRobot.h"
+#include "SessionActions.h"
 
 namespace orvaform_pendant {
 
@@ -24,7 +25,11 @@ std::string NowText() {
   const std::time_t seconds = std::chrono::system_clock::to_time_t(now);
   const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000;
   std::tm local{};
+#if defined(_WIN32)
+  localtime_s(&local, &seconds);
+#else
   localtime_r(&seconds, &local);
+#endif
   char text[40];
   std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &local);
   char withMs[48];
@@ -51,6 +56,10 @@ PendantSession::PendantSession(const PendantOptions& options) {
   robot_ = std::make_unique<PendantRobot>(*cell_);
   cell_->Workbench().Pump();
   journalMark_ = cell_->Workbench().Mark();
+  if (!options.record.empty()) {
+    auto recorder = std::make_shared<SessionRecorder>(options.record);
+    Record([recorder](const RecordedAction& action) { recorder->Write(action); });
+  }
 }
 
 PendantSession::~PendantSession() {
@@ -78,69 +87,97 @@ Json PendantSession::Run(std::string source, const std::function<Json()>& work) 
 }
 
 Json PendantSession::Program(const std::string& program) {
-  // Drawing the display lines reads every command with its form.
-  return Run("program " + program, [&] { return editor_->Program(program); });
+  return Perform("program", {{"program", program}}, [&]() -> Json {
+    // Drawing the display lines reads every command with its form.
+    return Run("program " + program, [&] { return editor_->Program(program); });
+  });
 }
 Json PendantSession::OpenForm(const Json& request) {
-  return Run("form", [&] {
-    Json view = editor_->OpenForm(request);
-    source_ = "form " + editor_->OpenKey();
-    return view;
+  return Perform("form/open", request, [&]() -> Json {
+    return Run("form", [&] {
+      Json view = editor_->OpenForm(request);
+      source_ = "form " + editor_->OpenKey();
+      return view;
+    });
   });
 }
 Json PendantSession::InsertForm(const Json& request) {
-  return Run("form", [&] {
-    Json view = editor_->InsertForm(request);
-    source_ = "form " + editor_->OpenKey();
-    return view;
+  return Perform("form/insert", request, [&]() -> Json {
+    return Run("form", [&] {
+      Json view = editor_->InsertForm(request);
+      source_ = "form " + editor_->OpenKey();
+      return view;
+    });
   });
 }
 Json PendantSession::SetValue(const Json& request) {
-  return Run("form " + editor_->OpenKey(), [&] { return editor_->SetValue(request); });
+  return Perform("form/set", request, [&]() -> Json {
+    return Run("form " + editor_->OpenKey(), [&] { return editor_->SetValue(request); });
+  });
 }
 Json PendantSession::Accept(const Json& request) {
-  return Run("folds of " + editor_->OpenKey(), [&] { return editor_->Accept(request); });
+  return Perform("form/accept", request, [&]() -> Json {
+    return Run("folds of " + editor_->OpenKey(), [&] { return editor_->Accept(request); });
+  });
 }
 Json PendantSession::Cancel(const Json& request) {
-  return Run("form " + editor_->OpenKey(), [&] { return editor_->Cancel(request); });
+  return Perform("form/cancel", request, [&]() -> Json {
+    return Run("form " + editor_->OpenKey(), [&] { return editor_->Cancel(request); });
+  });
 }
 
 Json PendantSession::Acknowledge(const Json& request) {
-  return Run(source_, [&] { return operator_->Acknowledge(request); });
+  return Perform("messages/ack", request, [&]() -> Json {
+    return Run(source_, [&] { return operator_->Acknowledge(request); });
+  });
 }
 Json PendantSession::AnswerDialog(const Json& request) {
-  // The messages an answer brings belong to what asked the question.
-  std::string source = source_;
-  if (request.is_object() && request.contains("handle") && request["handle"].is_number_integer()) {
-    const auto asked = dialogSources_.find(request["handle"].get<std::int64_t>());
-    if (asked != dialogSources_.end()) source = asked->second;
-  }
-  return Run(std::move(source), [&] { return operator_->AnswerDialog(request); });
+  return Perform("dialogs/answer", request, [&]() -> Json {
+    // The messages an answer brings belong to what asked the question.
+    std::string source = source_;
+    if (request.is_object() && request.contains("handle") && request["handle"].is_number_integer()) {
+      const auto asked = dialogSources_.find(request["handle"].get<std::int64_t>());
+      if (asked != dialogSources_.end()) source = asked->second;
+    }
+    return Run(std::move(source), [&] { return operator_->AnswerDialog(request); });
+  });
 }
 Json PendantSession::PressKey(const Json& request) {
-  const std::string key = request.is_object() && request.contains("key") && request["key"].is_string()
-                              ? request["key"].get<std::string>()
-                              : std::string();
-  return Run("key " + key, [&] { return operator_->PressKey(request); });
-}
-Json PendantSession::Unwatch(const Json& request) {
-  return Run("watch", [&] { return operator_->Unwatch(request); });
-}
-Json PendantSession::SetUserMode(const Json& request) {
-  return Run("form " + editor_->OpenKey(), [&] { return editor_->SetUserMode(request); });
+  return Perform("keys/press", request, [&]() -> Json {
+    const std::string key = request.is_object() && request.contains("key") && request["key"].is_string()
+                                ? request["key"].get<std::string>()
+                                : std::string();
+    return Run("key " + key, [&] { return operator_->PressKey(request); });
+  });
 }
 Json PendantSession::Watch(const Json& request) {
-  return Run("watch", [&] { return operator_->Watch(request); });
+  return Perform("watch", request, [&]() -> Json {
+    return Run("watch", [&] { return operator_->Watch(request); });
+  });
+}
+Json PendantSession::Unwatch(const Json& request) {
+  return Perform("unwatch", request, [&]() -> Json {
+    return Run("watch", [&] { return operator_->Unwatch(request); });
+  });
+}
+Json PendantSession::SetUserMode(const Json& request) {
+  return Perform("form/usermode", request, [&]() -> Json {
+    return Run("form " + editor_->OpenKey(), [&] { return editor_->SetUserMode(request); });
+  });
 }
 
 Json PendantSession::Jog(const Json& request) {
-  return Run("jog", [&] { return robot_->Jog(request); });
+  return Perform("robot/jog", request, [&]() -> Json {
+    return Run("jog", [&] { return robot_->Jog(request); });
+  });
 }
 Json PendantSession::TouchUp(const Json& request) {
-  return Run("touch-up", [&] {
-    Json answer = robot_->TouchUp(request);
-    source_ = "touch-up of " + answer.value("point", std::string());
-    return answer;
+  return Perform("robot/touchup", request, [&]() -> Json {
+    return Run("touch-up", [&] {
+      Json answer = robot_->TouchUp(request);
+      source_ = "touch-up of " + answer.value("point", std::string());
+      return answer;
+    });
   });
 }
 
@@ -184,10 +221,6 @@ void PendantSession::FollowFiles() {
   if (now - lastLook_ < kFileLookInterval) return;
   lastLook_ = now;
   editor_->FollowDisk();
-  if (packages_->ReloadIfChanged()) {
-    editor_->PackagesChanged();
-    operator_->ReloadKeys();
-  }
 }
 
 Json PendantSession::State() {
@@ -217,7 +250,8 @@ std::vector<PendantEvent> PendantSession::Snapshot() {
   events.push_back({"packages", packages_->PackagesPart()});
   // Which form is open, so that every page knows whether its own still is.
   events.push_back({"form", editor_->IsOpen() ? Json{{"formId", editor_->OpenId()}, {"form", editor_->OpenKey()}}
-                                              : Json{{"formId", nullptr}}});
+                                              : Json{{"formId", nullptr},
+                                                     {"closedBecause", editor_->EditorPart()["closedBecause"]}}});
   if (robot_->LastTouchUp()) events.push_back({"touchup", *robot_->LastTouchUp()});
   return events;
 }
@@ -225,6 +259,7 @@ std::vector<PendantEvent> PendantSession::Snapshot() {
 std::vector<PendantEvent> PendantSession::Pump() {
   cell_->Workbench().Pump();
   robot_->FinishTouchUp();
+  AfterPackages();
   FollowFiles();
   CollectJournal();
   std::vector<PendantEvent> changed;
@@ -236,6 +271,12 @@ std::vector<PendantEvent> PendantSession::Pump() {
     changed.push_back(std::move(event));
   }
   return changed;
+}
+
+void PendantSession::AfterPackages() {
+  const auto generation = packages_->Generation();
+  editor_->PackagesChanged(packages_->Set().AfterPump());
+  if (packages_->Generation() != generation) editor_->PackagesChanged();
 }
 
 }  // namespace orvaform_pendant

@@ -32,6 +32,7 @@
 #include <vector>
 
 #include "PendantRequest.h"
+#include "SessionRecord.h"
 
 namespace orvaform_pendant {
 
@@ -88,6 +89,21 @@ class PendantSession {
   // The events that bring a new page up to date (every part).
   std::vector<PendantEvent> Snapshot();
 
+  // Recording and replaying. RunAction performs the action of that name
+  // (the request's path below the API: "form/set", "keys/press", ...) as
+  // the request of the page would; RequestError(404) for an unknown name.
+  Json RunAction(const std::string& action, const Json& request);
+  // From now on every action is handed to sink with what came of it, after
+  // the cell settled; the refusals too (they are rethrown after).
+  void Record(std::function<void(const RecordedAction&)> sink);
+  // The message window, the logbook and the status keys as the page shows them.
+  Json OperatorState();
+  // The key and the id of the open form; "" when none is open.
+  std::string OpenFormId() const;
+  // Delivers the cell's events until it is quiet (a few rounds at most),
+  // without the page's change detection.
+  void Settle();
+
  private:
   // Runs one request of source (what the operator acts on: "form GRIPPER",
   // "key VACUUM"); the operator messages it raised go to the journal.
@@ -111,6 +127,14 @@ class PendantSession {
   std::string source_ = "pendant";
   std::map<std::int64_t, std::string> dialogSources_;  // dialog handle -> what asked it
   std::chrono::steady_clock::time_point lastLook_{};
+  std::function<void(const RecordedAction&)> record_;
+  std::unique_ptr<ObservedState> observed_;  // the state after the last recorded action
+
+  template <class Action>
+  Json Perform(const char* name, const Json& request, Action&& action);
+  // Hands the packages the answers of their commands and closes a form
+  // whose package was reloaded.
+  void AfterPackages();
 };
 
 }  // namespace orvaform_pendant

@@ -261,7 +261,7 @@ async function start() {
     form: (part) => {
       if (!closing && form.open && form.view && part.formId !== form.view.formId) {
         formGone(part.formId ? `the form ${form.view.formId} is no longer open: another page opened ${part.form}`
-                             : `the form ${form.view.formId} is no longer open: it was closed`);
+                             : `the form ${form.view.formId} is no longer open: ${part.closedBecause || 'it was closed'}`);
       }
     },
   }, (live) => {
