@@ -182,7 +182,7 @@ bool CLogAddItemCmd::Abort() { return CancelRunningJob(); }
 
 // ---- CAsyncAddMessageCmd --------------------------------------------------
 
-CAsyncAddMessageCmd::~CAsyncAddMessageCmd() { Withdraw(true); }
+CAsyncAddMessageCmd::~CAsyncAddMessageCmd() { Withdraw(true); }  // NOLINT(bugprone-exception-escape)
 
 bool CAsyncAddMessageCmd::Init(const CMsgDataPtr& objMsg) {
   msg_ = objMsg;
@@ -247,7 +247,7 @@ bool CAsyncAddMessageCmd::Withdraw(bool fromDestructor) {
 
 // ---- CAsyncAddDialogCmd ---------------------------------------------------
 
-CAsyncAddDialogCmd::~CAsyncAddDialogCmd() { Withdraw(true); }
+CAsyncAddDialogCmd::~CAsyncAddDialogCmd() { Withdraw(true); }  // NOLINT(bugprone-exception-escape)
 
 bool CAsyncAddDialogCmd::Init(const CDlgDataPtr& objDlg, std::int16_t nSyncJob) {
   dlg_ = objDlg;

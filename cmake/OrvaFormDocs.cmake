@@ -1,7 +1,7 @@
 # The API reference: cmake --build <build> --target docs writes
 # <build>/docs/html/index.html. ORVAFORM_DOCS_WARN_AS_ERROR=ON (the test
 # command) fails the target on any warning, such as an undocumented public
-# declaration; the warnings are in <build>/docs/warnings.txt.
+# declaration; the warnings are printed with file and line.
 find_package(Doxygen QUIET)
 find_package(Python3 QUIET COMPONENTS Interpreter)
 option(ORVAFORM_DOCS_WARN_AS_ERROR "A warning of the API reference fails its build" OFF)

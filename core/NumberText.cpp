@@ -1,7 +1,7 @@
 #include "core/NumberText.h"
 
-#include <locale.h>
-#include <stdlib.h>
+#include <clocale>
+#include <cstdlib>
 
 #include <charconv>
 
@@ -18,7 +18,7 @@ double StrtodC(const char* text, char** end) {
   static const _locale_t cLocale = _create_locale(LC_ALL, "C");
   return _strtod_l(text, end, cLocale);
 #else
-  static const locale_t cLocale = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(0));
+  static const locale_t cLocale = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
   return strtod_l(text, end, cLocale);
 #endif
 }

@@ -161,7 +161,7 @@ std::int16_t CBasics::GetIntegerVar(const TechHandlerPtr& objTechHandler, TextVi
   Text answer;
   if (!Read(objTechHandler, strVar, answer)) return 0;
   std::int16_t number = 0;
-  return SharedTools()->Str2Int(answer, number) ? number : 0;
+  return SharedTools()->Str2Int(answer, number) ? number : std::int16_t{0};
 }
 
 std::int16_t CBasics::GetExtAxNum(const TechHandlerPtr& objTechHandler) const {

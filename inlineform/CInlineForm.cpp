@@ -242,13 +242,13 @@ CParamPtr CInlineForm::SetDefFocusOn(const Variant& vKey) {
   try {
     const bool numeric = vKey.IsNumber() || (vKey.IsText() && IsNumeric(vKey.ToText()));
     if (numeric) {
-      const CParamPtr found = LocalParam(vKey);
+      CParamPtr found = LocalParam(vKey);
       if (!found) return nullptr;
       DefFocus(vKey.ToInt16());
       return found;
     }
     const Text key = TrimBlanks(ToUpper(vKey.ToText()));
-    const CParamPtr found = LocalParam(Variant(key));
+    CParamPtr found = LocalParam(Variant(key));
     if (!found) return nullptr;
     std::int16_t position = 0;
     for (const auto& entry : params_) {

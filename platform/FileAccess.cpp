@@ -235,7 +235,7 @@ fs::path HostPath(TextView path) {
 #if defined(_WIN32)
   return WrittenHostPath(path);
 #else
-  const fs::path given = WrittenHostPath(path);
+  fs::path given = WrittenHostPath(path);
   std::error_code ec;
   if (fs::exists(given, ec)) return given;
   fs::path resolved = given.root_path();

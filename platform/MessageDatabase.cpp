@@ -131,7 +131,8 @@ void AppendParameter(Text& out, TextView text, std::size_t& i, std::size_t count
   // text[i] is '%'; digits follow at i + 1.
   auto digit = [&](std::size_t at) { return at < text.size() && text[at] >= u'0' && text[at] <= u'9'; };
   if (digit(i + 1) && digit(i + 2)) {
-    const std::size_t two = static_cast<std::size_t>((text[i + 1] - u'0') * 10 + (text[i + 2] - u'0'));
+    const std::size_t two = static_cast<std::size_t>(text[i + 1] - u'0') * 10 +
+                            static_cast<std::size_t>(text[i + 2] - u'0');
     if (two >= 10 && two <= count) {
       out += param(two - 1);
       i += 3;
@@ -173,7 +174,7 @@ std::shared_ptr<IMessageDatabase> CreateFileMessageDatabase(const std::string& u
 std::string DefaultMessageDirectory() {
   if (const char* setting = std::getenv("ORVAFORM_MESSAGES"); setting && *setting) return setting;
   std::error_code ec;
-  const std::string sourceTree = std::string(ORVAFORM_DATA_DIR) + "/messages";
+  std::string sourceTree = std::string(ORVAFORM_DATA_DIR) + "/messages";
   if (*ORVAFORM_DATA_DIR && fs::is_directory(sourceTree, ec)) return sourceTree;
   return std::string(ORVAFORM_INSTALLED_DATA_DIR) + "/messages";
 }

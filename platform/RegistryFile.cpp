@@ -40,9 +40,9 @@ const RootName* FindRoot(std::uint32_t handle) {
 // "A\\B\" -> "A\B": no empty components, no separators at the ends.
 Text NormalisePath(TextView path) {
   Text out;
-  for (std::size_t i = 0; i < path.size(); ++i) {
-    if (path[i] == u'\\' && (out.empty() || out.back() == u'\\')) continue;
-    out += path[i];
+  for (const char16_t c : path) {
+    if (c == u'\\' && (out.empty() || out.back() == u'\\')) continue;
+    out += c;
   }
   while (!out.empty() && out.back() == u'\\') out.pop_back();
   return out;

@@ -7,6 +7,7 @@ cd "$(dirname "$0")/.."
 
 bash scripts/bootstrap.sh
 bash scripts/bootstrap.sh g++-mingw-w64-x86-64-posix wine64 dpkg-dev
+bash scripts/bootstrap.sh doxygen graphviz python3
 # The browser for the check of the form preview; without it that check skips.
 bash scripts/bootstrap.sh chromium || echo "test: chromium could not be installed; the preview's browser check will skip"
 # The pendant's browser test drives that Chromium through playwright-core,
@@ -26,6 +27,9 @@ run_suite() {  # preset
 }
 
 run_suite default
+# The API reference, every warning (an undocumented declaration) an error.
+cmake --preset default -DORVAFORM_DOCS_WARN_AS_ERROR=ON >/dev/null
+cmake --build --preset default --target docs
 
 # The example technology package, built against the installed library.
 example=$(mktemp -d)

@@ -516,13 +516,11 @@ void ProgramDirectory::InsertDeclaration(TextView dataFile, TextView declaration
   const std::string ending(platform::DominantLineEnd(lines));
   // Before the ENDDAT line, or, when that line is the very first, still there.
   std::size_t at = bytes.size();
-  for (auto it = lines.rbegin(); it != lines.rend(); ++it) {
-    Cursor c(it->content);
-    if (Upper(c.Word()) == "ENDDAT") {
-      at = bom + it->offset;
-      break;
-    }
-  }
+  const auto enddat = std::find_if(lines.rbegin(), lines.rend(), [](const TextLine& each) {
+    Cursor c(each.content);
+    return Upper(c.Word()) == "ENDDAT";
+  });
+  if (enddat != lines.rend()) at = bom + enddat->offset;
   bytes.insert(at, line + ending);
   Replace(*file, bytes);
 }

@@ -27,9 +27,10 @@ constexpr std::int16_t kMaxJob = std::numeric_limits<std::int16_t>::max();
 
 std::int16_t VirtualCell::AllocateJob(JobKind kind) {
   if (jobs_.size() >= static_cast<std::size_t>(kMaxJob)) return 0;
-  while (jobs_.count(nextJob_) != 0) nextJob_ = nextJob_ == kMaxJob ? 1 : static_cast<std::int16_t>(nextJob_ + 1);
+  while (jobs_.count(nextJob_) != 0)
+    nextJob_ = nextJob_ == kMaxJob ? std::int16_t{1} : static_cast<std::int16_t>(nextJob_ + 1);
   const std::int16_t job = nextJob_;
-  nextJob_ = job == kMaxJob ? 1 : static_cast<std::int16_t>(job + 1);
+  nextJob_ = job == kMaxJob ? std::int16_t{1} : static_cast<std::int16_t>(job + 1);
   Job& j = jobs_[job];
   j.kind = kind;
   j.serial = ++serial_;

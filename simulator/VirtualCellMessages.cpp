@@ -248,8 +248,7 @@ void VirtualCell::AddOperatorRule(TextView text) {
 void VirtualCell::ClearOperatorRules() { rules_.clear(); }
 
 void VirtualCell::ApplyOperatorRules(const WindowItem& item) {
-  for (std::size_t i = 0; i < rules_.size(); ++i) {
-    OperatorRule& rule = rules_[i];
+  for (OperatorRule& rule : rules_) {
     if (rule.times == 0 || !MatchesKey(rule.key, item.message.key)) continue;
     const bool fits = rule.action == OperatorRule::Action::Answer
                           ? item.dialog

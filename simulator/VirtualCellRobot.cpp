@@ -158,7 +158,7 @@ void VirtualCell::AddGeometryFunctions() {
   });
   // "f1:f2": f1 followed by f2; the result keeps f1's type and its other
   // components (external axes).
-  builtinHandlers_.push_back([this](TextView module, TextView expression) -> std::optional<Text> {
+  builtinHandlers_.emplace_back([this](TextView module, TextView expression) -> std::optional<Text> {
     const auto colon = LastTopLevel(expression, u':');
     if (colon == TextView::npos) return std::nullopt;
     const Text leftText = TrimBlanks(expression.substr(0, colon));
@@ -176,7 +176,7 @@ void VirtualCell::AddGeometryFunctions() {
       if (upper.size() == 1 && Text(u"XYZABC").find(upper) != Text::npos) continue;
       Text value;
       s.ShowVar(name, value);
-      out += u", " + name + u" " + value;
+      out.append(u", ").append(name).append(u" ").append(value);
     }
     return out + u"}";
   });

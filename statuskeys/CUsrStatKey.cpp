@@ -170,8 +170,8 @@ bool CUsrStatKey::Create(TextView strKey, TextView strTopText, TextView strCente
   const std::int16_t needProStateSubmit = ToInt16OrOverflow(nNeedProState0, "submit program state mask");
   const std::int16_t needProStateRobot = ToInt16OrOverflow(nNeedProState1, "robot program state mask");
   const Text key(strKey), top(strTopText), center(strCenterText), bottom(strBottomText);
-  const PicturePtr picture = stpPicture;
-  const Variant next = oNext;
+  const PicturePtr picture = stpPicture;  // NOLINT(performance-unnecessary-copy-initialization)
+  const Variant next = oNext;             // NOLINT(performance-unnecessary-copy-initialization)
 
   const auto keepAlive = weak_from_this().lock();
   Key(key);

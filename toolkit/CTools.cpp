@@ -225,7 +225,7 @@ Text ReplaceRepeatedly(TextView text, TextView from, TextView to) {
     if (s == m) {
       out.erase(out.size() - m);
       states.resize(states.size() - m);
-      for (auto it = to.rbegin(); it != to.rend(); ++it) pending.push_back(*it);
+      pending.insert(pending.end(), to.rbegin(), to.rend());
     }
   }
   return out;
@@ -480,7 +480,7 @@ void CTools::SortStrArray(TextArray& s, std::int16_t iFirst, std::int16_t iLast)
   if (!s.InBounds(iFirst) || !s.InBounds(iLast))
     throw Error(ErrorCode::SubscriptOutOfRange, "SortStrArray: bounds outside the array");
   // Sort a permutation on the upper-cased texts, then move the texts once.
-  const auto count = static_cast<std::size_t>(iLast - iFirst + 1);
+  const auto count = static_cast<std::size_t>(iLast - iFirst) + 1;
   std::vector<Text> keys;
   keys.reserve(count);
   for (std::int32_t i = iFirst; i <= iLast; ++i) keys.push_back(ToUpper(s(i)));

@@ -164,7 +164,7 @@ bool CMoxStruct::IsUserModeTouchupAllowed(const TechHandlerPtr& objTechHandler, 
 std::int16_t CMoxStruct::GetExtAxNum(const TechHandlerPtr& objTechHandler) const {
   const Text value = Read(objTechHandler, u"$EX_AX_NUM");
   std::int16_t number = 0;
-  return !value.empty() && SharedTools()->Str2Int(value, number) ? number : 0;
+  return !value.empty() && SharedTools()->Str2Int(value, number) ? number : std::int16_t{0};
 }
 
 Text CMoxStruct::AxisToPos(const TechHandlerPtr& objTechHandler, TextView strMoxAxis) const {

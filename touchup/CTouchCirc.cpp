@@ -51,7 +51,7 @@ bool TouchCircBase::Fire(TextView szAppTitle, const TechHandlerPtr& TechHandler)
 
 void TouchCircBase::OnDialogAnswer() {
   auto keepAlive = shared_from_this();
-  const std::int16_t answer = dialog_ ? dialog_->Answer() : -1;
+  const std::int16_t answer = dialog_ ? dialog_->Answer() : std::int16_t{-1};
   dialog_.reset();
   OnChoice(answer);
 }

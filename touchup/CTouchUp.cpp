@@ -110,7 +110,7 @@ bool CTouchUp::Fire(TextView szAppTitle, const TechHandlerPtr& TechHandler) {
 
 void CTouchUp::OnDialogAnswer() {
   auto keepAlive = shared_from_this();  // a receiver may drop the caller's last reference
-  const std::int16_t answer = dialog_ ? dialog_->Answer() : -1;
+  const std::int16_t answer = dialog_ ? dialog_->Answer() : std::int16_t{-1};
   touchUp_ = answer == detail::kAnswerYes;
   dialog_.reset();
 
@@ -151,10 +151,8 @@ bool CTouchUp::CheckUserTouchUp(const TechHandlerPtr& ctpTechHandler, TextView s
     const auto& basics = SharedBasics();
     // A copy: a touch-up that ends while the host answers releases the
     // shared instance, which must stay alive until this check is done.
-    const CMoxStructPtr mox = SharedMoxStruct();
-    if (basics->ExpertLevel()) {
-      result = true;
-    } else if (!mox->IsUserModeTouchupAllowed(ctpTechHandler, u"UM_TOUCHUP")) {
+    const CMoxStructPtr mox = SharedMoxStruct();  // NOLINT(performance-unnecessary-copy-initialization)
+    if (basics->ExpertLevel() || !mox->IsUserModeTouchupAllowed(ctpTechHandler, u"UM_TOUCHUP")) {
       result = true;
     } else if (IsGlobalPoint(ctpTechHandler, SharedTools()->GetVexoName(strFileName), u"X" + Text(strXPoint))) {
       AddErrorMessage(u"GlobalPositionTouchUpNotAllowed", detail::kTouchUpModule, appTitle_, strXPoint, 30,

@@ -94,7 +94,7 @@ bool CTouchUpExtended::TouchUpByReceiver(const Text& pointWord) {
 
 void CTouchUpExtended::OnDialogAnswer() {
   auto keepAlive = shared_from_this();  // a receiver may drop the caller's last reference
-  const std::int16_t answer = dialog_ ? dialog_->Answer() : -1;
+  const std::int16_t answer = dialog_ ? dialog_->Answer() : std::int16_t{-1};
   touchUp_ = answer == detail::kAnswerYes;
   dialog_.reset();
 

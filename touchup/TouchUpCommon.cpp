@@ -71,7 +71,8 @@ void LogTouchUp(Clog& log, TextView pointWord, TextView pointName) {
 void UpdateMasterPoint(const TechHandlerPtr& host, TextView path, TextView pointName, TextView position) {
   if (position.empty() || !host) return;
   if (!SharedBasics()->ExpertLevel()) return;
-  const CMoxStructPtr mox = SharedMoxStruct();  // kept alive across the host's calls
+  // NOLINTNEXTLINE(performance-unnecessary-copy-initialization): kept alive across the host's calls
+  const CMoxStructPtr mox = SharedMoxStruct();
   if (!mox->IsUserModeTouchupAllowed(host, u"UM_TOUCHUP")) return;
   bool exists = false;
   host->VariableExists(Text(path) + u"/M" + Text(pointName), exists);

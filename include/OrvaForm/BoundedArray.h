@@ -21,18 +21,23 @@
 
 namespace OrvaForm {
 
+// An array with explicit lower and upper bounds (see the overview above).
 template <class T>
 class BoundedArray {
  public:
   BoundedArray() = default;
+  // Elements lower to upper, each a default value.
   BoundedArray(std::int32_t lower, std::int32_t upper) { Redim(lower, upper, false); }
   // Elements from lower on: TextArray(0, {u"", u"A"}).
   BoundedArray(std::int32_t lower, std::initializer_list<T> values) : lower_(lower) {
     Reserve(values.size());
     for (const T& v : values) Append(v);
   }
+  // Copies every element and the bounds.
   BoundedArray(const BoundedArray& other) { CopyFrom(other); }
+  // Takes other's elements; other is left empty.
   BoundedArray(BoundedArray&& other) noexcept { Swap(other); }
+  // Copies every element and the bounds.
   BoundedArray& operator=(const BoundedArray& other) {
     if (this != &other) {
       BoundedArray copy(other);
@@ -40,16 +45,22 @@ class BoundedArray {
     }
     return *this;
   }
+  // Takes other's elements.
   BoundedArray& operator=(BoundedArray&& other) noexcept {
     BoundedArray moved(std::move(other));
     Swap(moved);
     return *this;
   }
 
+  // The lower bound.
   std::int32_t LBound() const noexcept { return lower_; }
+  // The upper bound; LBound() - 1 when the array is empty.
   std::int32_t UBound() const noexcept { return lower_ + static_cast<std::int32_t>(size_) - 1; }
+  // The number of elements.
   std::int32_t Count() const noexcept { return static_cast<std::int32_t>(size_); }
+  // True when the array has no element.
   bool Empty() const noexcept { return size_ == 0; }
+  // True when index lies between the bounds.
   bool InBounds(std::int32_t index) const noexcept { return index >= lower_ && index <= UBound(); }
 
   // New bounds; with keep, the elements that stay inside keep their values.
@@ -67,6 +78,7 @@ class BoundedArray {
     items_ = std::move(next);
     size_ = capacity_ = size;
   }
+  // Drops every element; the lower bound stays.
   void Clear() noexcept {
     items_.reset();
     size_ = capacity_ = 0;
@@ -77,13 +89,15 @@ class BoundedArray {
     items_[size_++] = std::move(value);
   }
 
+  // The element at index; SubscriptOutOfRange outside the bounds.
   T& operator()(std::int32_t index) { return items_[Offset(index)]; }
   const T& operator()(std::int32_t index) const { return items_[Offset(index)]; }
 
+  // The elements in order, from the lower bound on.
   T* begin() noexcept { return items_.get(); }
-  T* end() noexcept { return items_.get() + size_; }
-  const T* begin() const noexcept { return items_.get(); }
-  const T* end() const noexcept { return items_.get() + size_; }
+  T* end() noexcept { return items_.get() + size_; }              // past the last element
+  const T* begin() const noexcept { return items_.get(); }        // the elements, read-only
+  const T* end() const noexcept { return items_.get() + size_; }  // past the last element
 
   friend bool operator==(const BoundedArray& a, const BoundedArray& b) {
     return a.lower_ == b.lower_ && std::equal(a.begin(), a.end(), b.begin(), b.end());
@@ -122,10 +136,15 @@ class BoundedArray {
   std::size_t capacity_ = 0;
 };
 
+// Texts, as split results and parameter lists are handed around.
 using TextArray = BoundedArray<Text>;
+// Booleans, such as the database flags of parameters.
 using BoolArray = BoundedArray<bool>;
+// 16-bit whole numbers.
 using Int16Array = BoundedArray<std::int16_t>;
+// 32-bit whole numbers.
 using Int32Array = BoundedArray<std::int32_t>;
+// Real numbers.
 using DoubleArray = BoundedArray<double>;
 
 }  // namespace OrvaForm

@@ -35,6 +35,7 @@
 
 namespace OrvaForm {
 
+// The registry's root keys, as the registry operations take them.
 inline constexpr std::int32_t kHKeyClassesRoot = static_cast<std::int32_t>(0x80000000u);
 inline constexpr std::int32_t kHKeyCurrentUser = static_cast<std::int32_t>(0x80000001u);
 inline constexpr std::int32_t kHKeyLocalMachine = static_cast<std::int32_t>(0x80000002u);
@@ -52,6 +53,7 @@ inline constexpr char kRegistryFileSetting[] = "ORVAFORM_REGISTRY";
 #pragma push_macro("GetProfileString")
 #undef GetProfileString
 
+// Registry and profile-file access; stateless, shared through SharedApiRegModul().
 class CApiRegModul : public Object {
  public:
   // Reads key strKeyName of section strAppName from the profile file

@@ -30,6 +30,7 @@
 
 namespace OrvaForm {
 
+// Read-only queries about the environment: user level, installation, variables, external axes.
 class CBasics : public Object {
  public:
   // True when the operator's user level ("ActUserMode" of the current

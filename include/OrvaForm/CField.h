@@ -30,6 +30,7 @@ class CMessageQueue;
 class CParam;
 class TechHandler;
 
+// The interface of every value field of a parameter.
 class CField : public Object {
  public:
   CField() = default;
@@ -78,16 +79,21 @@ class CField : public Object {
   virtual std::shared_ptr<CField> Clone() const;
 
  protected:
+  // Copies for Clone; the copy has no parent until one is set.
   CField(const CField&) = default;
-  CField& operator=(const CField&) = default;
+  CField& operator=(const CField&) = default;  // as the copy
 
   // For the field classes: the parent link and the attributes taken from it.
   // Without a parent (or once it is gone) ParentEnable and ParentEnableASCII
   // give true, ParentShortCut and ParentKey "". Failures of the parent pass on.
   void SetParentLink(const std::shared_ptr<CParam>& cprmParent) { parent_ = cprmParent; }
+  // The parent parameter; none without one or once it is gone.
   std::shared_ptr<CParam> ParentParam() const { return parent_.lock(); }
+  // The parent's Enabled; true without a parent.
   bool ParentEnable() const;
+  // The parent's EnableASCII; true without a parent.
   bool ParentEnableASCII() const;
+  // The parent's short cut; "" without a parent.
   Text ParentShortCut() const;
   // The parent's key, upper case.
   Text ParentKey() const;

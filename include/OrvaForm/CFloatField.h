@@ -22,6 +22,7 @@
 
 namespace OrvaForm {
 
+// A value field holding a real number within optional limits.
 class CFloatField : public CField {
  public:
   CFloatField() = default;
@@ -50,6 +51,7 @@ class CFloatField : public CField {
   Text CField_GetValue() const { return GetValue(); }
   Text CField_SetValue(TextView strValue) { return SetValue(strValue); }
   Text CField_GetDisplay() const { return GetDisplay(); }
+  // InitByAggregat() under the name of the CField interface.
   bool CField_InitByAggregat(TextView strline, const std::shared_ptr<CParam>& cprmParent,
                              const std::shared_ptr<TechHandler>& TechHandler,
                              const std::shared_ptr<CMessageQueue>& MessageHandler, TextView AppTitle) {
@@ -61,9 +63,10 @@ class CFloatField : public CField {
 
   // True once a minimum, maximum, step or format was given.
   bool MinSet() const { return minSet_; }
+  // Whether a clause gave MAX[], STEP[] and FORMAT[].
   bool MaxSet() const { return maxSet_; }
-  bool StepSet() const { return stepSet_; }
-  bool FormatSet() const { return formatSet_; }
+  bool StepSet() const { return stepSet_; }      // whether a clause gave STEP[]
+  bool FormatSet() const { return formatSet_; }  // whether a clause gave FORMAT[]
 
   // CField. Enable, EnableASCII and ShortCut come from the parent.
   bool Enable() const override { return ParentEnable(); }

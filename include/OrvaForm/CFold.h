@@ -37,6 +37,7 @@ class CInlineForm;
 class CMessageQueue;
 class TechHandler;
 
+// A named group of program-line templates of an inline form.
 class CFold : public Object {
  public:
   CFold() = default;

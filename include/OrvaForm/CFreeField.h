@@ -20,6 +20,7 @@
 
 namespace OrvaForm {
 
+// A value field holding free text, such as a comment.
 class CFreeField : public CField {
  public:
   CFreeField() = default;
@@ -45,6 +46,7 @@ class CFreeField : public CField {
 
   // The fall-back value of SetValue: " " until a clause gives DEFAULT[].
   Text Default() const { return default_; }
+  // Whether a clause gave FORMAT[].
   bool FormatSet() const { return formatSet_; }
 
   // CField. Enable, EnableASCII and ShortCut come from the parent.

@@ -67,6 +67,7 @@ class IInlineFormParent {
   virtual CParamPtr param(const Variant& Key, bool bOnlyLocal = false) const = 0;
 };
 
+// The model of the parameter form of one program line.
 class CInlineForm : public Object, public IInlineFormParent {
  public:
   CInlineForm();
@@ -105,6 +106,7 @@ class CInlineForm : public Object, public IInlineFormParent {
   // Kept for the caller.
   void SKB(TextView value) { skb_ = Text(value); }
   Text SKB() const { return skb_; }
+  // Kept for the caller.
   void ModSKB(TextView value) { modSkb_ = Text(value); }
   Text ModSKB() const { return modSkb_; }
   // Kept for the caller (Copy carries it over); "" is ignored.
@@ -128,8 +130,10 @@ class CInlineForm : public Object, public IInlineFormParent {
   // Kept for the caller.
   void OnOpen(ObjectPtr value) { onOpen_ = std::move(value); }
   ObjectPtr OnOpen() const { return onOpen_; }
+  // Kept for the caller.
   void OnAccept(ObjectPtr value) { onAccept_ = std::move(value); }
   ObjectPtr OnAccept() const { return onAccept_; }
+  // Kept for the caller.
   void OnTouchUp(ObjectPtr value) { onTouchUp_ = std::move(value); }
   ObjectPtr OnTouchUp() const { return onTouchUp_; }
 
@@ -143,6 +147,7 @@ class CInlineForm : public Object, public IInlineFormParent {
   // Removes the first entry that is this very object and clears the
   // caller's reference. False (reference kept) when it is not there.
   bool Remove(ObjectPtr& myObject);
+  // As Remove above, for a reference to a parameter or fold.
   template <class T>
   bool Remove(std::shared_ptr<T>& myObject) {
     ObjectPtr object = myObject;

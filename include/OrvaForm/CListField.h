@@ -80,6 +80,7 @@ class CListItem : public Object {
 };
 
 using CListItemPtr = std::shared_ptr<CListItem>;
+// The items of a list field, under their values.
 using ListItemCollection = KeyedCollection<CListItemPtr>;
 
 // The list field of a parameter: one of several fixed choices.
@@ -156,6 +157,7 @@ class CListField : public CField {
   Text CField_GetValue() const { return GetValue(); }
   Text CField_SetValue(TextView strNewValue) { return SetValue(strNewValue); }
   Text CField_GetDisplay() const { return GetDisplay(); }
+  // InitByAggregat() under the name of the CField interface.
   bool CField_InitByAggregat(TextView strline, const std::shared_ptr<CParam>& cprmParent,
                              const TechHandlerPtr& TechHandler, const std::shared_ptr<CMessageQueue>& MessageHandler,
                              TextView AppTitle) {

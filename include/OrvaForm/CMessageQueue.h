@@ -28,6 +28,7 @@
 
 namespace OrvaForm {
 
+// The operator-message queue (see the overview above).
 class CMessageQueue : public Object {
  public:
   // Queues and sends the message szKey of module szModul with the "|"
@@ -45,6 +46,7 @@ class CMessageQueue : public Object {
   // controller translates.
   std::int16_t AddWithDBParams(const TechHandlerPtr& TechHandler, TextView szKey, std::int16_t nNumber,
                                TextView szParams, Text& szModul, EMessageType nTyp = eMessageTypeInfo);
+  // As above with a module that is not the caller's variable.
   std::int16_t AddWithDBParams(const TechHandlerPtr& TechHandler, TextView szKey, std::int16_t nNumber = 0,
                                TextView szParams = {}, TextView szModul = {}, EMessageType nTyp = eMessageTypeInfo);
 

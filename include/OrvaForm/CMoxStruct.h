@@ -31,31 +31,43 @@ namespace OrvaForm {
 class CMoxStruct;
 using CMoxStructPtr = std::shared_ptr<CMoxStruct>;
 
+// One position or frame of the robot, read from and written to its text.
 class CMoxStruct : public Object {
  public:
   // The fields, each read and written without checks (all 0 at first).
   double X() const noexcept { return x_; }
   void X(double v) noexcept { x_ = v; }
+  // Y in millimetres.
   double Y() const noexcept { return y_; }
   void Y(double v) noexcept { y_ = v; }
+  // Z in millimetres.
   double Z() const noexcept { return z_; }
   void Z(double v) noexcept { z_ = v; }
+  // A, the rotation about Z, in degrees.
   double A() const noexcept { return a_; }
   void A(double v) noexcept { a_ = v; }
+  // B, the rotation about Y, in degrees.
   double B() const noexcept { return b_; }
   void B(double v) noexcept { b_ = v; }
+  // C, the rotation about X, in degrees.
   double C() const noexcept { return c_; }
   void C(double v) noexcept { c_ = v; }
+  // External axis E1.
   double E1() const noexcept { return e_[0]; }
   void E1(double v) noexcept { e_[0] = v; }
+  // External axis E2.
   double E2() const noexcept { return e_[1]; }
   void E2(double v) noexcept { e_[1] = v; }
+  // External axis E3.
   double E3() const noexcept { return e_[2]; }
   void E3(double v) noexcept { e_[2] = v; }
+  // External axis E4.
   double E4() const noexcept { return e_[3]; }
   void E4(double v) noexcept { e_[3] = v; }
+  // External axis E5.
   double E5() const noexcept { return e_[4]; }
   void E5(double v) noexcept { e_[4] = v; }
+  // External axis E6.
   double E6() const noexcept { return e_[5]; }
   void E6(double v) noexcept { e_[5] = v; }
   // External axis i (1..6); SubscriptOutOfRange outside.
@@ -81,6 +93,7 @@ class CMoxStruct : public Object {
   // strOrgCoordinates receives the value as read. "" when not read.
   Text GetCartesianCoordinates(const TechHandlerPtr& objTechHandler, TextView strVariable,
                                Text& strOrgCoordinates) const;
+  // As above, without the value as read.
   Text GetCartesianCoordinates(const TechHandlerPtr& objTechHandler, TextView strVariable) const;
   // The value text of strVariable; "" when not read. strOrgCoordinates is
   // not used.

@@ -29,12 +29,14 @@
 
 namespace OrvaForm {
 
+// Kinds of operator message, as the controller knows them.
 enum EMessageType : std::int32_t {
   eMessageTypeInfo = 1,
   eMessageTypeState = 2,
   eMessageTypeQuitt = 4,  // stays shown until the operator acknowledges it
 };
 
+// Kinds of dialog.
 enum EDialogType : std::int32_t {
   eMessageTypeWait = 32,
   eMessageTypeDialog = 256,
@@ -81,6 +83,7 @@ class RecordList {
 // (TypeMismatch for a variant that holds no array or an element that is no
 // boolean or number).
 Variant BoolArrayToVariant(const BoolArray& flags);
+// The way back, see above.
 BoolArray VariantToBoolArray(const Variant& value);
 
 // An operator message.
@@ -108,6 +111,7 @@ class CMsgData : public Object {
   // is stored without those four characters.
   const Text& DBModule() const noexcept { return dbModule_; }
   void DBModule(TextView value);
+  // The cause, stored as DBModule is.
   const Text& DBCause() const noexcept { return dbCause_; }
   void DBCause(TextView value);
   // Key of the message in the module; stored unchanged.
@@ -119,6 +123,7 @@ class CMsgData : public Object {
   // the given array; another kind of content is TypeMismatch.
   Variant Params();
   void Params(const Variant& value);
+  // The database flags of the parameters, as Params.
   Variant DBParams();
   void DBParams(const Variant& value);
   // Appends a parameter; bDBParam true when it is a database key itself.
@@ -126,8 +131,11 @@ class CMsgData : public Object {
 
   // The fitted arrays themselves, and the number of parameters added.
   const TextArray& ParamsArray() { return params_.Texts(); }
+  // The flags, fitted to the parameters.
   const BoolArray& DBParamsArray() { return params_.Flags(); }
+  // The number of parameters added.
   std::int16_t ParamCount() const noexcept { return params_.Count(); }
+  // The parameters and flags as stored, for the channel.
   const detail::RecordList& ParamList() const noexcept { return params_; }
 
   Text TypeName() const override { return u"CMsgData"; }
@@ -148,47 +156,66 @@ class CDlgData : public Object {
  public:
   CDlgData();
 
+  // When the dialog arose: a new time stamp at creation (as CMsgData::Time).
   const TimeStampPtr& Time() const noexcept { return time_; }
   void Time(TimeStampPtr objTime) noexcept { time_ = std::move(objTime); }
+  // Always none (as CMsgData::SubTime).
   TimeStampPtr SubTime() const noexcept { return nullptr; }
+  // Handle under which the controller shows the dialog; 0 before.
   std::int32_t MsgHandle() const noexcept { return msgHandle_; }
   void MsgHandle(std::int32_t value) noexcept { msgHandle_ = value; }
   // Kind of dialog; any 32-bit number is kept. Initially eMessageTypeDialog.
   EDialogType MessageType() const noexcept { return static_cast<EDialogType>(messageType_); }
   void MessageType(std::int32_t value) noexcept { messageType_ = value; }
+  // Message number.
   std::int32_t Message() const noexcept { return message_; }
   void Message(std::int32_t value) noexcept { message_ = value; }
+  // Database module, stored as CMsgData::DBModule is.
   const Text& DBModule() const noexcept { return dbModule_; }
   void DBModule(TextView value);
+  // Database cause, stored as CMsgData::DBCause is.
   const Text& DBCause() const noexcept { return dbCause_; }
   void DBCause(TextView value);
+  // Key of the dialog's text in the module; stored unchanged.
   const Text& DBMessage() const noexcept { return dbMessage_; }
   void DBMessage(TextView value) { dbMessage_ = Text(value); }
 
+  // The parameters, as CMsgData::Params.
   Variant Params();
   void Params(const Variant& value);
+  // The parameters' database flags, as CMsgData::DBParams.
   Variant DBParams();
   void DBParams(const Variant& value);
   // The answer buttons and their database flags, like the parameters.
   Variant Answers();
   void Answers(const Variant& value);
+  // The answers' database flags, as DBParams.
   Variant DBAnswers();
   void DBAnswers(const Variant& value);
   // Number of the answer the operator chose; -1 while none has come.
   std::int16_t Answer() const noexcept { return answer_; }
   void Answer(std::int16_t value) noexcept { answer_ = value; }
 
+  // Appends a parameter, as CMsgData::AddParam.
   void AddParam(TextView strParam, bool bDBParam = false);
   // Appends an answer button; bDBAnswer true when its text is a database key.
   void AddAnswer(TextView strAnswer, bool bDBAnswer = false);
 
+  // The fitted parameters.
   const TextArray& ParamsArray() { return params_.Texts(); }
+  // The fitted parameter flags.
   const BoolArray& DBParamsArray() { return params_.Flags(); }
+  // The fitted answer texts.
   const TextArray& AnswersArray() { return answers_.Texts(); }
+  // The fitted answer flags.
   const BoolArray& DBAnswersArray() { return answers_.Flags(); }
+  // The number of parameters added.
   std::int16_t ParamCount() const noexcept { return params_.Count(); }
+  // The number of answers added.
   std::int16_t AnswerCount() const noexcept { return answers_.Count(); }
+  // The parameters and flags as stored, for the channel.
   const detail::RecordList& ParamList() const noexcept { return params_; }
+  // The answers and flags as stored, for the channel.
   const detail::RecordList& AnswerList() const noexcept { return answers_; }
 
   Text TypeName() const override { return u"CDlgData"; }

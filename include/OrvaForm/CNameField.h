@@ -23,6 +23,7 @@
 
 namespace OrvaForm {
 
+// A value field holding a name of the robot language.
 class CNameField : public CField {
  public:
   CNameField() = default;
@@ -52,6 +53,7 @@ class CNameField : public CField {
                     const Variant& bCheck = Variant());
   Text CField_SetValue(TextView strNewValue) { return SetValue(strNewValue); }
   Text CField_GetDisplay() const { return GetDisplay(); }
+  // InitByAggregat() under the name of the CField interface.
   bool CField_InitByAggregat(TextView strline, const std::shared_ptr<CParam>& cprmParent,
                              const std::shared_ptr<TechHandler>& TechHandler,
                              const std::shared_ptr<CMessageQueue>& MessageHandler, TextView AppTitle) {
@@ -61,6 +63,7 @@ class CNameField : public CField {
   // The fall-back value of SetValue: "DEFAULT" until a clause gives
   // DEFAULT[].
   Text Default() const { return default_; }
+  // Whether a clause gave FORMAT[].
   bool FormatSet() const { return formatSet_; }
 
   // CField. Enable, EnableASCII and ShortCut come from the parent.

@@ -26,6 +26,7 @@
 
 namespace OrvaForm {
 
+// A value field holding a 32-bit whole number within optional limits.
 class CNumberField : public CField {
  public:
   CNumberField() = default;
@@ -56,6 +57,7 @@ class CNumberField : public CField {
   Text CField_GetValue() const { return GetValue(); }
   Text CField_SetValue(TextView strNewValue) { return SetValue(strNewValue); }
   Text CField_ShortCut() const { return ShortCut(); }
+  // InitByAggregat() under the name of the CField interface.
   bool CField_InitByAggregat(TextView strline, const std::shared_ptr<CParam>& cprmParent,
                              const std::shared_ptr<TechHandler>& TechHandler,
                              const std::shared_ptr<CMessageQueue>& MessageHandler, TextView AppTitle) {
@@ -65,9 +67,10 @@ class CNumberField : public CField {
 
   // True once a minimum, maximum, step or format was given.
   bool MinSet() const { return minSet_; }
+  // Whether a clause gave MAX[], STEP[] and FORMAT[].
   bool MaxSet() const { return maxSet_; }
-  bool StepSet() const { return stepSet_; }
-  bool FormatSet() const { return formatSet_; }
+  bool StepSet() const { return stepSet_; }      // whether a clause gave STEP[]
+  bool FormatSet() const { return formatSet_; }  // whether a clause gave FORMAT[]
 
   // CField. Enable, EnableASCII and ShortCut come from the parent.
   bool Enable() const override { return ParentEnable(); }

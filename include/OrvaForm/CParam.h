@@ -47,6 +47,7 @@ using ParamCollection = KeyedCollection<CParamPtr>;
 // The items handed to InitAsList; element 0 is not used.
 using ListItemArray = BoundedArray<std::shared_ptr<CListItem>>;
 
+// One parameter of an inline form: key, presentation texts and one value field.
 class CParam : public Object {
  public:
   CParam();
@@ -75,6 +76,7 @@ class CParam : public Object {
   // Lowest user mode at which the parameter is editable.
   std::int16_t UserMode() const;
   void UserMode(std::int16_t value);
+  // Whether the parameter may be edited at all (EnableResult adds the user mode).
   bool Enabled() const;
   void Enabled(bool value);
   // Read by the field for its ",ASCII " attribute.
@@ -143,6 +145,7 @@ class CParam : public Object {
                    bool bVisible = true, std::int32_t fCBF = 0, ParamCollection* CParamColl = nullptr,
                    bool bAutoLimit = true, bool bEnabled = true, bool bEnableASCII = true,
                    std::int16_t nUserMode = 0);
+  // A free-text field (a comment): value, format and texts as for InitAsFloat.
   void InitAsFree(TextView strKey, TextView strValue = u" ", TextView strFormat = u"", TextView strName = u"",
                   TextView strShortName = u"", TextView strShortCut = u"", TextView strUnit = u"",
                   TextView strSKB = u"", TextView strVar = u"", bool bVisible = true, std::int32_t fCBF = 0,
@@ -153,6 +156,7 @@ class CParam : public Object {
                     TextView strShortCut = u"", TextView strUnit = u"", TextView strSKB = u"", TextView strVar = u"",
                     bool bVisible = true, std::int32_t fCBF = 0, ParamCollection* CParamColl = nullptr,
                     bool bEnabled = true);
+  // A name field of the robot language: value, format and texts as for InitAsFloat.
   void InitAsName(TextView strKey, TextView strValue = u" ", TextView strFormat = u"", TextView strName = u"",
                   TextView strShortName = u"", TextView strShortCut = u"", TextView strUnit = u"",
                   TextView strSKB = u"", TextView strVar = u"", bool bVisible = true, std::int32_t fCBF = 0,
@@ -174,7 +178,9 @@ class CParam : public Object {
 
   // True when a short name, a unit or a short cut was set.
   bool HasShortName() const { return shortNameSet_; }
+  // True when a unit was set.
   bool HasUnit() const { return unitSet_; }
+  // True when a short cut was set.
   bool HasShortCut() const { return shortCutSet_; }
   // The user mode of the last GetFormated (100 before the first).
   std::int16_t ActualUserMode() const { return actUserMode_; }

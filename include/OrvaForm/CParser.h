@@ -28,6 +28,7 @@ namespace OrvaForm {
 // The tokens of one parse, 1-based, stored without keys.
 using TokenCollection = KeyedCollection<Text>;
 
+// Splits a text into tokens at separators.
 class CParser : public Object {
  public:
   CParser() = default;

@@ -15,6 +15,7 @@
 
 namespace OrvaForm {
 
+// A fixed text that the operator cannot edit.
 class CStaticField : public CField {
  public:
   CStaticField() = default;
@@ -27,6 +28,7 @@ class CStaticField : public CField {
   void Value(TextView value) { value_ = Text(value); }
   Text Value() const { return value_; }
   Text CField_GetFormated() const { return GetFormated(); }
+  // InitByAggregat() under the name of the CField interface.
   bool CField_InitByAggregat(TextView strline, const std::shared_ptr<CParam>& cprmParent,
                              const std::shared_ptr<TechHandler>& TechHandler,
                              const std::shared_ptr<CMessageQueue>& MessageHandler, TextView AppTitle) {

@@ -24,6 +24,7 @@
 
 namespace OrvaForm {
 
+// One structure value of the robot language and its aggregate text.
 class CStruct : public Object {
  public:
   CStruct() = default;

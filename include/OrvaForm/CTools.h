@@ -32,6 +32,7 @@
 
 namespace OrvaForm {
 
+// Text utilities for the robot language and its numbers.
 class CTools : public Object {
  public:
   CTools() = default;
@@ -149,8 +150,11 @@ class CTools : public Object {
   // szType's opening and closing bracket ("(a)+(b)" with "()" -> "a)+(b").
   // An szType with fewer than two characters returns the trimmed text.
   Text RemoveOutsideBrackets(TextView sz, TextView szType) const;
+  // RemoveOutsideBrackets with "()".
   Text RemoveOutsideRoundBrackets(TextView sz) const;
+  // RemoveOutsideBrackets with "[]".
   Text RemoveOutsideSqareBrackets(TextView sz) const;
+  // RemoveOutsideBrackets with "{}".
   Text RemoveOutsideCurlyBrackets(TextView sz) const;
   // Splits "left = right" at the first "=" into the trimmed sides; true only
   // when there is a "=" with something after it.

@@ -27,6 +27,7 @@ namespace OrvaForm {
 class CTouchCircEvents {
  public:
   virtual ~CTouchCircEvents() = default;
+  // The point touch-up was started as objTouchUpDlg, or none when the operator chose no point.
   virtual void AnswerEvent(CTouchUpPtr& objTouchUpDlg) {}
 };
 
@@ -34,6 +35,7 @@ class CTouchCircEvents {
 class CTouchCircExtendedEvents {
  public:
   virtual ~CTouchCircExtendedEvents() = default;
+  // As for CTouchCirc, with the point touch-up done by the caller.
   virtual void AnswerEvent(CTouchUpExtendedPtr& objTouchUpDlg) {}
 };
 
@@ -86,16 +88,19 @@ class CTouchCirc : public detail::TouchCircBase {
   void Init(TextView strPath, TextView strHelpPointName, TextView strTargetPointName, TextView strTool,
             TextView strBase, TextView strIpoMode, std::int16_t nPointParam, std::int16_t nPointCount);
 
+  // Connects a receiver of this object's events (held weakly; twice is once).
   void Connect(const std::shared_ptr<CTouchCircEvents>& receiver) { events_.Connect(receiver); }
   // Connects a callable to one event (see EventSource::On).
   template <class... Params, class F>
   Connection On(void (CTouchCircEvents::*event)(Params...), F&& callable) {
     return events_.On(event, std::forward<F>(callable));
   }
+  // Connects a callable until this object is gone (see EventSource::OnUntilGone).
   template <class... Params, class F>
   void OnUntilGone(void (CTouchCircEvents::*event)(Params...), F&& callable) {
     events_.OnUntilGone(event, std::forward<F>(callable));
   }
+  // Disconnects a receiver; allowed while it is being called.
   void Disconnect(const CTouchCircEvents* receiver) { events_.Disconnect(receiver); }
   Text TypeName() const override { return u"CTouchCirc"; }
 
@@ -105,6 +110,7 @@ class CTouchCirc : public detail::TouchCircBase {
   EventSource<CTouchCircEvents> events_;
 };
 
+// The circular touch-up whose chosen point is touched up by the caller (as CTouchUpExtended).
 class CTouchCircExtended : public detail::TouchCircBase {
  public:
   // The receiver handed to the point touch-up; without one no point is
@@ -116,18 +122,22 @@ class CTouchCircExtended : public detail::TouchCircBase {
   void Init(TextView strPath, TextView strHelpPointName, TextView strTargetPointName, TextView strTool,
             TextView strBase, TextView strIpoMode, std::int16_t nPointParam, std::int16_t nPointCount,
             TextView strPosCorrection);
+  // The position-correction text given to Init.
   const Text& PosCorrection() const noexcept { return posCorrection_; }
 
+  // Connects a receiver of this object's events (held weakly; twice is once).
   void Connect(const std::shared_ptr<CTouchCircExtendedEvents>& receiver) { events_.Connect(receiver); }
   // Connects a callable to one event (see EventSource::On).
   template <class... Params, class F>
   Connection On(void (CTouchCircExtendedEvents::*event)(Params...), F&& callable) {
     return events_.On(event, std::forward<F>(callable));
   }
+  // Connects a callable until this object is gone (see EventSource::OnUntilGone).
   template <class... Params, class F>
   void OnUntilGone(void (CTouchCircExtendedEvents::*event)(Params...), F&& callable) {
     events_.OnUntilGone(event, std::forward<F>(callable));
   }
+  // Disconnects a receiver; allowed while it is being called.
   void Disconnect(const CTouchCircExtendedEvents* receiver) { events_.Disconnect(receiver); }
   Text TypeName() const override { return u"CTouchCircExtended"; }
 

@@ -34,20 +34,20 @@ namespace OrvaForm {
 // The result of a touch-up as the receiver gets it.
 class CTouchUpAnswer : public Object {
  public:
-  bool IlfIsOpen() const noexcept { return ilfIsOpen_; }
-  void IlfIsOpen(bool v) noexcept { ilfIsOpen_ = v; }
-  bool TouchUp() const noexcept { return touchUp_; }
-  void TouchUp(bool v) noexcept { touchUp_ = v; }
-  const Text& PointName() const noexcept { return pointName_; }
-  void PointName(TextView v) { pointName_ = Text(v); }
-  std::int16_t PointCount() const noexcept { return pointCount_; }
-  void PointCount(std::int16_t v) noexcept { pointCount_ = v; }
-  std::int16_t PointParam() const noexcept { return pointParam_; }
-  void PointParam(std::int16_t v) noexcept { pointParam_ = v; }
-  const Text& NewPos() const noexcept { return newPos_; }
-  void NewPos(TextView v) { newPos_ = Text(v); }
-  const Text& OldPos() const noexcept { return oldPos_; }
-  void OldPos(TextView v) { oldPos_ = Text(v); }
+  bool IlfIsOpen() const noexcept { return ilfIsOpen_; }            // whether an inline form was open in the editor
+  void IlfIsOpen(bool v) noexcept { ilfIsOpen_ = v; }               // sets IlfIsOpen
+  bool TouchUp() const noexcept { return touchUp_; }                // whether the point was touched up
+  void TouchUp(bool v) noexcept { touchUp_ = v; }                   // sets TouchUp
+  const Text& PointName() const noexcept { return pointName_; }     // the point's name
+  void PointName(TextView v) { pointName_ = Text(v); }              // sets PointName
+  std::int16_t PointCount() const noexcept { return pointCount_; }  // the number of points of the motion
+  void PointCount(std::int16_t v) noexcept { pointCount_ = v; }     // sets PointCount
+  std::int16_t PointParam() const noexcept { return pointParam_; }  // which point of the motion (2: the target point)
+  void PointParam(std::int16_t v) noexcept { pointParam_ = v; }     // sets PointParam
+  const Text& NewPos() const noexcept { return newPos_; }           // the position written, as text
+  void NewPos(TextView v) { newPos_ = Text(v); }                    // sets NewPos
+  const Text& OldPos() const noexcept { return oldPos_; }           // the position before, as text
+  void OldPos(TextView v) { oldPos_ = Text(v); }                    // sets OldPos
   // Sets all seven fields in this order; true when the point name is not empty.
   bool Init(bool bIlfIsOpen, bool bTouchup, TextView strPointName, std::int16_t nPointCount,
             std::int16_t nPointParam, TextView strNewPos, TextView strOldPos);
@@ -88,6 +88,7 @@ namespace detail {
 class TouchUpDialogSink;
 }
 
+// Touch-up of a taught point to the robot's current position.
 class CTouchUp : public Object, public ICDialog {
  public:
   CTouchUp() = default;
@@ -118,30 +119,34 @@ class CTouchUp : public Object, public ICDialog {
   bool Fire(TextView szAppTitle, const TechHandlerPtr& TechHandler) override;
   bool ICDialog_Fire(TextView szAppTitle, const TechHandlerPtr& TechHandler) { return Fire(szAppTitle, TechHandler); }
 
+  // Connects a receiver of this object's events (held weakly; twice is once).
   void Connect(const std::shared_ptr<CTouchUpEvents>& receiver) { events_.Connect(receiver); }
   // Connects a callable to one event (see EventSource::On).
   template <class... Params, class F>
   Connection On(void (CTouchUpEvents::*event)(Params...), F&& callable) {
     return events_.On(event, std::forward<F>(callable));
   }
+  // Connects a callable until this object is gone (see EventSource::OnUntilGone).
   template <class... Params, class F>
   void OnUntilGone(void (CTouchUpEvents::*event)(Params...), F&& callable) {
     events_.OnUntilGone(event, std::forward<F>(callable));
   }
+  // Disconnects a receiver; allowed while it is being called.
   void Disconnect(const CTouchUpEvents* receiver) { events_.Disconnect(receiver); }
 
   // What the object was given and found (for hosts and tests).
   const Text& Path() const noexcept { return path_; }
-  const Text& PointName() const noexcept { return pointName_; }
-  const Text& Tool() const noexcept { return tool_; }
-  const Text& Base() const noexcept { return base_; }
-  const Text& IpoMode() const noexcept { return ipoMode_; }
-  std::int16_t PointParam() const noexcept { return pointParam_; }
-  std::int16_t PointCount() const noexcept { return pointCount_; }
-  const Text& AppTitle() const noexcept { return appTitle_; }
-  void AppTitle(TextView title) { appTitle_ = Text(title); }
-  bool IlfIsOpen() const noexcept { return ilfIsOpen_; }
-  bool TouchUpFlag() const noexcept { return touchUp_; }
+  const Text& PointName() const noexcept { return pointName_; }     // the point's name, without "X"
+  const Text& Tool() const noexcept { return tool_; }               // the tool frame given to Init
+  const Text& Base() const noexcept { return base_; }               // the base frame given to Init
+  const Text& IpoMode() const noexcept { return ipoMode_; }         // the interpolation mode given to Init
+  std::int16_t PointParam() const noexcept { return pointParam_; }  // which point of the motion (2: the target point)
+  std::int16_t PointCount() const noexcept { return pointCount_; }  // the motion's number of points
+  const Text& AppTitle() const noexcept { return appTitle_; }       // the application title messages are raised under
+  void AppTitle(TextView title) { appTitle_ = Text(title); }        // sets AppTitle
+  bool IlfIsOpen() const noexcept { return ilfIsOpen_; }  // whether an inline form was open when the touch-up started
+  bool TouchUpFlag() const noexcept { return touchUp_; }  // whether the operator confirmed the touch-up
+  // The confirmation dialog's command while it is shown.
   const std::shared_ptr<CAsyncAddDialogCmd>& m_objAsyncDlgCmd() const noexcept { return dialog_; }
 
   Text TypeName() const override { return u"CTouchUp"; }

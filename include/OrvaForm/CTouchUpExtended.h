@@ -25,30 +25,30 @@ namespace OrvaForm {
 // The description of a point to touch up, and the result record.
 class CTouchUpAnswerExtended : public Object {
  public:
-  bool IlfIsOpen() const noexcept { return ilfIsOpen_; }
-  void IlfIsOpen(bool v) noexcept { ilfIsOpen_ = v; }
-  bool TouchUp() const noexcept { return touchUp_; }
-  void TouchUp(bool v) noexcept { touchUp_ = v; }
-  const Text& Path() const noexcept { return path_; }
-  void Path(TextView v) { path_ = Text(v); }
-  const Text& PointName() const noexcept { return pointName_; }
-  void PointName(TextView v) { pointName_ = Text(v); }
-  std::int16_t PointCount() const noexcept { return pointCount_; }
-  void PointCount(std::int16_t v) noexcept { pointCount_ = v; }
-  std::int16_t PointParam() const noexcept { return pointParam_; }
-  void PointParam(std::int16_t v) noexcept { pointParam_ = v; }
-  const Text& NewPos() const noexcept { return newPos_; }
-  void NewPos(TextView v) { newPos_ = Text(v); }
-  const Text& OldPos() const noexcept { return oldPos_; }
-  void OldPos(TextView v) { oldPos_ = Text(v); }
-  const Text& ToolFrame() const noexcept { return toolFrame_; }
-  void ToolFrame(TextView v) { toolFrame_ = Text(v); }
-  const Text& BaseFrame() const noexcept { return baseFrame_; }
-  void BaseFrame(TextView v) { baseFrame_ = Text(v); }
-  const Text& IpoMode() const noexcept { return ipoMode_; }
-  void IpoMode(TextView v) { ipoMode_ = Text(v); }
-  const Text& PosCorrection() const noexcept { return posCorrection_; }
-  void PosCorrection(TextView v) { posCorrection_ = Text(v); }
+  bool IlfIsOpen() const noexcept { return ilfIsOpen_; }            // whether an inline form was open in the editor
+  void IlfIsOpen(bool v) noexcept { ilfIsOpen_ = v; }               // sets IlfIsOpen
+  bool TouchUp() const noexcept { return touchUp_; }                // whether the point is to be touched up
+  void TouchUp(bool v) noexcept { touchUp_ = v; }                   // sets TouchUp
+  const Text& Path() const noexcept { return path_; }               // the point's program
+  void Path(TextView v) { path_ = Text(v); }                        // sets Path
+  const Text& PointName() const noexcept { return pointName_; }     // the point's name
+  void PointName(TextView v) { pointName_ = Text(v); }              // sets PointName
+  std::int16_t PointCount() const noexcept { return pointCount_; }  // the motion's number of points
+  void PointCount(std::int16_t v) noexcept { pointCount_ = v; }     // sets PointCount
+  std::int16_t PointParam() const noexcept { return pointParam_; }  // which point of the motion (2: the target point)
+  void PointParam(std::int16_t v) noexcept { pointParam_ = v; }     // sets PointParam
+  const Text& NewPos() const noexcept { return newPos_; }           // the new position, as text
+  void NewPos(TextView v) { newPos_ = Text(v); }                    // sets NewPos
+  const Text& OldPos() const noexcept { return oldPos_; }           // the position before, as text
+  void OldPos(TextView v) { oldPos_ = Text(v); }                    // sets OldPos
+  const Text& ToolFrame() const noexcept { return toolFrame_; }     // the tool frame
+  void ToolFrame(TextView v) { toolFrame_ = Text(v); }              // sets ToolFrame
+  const Text& BaseFrame() const noexcept { return baseFrame_; }     // the base frame
+  void BaseFrame(TextView v) { baseFrame_ = Text(v); }              // sets BaseFrame
+  const Text& IpoMode() const noexcept { return ipoMode_; }         // the interpolation mode
+  void IpoMode(TextView v) { ipoMode_ = Text(v); }                  // sets IpoMode
+  const Text& PosCorrection() const noexcept { return posCorrection_; }  // the position-correction text
+  void PosCorrection(TextView v) { posCorrection_ = Text(v); }           // sets PosCorrection
 
   // Sets IlfIsOpen, TouchUp, PointName, PointCount, PointParam, NewPos,
   // OldPos; true when the point name is not empty.
@@ -89,9 +89,10 @@ using ITouchUp2Ptr = std::shared_ptr<ITouchUp2>;
 class CTouchUpExtendedEvents {
  public:
   virtual ~CTouchUpExtendedEvents() = default;
-  virtual void AnswerEvent() {}
+  virtual void AnswerEvent() {}  // the touch-up ended: the operator answered, or it was refused
 };
 
+// Touch-up done by the caller after the checks and dialog of CTouchUp.
 class CTouchUpExtended : public Object, public ICDialog {
  public:
   CTouchUpExtended() = default;
@@ -111,29 +112,34 @@ class CTouchUpExtended : public Object, public ICDialog {
   bool Fire(TextView szAppTitle, const TechHandlerPtr& TechHandler) override;
   bool ICDialog_Fire(TextView szAppTitle, const TechHandlerPtr& TechHandler) { return Fire(szAppTitle, TechHandler); }
 
+  // Connects a receiver of this object's events (held weakly; twice is once).
   void Connect(const std::shared_ptr<CTouchUpExtendedEvents>& receiver) { events_.Connect(receiver); }
   // Connects a callable to one event (see EventSource::On).
   template <class... Params, class F>
   Connection On(void (CTouchUpExtendedEvents::*event)(Params...), F&& callable) {
     return events_.On(event, std::forward<F>(callable));
   }
+  // Connects a callable until this object is gone (see EventSource::OnUntilGone).
   template <class... Params, class F>
   void OnUntilGone(void (CTouchUpExtendedEvents::*event)(Params...), F&& callable) {
     events_.OnUntilGone(event, std::forward<F>(callable));
   }
+  // Disconnects a receiver; allowed while it is being called.
   void Disconnect(const CTouchUpExtendedEvents* receiver) { events_.Disconnect(receiver); }
 
+  // What the object was given and found (for hosts and tests): the point's program.
   const Text& Path() const noexcept { return path_; }
-  const Text& PointName() const noexcept { return pointName_; }
-  const Text& Tool() const noexcept { return tool_; }
-  const Text& Base() const noexcept { return base_; }
-  const Text& IpoMode() const noexcept { return ipoMode_; }
-  std::int16_t PointParam() const noexcept { return pointParam_; }
-  std::int16_t PointCount() const noexcept { return pointCount_; }
-  const Text& PosCorrection() const noexcept { return posCorrection_; }
-  const Text& AppTitle() const noexcept { return appTitle_; }
-  bool IlfIsOpen() const noexcept { return ilfIsOpen_; }
-  bool TouchUpFlag() const noexcept { return touchUp_; }
+  const Text& PointName() const noexcept { return pointName_; }     // the point's name, without "X"
+  const Text& Tool() const noexcept { return tool_; }               // the tool frame given to Init
+  const Text& Base() const noexcept { return base_; }               // the base frame given to Init
+  const Text& IpoMode() const noexcept { return ipoMode_; }         // the interpolation mode given to Init
+  std::int16_t PointParam() const noexcept { return pointParam_; }  // which point of the motion (2: the target point)
+  std::int16_t PointCount() const noexcept { return pointCount_; }  // the motion's number of points
+  const Text& PosCorrection() const noexcept { return posCorrection_; }  // the position-correction text given to Init
+  const Text& AppTitle() const noexcept { return appTitle_; }  // the application title messages are raised under
+  bool IlfIsOpen() const noexcept { return ilfIsOpen_; }  // whether an inline form was open when the touch-up started
+  bool TouchUpFlag() const noexcept { return touchUp_; }  // whether the operator confirmed the touch-up
+  // The confirmation dialog's command while it is shown.
   const std::shared_ptr<CAsyncAddDialogCmd>& m_objAsyncDlgCmd() const noexcept { return dialog_; }
 
   Text TypeName() const override { return u"CTouchUpExtended"; }

@@ -91,21 +91,22 @@ enum USKB_EVNT : std::int32_t {
 class CUsrStatKeyEvents {
  public:
   virtual ~CUsrStatKeyEvents() = default;
-  virtual void KeyDown(bool bPlus) {}
-  virtual void KeyUp(bool bPlus) {}
-  virtual void Hide() {}
-  virtual void Show() {}
-  virtual void Enabled() {}
-  virtual void Disabled() {}
-  virtual void DispPropChanged() {}
+  virtual void KeyDown(bool bPlus) {}  // the key went down; bPlus for its plus side
+  virtual void KeyUp(bool bPlus) {}    // the key came up; bPlus for its plus side
+  virtual void Hide() {}               // the host hid the key
+  virtual void Show() {}               // the host showed the key
+  virtual void Enabled() {}            // the key may be used again
+  virtual void Disabled() {}           // the key may no longer be used
+  virtual void DispPropChanged() {}    // a displayed property changed: show the key anew
   // Raised by a key that is being destroyed; the key can no longer be reached.
   virtual void Destroyed() {}
-  virtual void SafetySwitchChanged(bool bOK) {}
-  virtual void DrivesOKChanged(bool bOK) {}
-  virtual void ModeOPChanged(USKB_MODE_OP nActMode) {}
+  virtual void SafetySwitchChanged(bool bOK) {}         // the safety switch is now pressed (bOK) or not
+  virtual void DrivesOKChanged(bool bOK) {}             // the drives are now ready (bOK) or not
+  virtual void ModeOPChanged(USKB_MODE_OP nActMode) {}  // the operating mode is now nActMode
+  // The program state of the submit (bSubmit) or robot interpreter changed.
   virtual void ProStateChanged(bool bSubmit, USKB_PRO_STATE nActProState) {}
-  virtual void KeyPressed(USKB_KEY_STATE KeyState) {}
-  virtual void RepeatModeChanged(bool bEnable) {}
+  virtual void KeyPressed(USKB_KEY_STATE KeyState) {}  // the key's pressed state is now KeyState
+  virtual void RepeatModeChanged(bool bEnable) {}      // auto repeat was switched on (bEnable) or off
 };
 
 // One user status key: its texts, picture, style, the conditions under which
@@ -126,6 +127,7 @@ class CUsrStatKey : public Object {
   Connection On(void (CUsrStatKeyEvents::*event)(Params...), F&& callable) {
     return events_.On(event, std::forward<F>(callable));
   }
+  // Connects a callable until this object is gone (see EventSource::OnUntilGone).
   template <class... Params, class F>
   void OnUntilGone(void (CUsrStatKeyEvents::*event)(Params...), F&& callable) {
     events_.OnUntilGone(event, std::forward<F>(callable));
@@ -181,10 +183,10 @@ class CUsrStatKey : public Object {
   // The three text lines; a write raises DispPropChanged.
   const Text& TopText() const noexcept { return topText_; }
   void TopText(TextView strText);
-  const Text& CenterText() const noexcept { return centerText_; }
-  void CenterText(TextView strText);
-  const Text& BottomText() const noexcept { return bottomText_; }
-  void BottomText(TextView strText);
+  const Text& CenterText() const noexcept { return centerText_; }  // the middle line
+  void CenterText(TextView strText);                               // sets the middle line
+  const Text& BottomText() const noexcept { return bottomText_; }  // the bottom line
+  void BottomText(TextView strText);                               // sets the bottom line
 
   // Image shown on the key, stored as given (none allowed); a write raises
   // DispPropChanged.
@@ -252,13 +254,13 @@ using CUsrStatKeyPtr = std::shared_ptr<CUsrStatKey>;
 class CUsrStatKeyBarEvents {
  public:
   virtual ~CUsrStatKeyBarEvents() = default;
-  virtual void KeyDown(std::int16_t nIndex, bool bPlus) {}
-  virtual void KeyUp(std::int16_t nIndex, bool bPlus) {}
-  virtual void Hide(std::int16_t nIndex) {}
-  virtual void Show(std::int16_t nIndex) {}
-  virtual void Enabled(std::int16_t nIndex) {}
-  virtual void Disabled(std::int16_t nIndex) {}
-  virtual void ItemChanged(std::int16_t nIndex) {}
+  virtual void KeyDown(std::int16_t nIndex, bool bPlus) {}  // as CUsrStatKeyEvents, for the key in slot nIndex
+  virtual void KeyUp(std::int16_t nIndex, bool bPlus) {}    // as CUsrStatKeyEvents, for the key in slot nIndex
+  virtual void Hide(std::int16_t nIndex) {}                 // as CUsrStatKeyEvents, for the key in slot nIndex
+  virtual void Show(std::int16_t nIndex) {}                 // as CUsrStatKeyEvents, for the key in slot nIndex
+  virtual void Enabled(std::int16_t nIndex) {}              // as CUsrStatKeyEvents, for the key in slot nIndex
+  virtual void Disabled(std::int16_t nIndex) {}             // as CUsrStatKeyEvents, for the key in slot nIndex
+  virtual void ItemChanged(std::int16_t nIndex) {}          // slot nIndex holds another key (or none)
 };
 
 // A group of four keys shown together. The bar holds the keys in its slots
@@ -267,7 +269,7 @@ class CUsrStatKeyBarEvents {
 // receivers. A key in two slots is passed on once for each slot.
 class CUsrStatKeyBar : public Object {
  public:
-  static constexpr std::int16_t kSlotCount = 4;
+  static constexpr std::int16_t kSlotCount = 4;  // the number of slots
 
   CUsrStatKeyBar() = default;
   // Stops listening to the keys, then empties the four slots through Item
@@ -284,6 +286,7 @@ class CUsrStatKeyBar : public Object {
   Connection On(void (CUsrStatKeyBarEvents::*event)(Params...), F&& callable) {
     return events_.On(event, std::forward<F>(callable));
   }
+  // Connects a callable until this object is gone (see EventSource::OnUntilGone).
   template <class... Params, class F>
   void OnUntilGone(void (CUsrStatKeyBarEvents::*event)(Params...), F&& callable) {
     events_.OnUntilGone(event, std::forward<F>(callable));

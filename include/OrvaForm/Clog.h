@@ -18,12 +18,14 @@
 
 namespace OrvaForm {
 
+// The level of an entry that WriteLog writes.
 enum CLOG_TYPE : std::int32_t {
   CLOG_INFO = 1,
   CLOG_WARNING = 2,
   CLOG_ERROR = 4,
 };
 
+// The class of a logbook entry, as the controller's logbook sorts them.
 enum ELogClass : std::int32_t {
   eLogClassUnknown = 0,
   eLogClassInfo = 1,
@@ -31,6 +33,7 @@ enum ELogClass : std::int32_t {
   eLogClassError = 4,
 };
 
+// The kind of event a logbook entry records.
 enum ELogType : std::int32_t {
   eLogTypeUnknown = 0,
   eLogTypeBoot = 256,
@@ -40,6 +43,7 @@ enum ELogType : std::int32_t {
   eLogTypeInstallation = 4096,
 };
 
+// A logbook entry of the controller, built step by step.
 class Clog : public Object {
  public:
   // Forgets the parameters and the log key.

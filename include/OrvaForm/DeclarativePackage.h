@@ -39,8 +39,9 @@ namespace OrvaForm {
 
 // What a status key's press does.
 struct StatusKeyPress {
+  // Writes a value, toggles a boolean, asks a dialog or shows a message.
   enum class Kind { None, Set, Toggle, Dialog, Message };
-  Kind kind = Kind::None;
+  Kind kind = Kind::None;            // what the press does
   std::string variable;              // Set, Toggle, Dialog
   std::string value;                 // Set
   std::string text;                  // Dialog, Message
@@ -49,11 +50,11 @@ struct StatusKeyPress {
 
 // One key of a status-key file (UTF-8 texts).
 struct StatusKeyDefinition {
-  FormFilePlace place;
-  std::string name;
-  std::string text;
+  FormFilePlace place;  // the "key" line
+  std::string name;     // the key's name
+  std::string text;     // the key's caption
   std::string picture;  // the SVG text; "" for none
-  StatusKeyPress press;
+  StatusKeyPress press;  // what a press does
   std::string shows;    // a variable; "" for none
 };
 
@@ -72,8 +73,8 @@ bool IsDeclarativePackage(const std::filesystem::path& folder);
 // A finding on a package's files: the checker's code ("OF203"; "" for a
 // status-key file's problem) and its text as the checker prints it.
 struct PackageFinding {
-  std::string code;
-  bool error = false;
+  std::string code;     // "OF203"; "" for a status-key file's problem
+  bool error = false;   // an error: the package is not loaded
   std::string text;  // "file:line:column: warning OF203: ..."
 };
 

@@ -14,6 +14,7 @@
 
 namespace OrvaForm {
 
+// What went wrong; the numbers stay from version to version.
 enum class ErrorCode : int {
   InvalidArgument = 5,       // an argument outside what the operation takes
   Overflow = 6,              // a number outside the target type's range
@@ -33,12 +34,17 @@ enum class ErrorCode : int {
 // Short English name of an error code ("Overflow", "Key not found", ...).
 const char* ErrorCodeName(ErrorCode code) noexcept;
 
+// The one error type: a code and a text.
 class Error : public std::runtime_error {
  public:
+  // An error with a UTF-8 text.
   Error(ErrorCode code, const std::string& utf8Message);
+  // An error with a text.
   Error(ErrorCode code, TextView message);
 
+  // What went wrong.
   ErrorCode Code() const noexcept { return code_; }
+  // The code as a number.
   int Number() const noexcept { return static_cast<int>(code_); }
   // The message without the code's name, as UTF-16.
   Text Message() const;

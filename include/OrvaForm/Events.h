@@ -88,9 +88,13 @@ class CallableHandler final : public EventHandler<Receiver, Params...> {
 // default-made or moved from is empty and ends nothing.
 class [[nodiscard]] Connection {
  public:
+  // An empty connection, to be assigned one from On().
   Connection() = default;
+  // Owns callback (EventSource::On makes it).
   explicit Connection(std::shared_ptr<detail::EventCallback> callback) noexcept : callback_(std::move(callback)) {}
+  // Takes over other's callable; other is empty afterwards.
   Connection(Connection&& other) noexcept = default;
+  // Ends the callable held so far and takes over other's.
   Connection& operator=(Connection&& other) noexcept {
     if (this != &other) {
       Disconnect();
@@ -111,12 +115,14 @@ class [[nodiscard]] Connection {
   // True from On() until Disconnect, destruction or a move away. The source
   // going away does not end it: its callable is then simply never called.
   bool Connected() const noexcept { return callback_ && callback_->Connected(); }
+  // The same as Connected().
   explicit operator bool() const noexcept { return Connected(); }
 
  private:
   std::shared_ptr<detail::EventCallback> callback_;
 };
 
+// The receivers of one class's events and their delivery (see the overview above).
 template <class Receiver>
 class EventSource {
  public:
@@ -129,11 +135,14 @@ class EventSource {
                      receivers_.end());
     receivers_.push_back(Slot{receiver, receiver.get(), dynamic_cast<const detail::EventCallback*>(receiver.get())});
   }
+  // Disconnects a receiver; allowed while it is being called, when it is not
+  // called again in that delivery.
   void Disconnect(const Receiver* receiver) {
     receivers_.erase(std::remove_if(receivers_.begin(), receivers_.end(),
                                     [&](const Slot& s) { return s.raw == receiver; }),
                      receivers_.end());
   }
+  // The same for a receiver held in a shared_ptr.
   void Disconnect(const std::shared_ptr<Receiver>& receiver) { Disconnect(receiver.get()); }
   // Also drops the callables connected by OnUntilGone.
   void DisconnectAll() { receivers_.clear(); }
@@ -144,14 +153,15 @@ class EventSource {
   }
   // The number of connected receivers that still exist, callables included.
   std::size_t ReceiverCount() const {
-    return static_cast<std::size_t>(std::count_if(receivers_.begin(), receivers_.end(), [](const Slot& s) { return s.Alive(); }));
+    return static_cast<std::size_t>(
+        std::count_if(receivers_.begin(), receivers_.end(), [](const Slot& s) { return s.Alive(); }));
   }
 
   // Connects callable to event: it is called with the event's arguments for
   // as long as the returned connection is kept.
   template <class... Params, class F>
-    requires std::invocable<std::decay_t<F>&, Params...>
-  Connection On(void (Receiver::*event)(Params...), F&& callable) {
+  requires std::invocable < std::decay_t<F>
+  &, Params... > Connection On(void (Receiver::*event)(Params...), F&& callable) {
     auto handler = MakeHandler(event, std::forward<F>(callable));
     Connect(handler);
     return Connection(std::move(handler));
@@ -160,8 +170,8 @@ class EventSource {
   // Connects callable to event until this source is destroyed (or
   // DisconnectAll is called); the source keeps it.
   template <class... Params, class F>
-    requires std::invocable<std::decay_t<F>&, Params...>
-  void OnUntilGone(void (Receiver::*event)(Params...), F&& callable) {
+  requires std::invocable < std::decay_t<F>
+  &, Params... > void OnUntilGone(void (Receiver::*event)(Params...), F&& callable) {
     auto handler = MakeHandler(event, std::forward<F>(callable));
     Connect(handler);
     receivers_.back().kept = std::move(handler);

@@ -27,38 +27,42 @@
 
 namespace OrvaForm {
 
+// Named setters of one parameter, as its lines of a form file read.
 class FormParamBuilder {
  public:
+  // A parameter of the field type type ("NUMBER", ...) under key.
   FormParamBuilder(TextView type, TextView key) : type_(ToUtf8(type)), key_(ToUtf8(key)) {}
 
   // The parameter's own settings.
   FormParamBuilder& Name(TextView value) { return Setting("name", value); }
-  FormParamBuilder& Short(TextView value) { return Setting("short", value); }
-  FormParamBuilder& Unit(TextView value) { return Setting("unit", value); }
-  FormParamBuilder& ShortCut(TextView value) { return Setting("shortcut", value); }
-  FormParamBuilder& UserMode(std::int16_t value);
-  FormParamBuilder& Visible(bool value) { return Flag("visible", value); }
-  FormParamBuilder& Enabled(bool value) { return Flag("enabled", value); }
-  FormParamBuilder& Ascii(bool value) { return Flag("ascii", value); }
-  FormParamBuilder& Callback(std::int32_t flags);
+  FormParamBuilder& Short(TextView value) { return Setting("short", value); }        // "short"
+  FormParamBuilder& Unit(TextView value) { return Setting("unit", value); }          // "unit"
+  FormParamBuilder& ShortCut(TextView value) { return Setting("shortcut", value); }  // "shortcut"
+  FormParamBuilder& UserMode(std::int16_t value);                                    // "usermode"
+  FormParamBuilder& Visible(bool value) { return Flag("visible", value); }           // "visible"
+  FormParamBuilder& Enabled(bool value) { return Flag("enabled", value); }           // "enabled"
+  FormParamBuilder& Ascii(bool value) { return Flag("ascii", value); }               // "ascii"
+  FormParamBuilder& Callback(std::int32_t flags);                                    // "callback"
 
   // The field's clause words.
   FormParamBuilder& Range(double min, double max) { return Min(min).Max(max); }
-  FormParamBuilder& Min(double value) { return Word("MIN", NumberText(value)); }
-  FormParamBuilder& Max(double value) { return Word("MAX", NumberText(value)); }
-  FormParamBuilder& Step(double value) { return Word("STEP", NumberText(value)); }
-  FormParamBuilder& AutoLimit(bool value) { return Word("AUTOLIMIT", value ? "TRUE" : "FALSE"); }
+  FormParamBuilder& Min(double value) { return Word("MIN", NumberText(value)); }                   // MIN
+  FormParamBuilder& Max(double value) { return Word("MAX", NumberText(value)); }                   // MAX
+  FormParamBuilder& Step(double value) { return Word("STEP", NumberText(value)); }                 // STEP
+  FormParamBuilder& AutoLimit(bool value) { return Word("AUTOLIMIT", value ? "TRUE" : "FALSE"); }  // AUTOLIMIT
   // A number field's or real field's default.
   FormParamBuilder& Default(double value) { return Word("DEFAULT", NumberText(value)); }
   FormParamBuilder& Default(int value) { return Default(static_cast<double>(value)); }
   // A text field's or list's default (DEFAULT[]).
   FormParamBuilder& Default(TextView value) { return Word("DEFAULT[]", Quoted(value)); }
   FormParamBuilder& Default(const char16_t* value) { return Default(TextView(value)); }
-  FormParamBuilder& Format(TextView value) { return Word("FORMAT[]", Quoted(value)); }
-  FormParamBuilder& Prefix(TextView value) { return Word("PREFIX[]", Quoted(value)); }
+  FormParamBuilder& Format(TextView value) { return Word("FORMAT[]", Quoted(value)); }  // FORMAT[]
+  FormParamBuilder& Prefix(TextView value) { return Word("PREFIX[]", Quoted(value)); }  // PREFIX[] of a name field
   // A list item, numbered in the order given; disp "" leaves it out.
   FormParamBuilder& Item(TextView value, TextView disp = u"");
-  FormParamBuilder& Pos(std::int16_t value) { return Word("POS", std::to_string(value)); }
+  FormParamBuilder& Pos(std::int16_t value) {
+    return Word("POS", std::to_string(value));
+  }  // POS: the list item selected at first
   // A clause word of your own, written as "WORD value".
   FormParamBuilder& Word(const std::string& word, const std::string& value);
 
@@ -79,25 +83,27 @@ class FormParamBuilder {
   int items_ = 0;
 };
 
+// Named setters of one fold and its template lines.
 class FormFoldBuilder {
  public:
-  explicit FormFoldBuilder(TextView key);
+  explicit FormFoldBuilder(TextView key);  // a fold under key
   // A template line as a fold takes it ("%NAME" is a parameter's value).
   FormFoldBuilder& Line(TextView line);
-  std::string Text() const;
+  std::string Text() const;  // the fold's lines of the form file
 
  private:
   std::string key_;
   std::vector<std::string> lines_;
 };
 
+// Builds an inline form with named setters (see the overview above).
 class FormBuilder {
  public:
-  explicit FormBuilder(TextView key);
+  explicit FormBuilder(TextView key);  // a form under key
 
-  FormBuilder& Keyword(TextView value);
-  FormBuilder& Style(std::int32_t value);
-  FormBuilder& Separator(TextView value);
+  FormBuilder& Keyword(TextView value);    // "keyword": the keyword of the program line
+  FormBuilder& Style(std::int32_t value);  // "style" (CILF_STYLE)
+  FormBuilder& Separator(TextView value);  // "separator" between parameters
   // The parameter with the default focus.
   FormBuilder& Focus(TextView key);
   // The list position from which the default focus is searched.
@@ -105,12 +111,12 @@ class FormBuilder {
 
   // A parameter with a field of its type; set its words on the answer.
   FormParamBuilder& Number(TextView key) { return Param(u"NUMBER", key); }
-  FormParamBuilder& Real(TextView key) { return Param(u"REAL", key); }
-  FormParamBuilder& Free(TextView key) { return Param(u"FREE", key); }
-  FormParamBuilder& NameField(TextView key) { return Param(u"NAME", key); }
-  FormParamBuilder& Static(TextView key) { return Param(u"STATIC", key); }
-  FormParamBuilder& List(TextView key) { return Param(u"LIST", key); }
-  FormFoldBuilder& Fold(TextView key);
+  FormParamBuilder& Real(TextView key) { return Param(u"REAL", key); }       // a real field
+  FormParamBuilder& Free(TextView key) { return Param(u"FREE", key); }       // a free-text field
+  FormParamBuilder& NameField(TextView key) { return Param(u"NAME", key); }  // a name field
+  FormParamBuilder& Static(TextView key) { return Param(u"STATIC", key); }   // a static text
+  FormParamBuilder& List(TextView key) { return Param(u"LIST", key); }       // a list field
+  FormFoldBuilder& Fold(TextView key);                                       // a fold; add its lines on the answer
 
   // The form file this builder writes.
   std::string Text() const;

@@ -67,18 +67,20 @@ class TechHandler;
 // A place in a form file: 1-based line and column (0: none). Columns count
 // the bytes of the UTF-8 line from 1.
 struct FormFilePlace {
-  std::string file;
-  int line = 0;
-  int column = 0;
+  std::string file;  // the file's name as given
+  int line = 0;      // 1-based line, 0 for none
+  int column = 0;    // 1-based byte column, 0 for none
   // "file:line:column", "file:line" or "file".
   std::string Describe() const;
 };
 
+// One finding of the reader or the checks: code, place and text.
 struct FormDiagnostic {
+  // An error makes the file unusable; a warning does not.
   enum class Severity { Error, Warning };
   std::string code;  // stable: "OF101"; see the README for the list
-  FormFilePlace place;
-  Severity severity = Severity::Warning;
+  FormFilePlace place;                    // where the finding is
+  Severity severity = Severity::Warning;  // error or warning
   std::string message;  // what is wrong and what the reader does with it
   // "file:line:column: warning OF101: message".
   std::string Describe() const;
@@ -88,77 +90,83 @@ struct FormDiagnostic {
 // clause that goes on over several lines is joined with one blank between
 // the lines.
 struct FormFileClause {
+  // One part of the clause and where it was written.
   struct Piece {
     std::size_t offset = 0;  // byte offset in text where the piece begins
-    int line = 0;
-    int column = 0;
+    int line = 0;            // the line of the piece
+    int column = 0;          // its column
   };
   std::string text;  // UTF-8
-  std::vector<Piece> pieces;
+  std::vector<Piece> pieces;  // the pieces of text, in order
   // The file place of a byte offset in text.
   FormFilePlace PlaceOf(std::size_t offset, const std::string& file) const;
 };
 
+// A parameter as the file defines it.
 struct FormFileParam {
   FormFilePlace place;  // the key on the "param" line
   FormFilePlace fieldPlace;  // the "{" of the clause
-  Text key;
-  Text name;
-  std::optional<Text> shortName;
-  std::optional<Text> unit;
-  std::optional<Text> shortCut;
-  std::int16_t userMode = 0;
-  bool visible = true;
-  bool enabled = true;
-  bool ascii = true;
-  std::int32_t callbackFlags = 0;
+  Text key;                        // the parameter's key
+  Text name;                       // "name": the parameter's name
+  std::optional<Text> shortName;   // "short", when given
+  std::optional<Text> unit;        // "unit", when given
+  std::optional<Text> shortCut;    // "shortcut", when given
+  std::int16_t userMode = 0;       // "usermode"
+  bool visible = true;             // "visible"
+  bool enabled = true;             // "enabled"
+  bool ascii = true;               // "ascii"
+  std::int32_t callbackFlags = 0;  // "callback"
   // The clause as the field reads it: made from clauseSource.text when
   // asked for, so that a definition holds its clauses once, in UTF-8.
   Text ClauseText() const;
-  FormFileClause clauseSource;
+  FormFileClause clauseSource;     // the clause with the places of its pieces
 };
 
+// One template line of a fold, with where it was written.
 struct FormFileFoldLine {
   FormFilePlace place;  // the first character of the template
-  Text text;
+  Text text;            // the template as written
 };
 
+// A fold as the file defines it.
 struct FormFileFold {
-  FormFilePlace place;
-  Text key;
-  std::vector<FormFileFoldLine> lines;
+  FormFilePlace place;                  // the key on the "fold" line
+  Text key;                             // the fold's key
+  std::vector<FormFileFoldLine> lines;  // its template lines, in order
 };
 
+// Everything a form file defines, as it was read.
 struct FormFileDefinition {
-  std::string file;
+  std::string file;     // the file's name as given
   FormFilePlace place;  // the key on the "form" line
-  Text key;
-  Text keyword;
-  FormFilePlace keywordPlace;
-  std::int32_t style = 0;
-  FormFilePlace stylePlace;
-  Text separator;
-  std::int16_t focus = 1;
+  Text key;                      // the form's key
+  Text keyword;                  // the keyword of the program line
+  FormFilePlace keywordPlace;    // where the keyword was given
+  std::int32_t style = 0;        // the style (CILF_STYLE)
+  FormFilePlace stylePlace;      // where the style was given
+  Text separator;                // the parameter separator
+  std::int16_t focus = 1;        // the focus position
   std::optional<Text> focusKey;  // "focus KEY"; focus is then the key's position
-  FormFilePlace focusPlace;
-  std::vector<FormFileParam> params;
-  std::vector<FormFileFold> folds;
+  FormFilePlace focusPlace;      // where the focus was given
+  std::vector<FormFileParam> params;  // the parameters, in order
+  std::vector<FormFileFold> folds;    // the folds, in order
   // A setting the reader took in a spelling of its own ("visible yes"):
   // the checker asks for true or false.
   struct OtherSpelling {
-    FormFilePlace place;
+    FormFilePlace place;  // where the setting's value was written
     std::string written;  // "visible yes"
     bool value = false;   // what the reader took
   };
-  std::vector<OtherSpelling> otherSpellings;
+  std::vector<OtherSpelling> otherSpellings;  // every such setting, in order
 };
 
+// What reading a form file needs beside the file.
 struct FormFileOptions {
   // Handed to the fields' InitByAggregat and the folds: the operator
   // messages of the library go through them as they always do.
   std::shared_ptr<TechHandler> host;
-  std::shared_ptr<CMessageQueue> queue;
-  Text appTitle = u"TPBASIS";
+  std::shared_ptr<CMessageQueue> queue;  // the queue of the operator messages (see host)
+  Text appTitle = u"TPBASIS";            // the application title the messages are raised under
   // Runs the strict checker on a usable file.
   bool check = true;
   // Codes of warnings not to report ("OF105").
@@ -168,10 +176,11 @@ struct FormFileOptions {
   std::function<void(const FormFilePlace&)> afterFieldRead;
 };
 
+// The result of reading a form file: the form, its definition and the diagnostics.
 struct FormFile {
-  FormFileDefinition definition;
+  FormFileDefinition definition;      // what the file defines, as read
   std::shared_ptr<CInlineForm> form;  // none when the file is unusable
-  std::vector<FormDiagnostic> diagnostics;
+  std::vector<FormDiagnostic> diagnostics;  // what the reader and the checks found, in order
   // True when the form was built.
   bool Usable() const { return form != nullptr; }
   // True when the form was built and nothing was found.

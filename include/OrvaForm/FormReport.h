@@ -18,9 +18,12 @@ namespace OrvaForm {
 
 class CInlineForm;
 
+// What applying a value list did, item by item.
 struct ValueListReport {
   Text result;  // the answer of SetValue
+  // The callback flags SetValue gave back.
   std::int32_t callbackFlags = 0;
+  // Every item that had no effect or was changed, with its place.
   std::vector<FormDiagnostic> findings;
 };
 

@@ -74,9 +74,13 @@ bool DisplaySeparatorFollows(TextView key, bool isLast);
 // changesStyleParams is false for CILF_STYLE_NORMAL and unknown values,
 // which leave the style parameters as they were.
 struct StyleLayout {
+  // False when the style leaves the three style parameters as they are.
   bool changesStyleParams = false;
+  // "%PRE_STYLE": nullopt to drop it, else its static text.
   std::optional<Text> pre;
+  // "%FUNC_STYLE": as pre.
   std::optional<Text> func;
+  // "%POST_STYLE": as pre.
   std::optional<Text> post;
 };
 // The layout of a style value; never fails.
@@ -88,6 +92,7 @@ bool IsKnownStyle(std::int32_t style);
 inline constexpr TextView kFormStart = u"{INLINEFORM: \r";
 // Separates two display fields (and two parameter entries).
 inline constexpr TextView kFieldSeparator = u",\r";
+// Ends the form description.
 inline constexpr TextView kFormEnd = u"\r}";
 
 // "TRUE" or "FALSE".
@@ -115,10 +120,15 @@ std::int16_t NextFieldNumber(std::int16_t fieldNumber);
 
 // The same pieces appended to out, for writers that build one text.
 void AppendQuoted(Text& out, TextView text);
+// NumberText appended to out.
 void AppendNumber(Text& out, std::int64_t value);
+// FieldEntryStart appended to out.
 void AppendFieldEntryStart(Text& out, std::int32_t fieldNumber);
+// StaticFieldEntry appended to out.
 void AppendStaticFieldEntry(Text& out, std::int32_t fieldNumber, TextView text, bool enable);
+// SeparatorFieldEntry appended to out.
 void AppendSeparatorFieldEntry(Text& out, std::int32_t fieldNumber, TextView separator);
+// FieldAttributes appended to out.
 void AppendFieldAttributes(Text& out, TextView shortCut, bool enable, bool ascii);
 
 // The first character of a field value that the form's texts cannot

@@ -30,6 +30,7 @@
 
 namespace OrvaForm {
 
+// The one ordered keyed collection (see the overview above).
 template <class T>
 class KeyedCollection {
   struct Entry {
@@ -44,21 +45,29 @@ class KeyedCollection {
   static constexpr bool kKeepsStorage = std::is_same_v<T, Text>;
 
  public:
+  // Walks the items in order; each is a key and a value.
   using iterator = typename List::iterator;
+  // Walks the items in order, read-only.
   using const_iterator = typename List::const_iterator;
 
   KeyedCollection() = default;
+  // Copies every item with its key.
   KeyedCollection(const KeyedCollection& other) { *this = other; }
+  // Copies every item with its key.
   KeyedCollection& operator=(const KeyedCollection& other) {
     if (this == &other) return *this;
     Clear();
     for (const auto& e : other.items_) Add(e.value, e.key);
     return *this;
   }
+  // Takes the other's items.
   KeyedCollection(KeyedCollection&&) noexcept = default;
+  // Takes the other's items.
   KeyedCollection& operator=(KeyedCollection&&) noexcept = default;
 
+  // The number of items.
   std::int32_t Count() const noexcept { return static_cast<std::int32_t>(items_.size()); }
+  // True when there is no item.
   bool Empty() const noexcept { return items_.empty(); }
 
   // Adds at the end; an empty key stores the item without one.
@@ -79,13 +88,16 @@ class KeyedCollection {
     Insert(std::next(At(position)), std::move(value), key);
   }
 
+  // The item at position (1..Count()); SubscriptOutOfRange otherwise.
   T& Item(std::int32_t position) { return At(position)->value; }
   const T& Item(std::int32_t position) const { return const_cast<KeyedCollection*>(this)->At(position)->value; }
+  // The item under key; KeyNotFound when there is none.
   T& Item(TextView key) { return Find(key)->value; }
   const T& Item(TextView key) const { return const_cast<KeyedCollection*>(this)->Find(key)->value; }
   // The key of the item at position, "" when it has none.
   const Text& KeyAt(std::int32_t position) const { return const_cast<KeyedCollection*>(this)->At(position)->key; }
 
+  // True when an item is stored under key.
   bool Contains(TextView key) const { return !key.empty() && index_.count(IndexKey::Of(key)) != 0; }
   // The item under key, or null when there is none (no error).
   T* TryItem(TextView key) {
@@ -93,7 +105,7 @@ class KeyedCollection {
     auto it = index_.find(IndexKey::Of(key));
     return it == index_.end() ? nullptr : &it->second->value;
   }
-  const T* TryItem(TextView key) const { return const_cast<KeyedCollection*>(this)->TryItem(key); }
+  const T* TryItem(TextView key) const { return const_cast<KeyedCollection*>(this)->TryItem(key); }  // read-only
   // 1-based position of the item under key, 0 when there is none. Linear.
   std::int32_t PositionOf(TextView key) const {
     std::int32_t pos = 1;
@@ -104,8 +116,11 @@ class KeyedCollection {
     return 0;
   }
 
+  // Removes the item at position; SubscriptOutOfRange outside 1..Count().
   void Remove(std::int32_t position) { Erase(At(position)); }
+  // Removes the item under key; KeyNotFound when there is none.
   void Remove(TextView key) { Erase(Find(key)); }
+  // Removes every item.
   void Clear() noexcept {
     if constexpr (kKeepsStorage) KeepStorage();
     items_.clear();
@@ -113,10 +128,11 @@ class KeyedCollection {
     ForgetCursor();
   }
 
+  // The items in order.
   iterator begin() noexcept { return items_.begin(); }
-  iterator end() noexcept { return items_.end(); }
-  const_iterator begin() const noexcept { return items_.begin(); }
-  const_iterator end() const noexcept { return items_.end(); }
+  iterator end() noexcept { return items_.end(); }                  // past the last item
+  const_iterator begin() const noexcept { return items_.begin(); }  // the items in order, read-only
+  const_iterator end() const noexcept { return items_.end(); }      // past the last item
 
  private:
   void Insert(iterator where, T value, TextView key) {

@@ -10,12 +10,12 @@
 //       == u"Parameter A not found in FOLD1"
 //
 // The library's own database reads text files, one set per module:
-//   <dir>/<MODULE>.txt and <dir>/<MODULE>.<anything>.txt (any case),
+//   DIR/MODULE.txt and DIR/MODULE.ANY.txt (any case),
 //   UTF-8, one "Key = text" a line, "#" starts a comment line, blank lines
 //   are skipped. Keys compare without regard to case; blanks around the key
-//   and the text are dropped. Files are read in name order, <MODULE>.txt
+//   and the text are dropped. Files are read in name order, MODULE.txt
 //   first; a key defined twice keeps its last text.
-// <dir> is the directory named by the environment setting ORVAFORM_MESSAGES,
+// DIR is the directory named by the environment setting ORVAFORM_MESSAGES,
 // else the messages directory of the source tree when it exists, else the
 // installed one. A host plugs in its own database with SetMessageDatabase.
 

@@ -35,6 +35,7 @@
 
 namespace OrvaForm {
 
+// The host's message pump, which delivers posted messages on its thread.
 class IMessagePump {
  public:
   virtual ~IMessagePump() = default;
@@ -53,6 +54,7 @@ using MessagePumpPtr = std::shared_ptr<IMessagePump>;
 // builds, see ThreadCheck.h).
 class PostedMessageQueue : public IMessagePump {
  public:
+  // A posted message: run once, on the pump's thread.
   using Message = std::function<void()>;
 
   // Queues a message behind the pending ones; an empty message is ignored.
@@ -73,7 +75,7 @@ class PostedMessageQueue : public IMessagePump {
   std::size_t Pending() const;
   // Number of deliveries that threw, and the message of the last one.
   std::size_t FailedDeliveries() const noexcept { return failed_; }
-  const Text& LastFailure() const noexcept { return lastFailure_; }
+  const Text& LastFailure() const noexcept { return lastFailure_; }  // the message of the last one
   // Drops every waiting message without running it.
   void Clear();
 

@@ -16,6 +16,7 @@
 
 namespace OrvaForm {
 
+// Base of every public class.
 class Object : public std::enable_shared_from_this<Object> {
  public:
   virtual ~Object() = default;
@@ -24,8 +25,9 @@ class Object : public std::enable_shared_from_this<Object> {
 
  protected:
   Object() = default;
+  // Copies only what the derived class copies.
   Object(const Object&) = default;
-  Object& operator=(const Object&) = default;
+  Object& operator=(const Object&) = default;  // as the copy
 };
 
 using ObjectPtr = std::shared_ptr<Object>;
@@ -42,6 +44,7 @@ std::shared_ptr<T> As(const ObjectPtr& object) {
   return std::dynamic_pointer_cast<T>(object);
 }
 
+// Makes one object of a registered class (see RegisterClass).
 using ObjectFactory = std::function<ObjectPtr()>;
 
 // Registers a class under "OrvaForm.<name>"; a second registration of the

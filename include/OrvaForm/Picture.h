@@ -17,8 +17,10 @@
 
 namespace OrvaForm {
 
+// A picture of the host platform, stored and handed back, never drawn.
 class Picture : public Object {
  public:
+  // The picture's bytes, as the host gave them.
   using Bytes = std::vector<std::uint8_t>;
 
   // An empty picture (no image); never fails.

@@ -85,9 +85,9 @@ class IPlexaCmd : public Object {
   // started one (job number above 0).
   void RegisterRemoval(const std::shared_ptr<IPlexaCmd>& self);
 
-  std::int16_t jobNr_ = 0;
-  CMsgDataPtr errorMessage_;
-  std::weak_ptr<frmPlexa> form_;
+  std::int16_t jobNr_ = 0;        // the running job, 0 when none
+  CMsgDataPtr errorMessage_;      // the error record of the last failed job
+  std::weak_ptr<frmPlexa> form_;  // the channel that made this command
 
  private:
   friend class frmPlexa;
@@ -100,7 +100,7 @@ class CSetVarCmdEvents {
  public:
   virtual ~CSetVarCmdEvents() = default;
   // The job failed; objError is its error record.
-  virtual void ErrorEvent(CMsgDataPtr& objError) {}
+  virtual void ErrorEvent(CMsgDataPtr& objError) {}  // the job failed; objError is its error record
 };
 
 // Events of CShowVarCmd.
@@ -108,16 +108,16 @@ class CShowVarCmdEvents {
  public:
   virtual ~CShowVarCmdEvents() = default;
   // The variable's value (the reply after its first "=").
-  virtual void AnswerEvent(const Text& strValue) {}
-  virtual void ErrorEvent(CMsgDataPtr& objError) {}
+  virtual void AnswerEvent(const Text& strValue) {}  // the variable's value (the reply after its first "=")
+  virtual void ErrorEvent(CMsgDataPtr& objError) {}  // the job failed; objError is its error record
 };
 
 // Events of CSetInfoCmd: one AnswerEvent for every reported change.
 class CSetInfoCmdEvents {
  public:
   virtual ~CSetInfoCmdEvents() = default;
-  virtual void AnswerEvent(const Text& strValue) {}
-  virtual void ErrorEvent(CMsgDataPtr& objError) {}
+  virtual void AnswerEvent(const Text& strValue) {}  // the variable's value (the reply after its first "=")
+  virtual void ErrorEvent(CMsgDataPtr& objError) {}  // the job failed; objError is its error record
 };
 
 // Events of CAsyncAddMessageCmd.
@@ -140,7 +140,7 @@ class CAsyncAddDialogCmdEvents {
 // Writes a controller variable.
 class CSetVarCmd : public IPlexaCmd {
  public:
-  explicit CSetVarCmd(PlexaCmdKey) {}
+  explicit CSetVarCmd(PlexaCmdKey) {}  // only the channel creates commands
   // Keeps the texts when strVarName is not empty; returns whether it is not.
   bool Init(TextView strPath, TextView strVarName, TextView strValue);
   void DoIt() override;
@@ -149,20 +149,23 @@ class CSetVarCmd : public IPlexaCmd {
   using IPlexaCmd::ErrorMessage;
   // Stores the record and raises ErrorEvent.
   void ErrorMessage(const CMsgDataPtr& objError) override;
-  const Text& Path() const noexcept { return path_; }
-  const Text& VarName() const noexcept { return varName_; }
-  const Text& Value() const noexcept { return value_; }
+  const Text& Path() const noexcept { return path_; }        // the module path given to Init, "" for a global variable
+  const Text& VarName() const noexcept { return varName_; }  // the variable's name
+  const Text& Value() const noexcept { return value_; }      // the value (to write, or the last one received)
 
+  // Connects a receiver of this object's events (held weakly; twice is once).
   void Connect(const std::shared_ptr<CSetVarCmdEvents>& receiver) { events_.Connect(receiver); }
   // Connects a callable to one event (see EventSource::On).
   template <class... Params, class F>
   Connection On(void (CSetVarCmdEvents::*event)(Params...), F&& callable) {
     return events_.On(event, std::forward<F>(callable));
   }
+  // Connects a callable until this object is gone (see EventSource::OnUntilGone).
   template <class... Params, class F>
   void OnUntilGone(void (CSetVarCmdEvents::*event)(Params...), F&& callable) {
     events_.OnUntilGone(event, std::forward<F>(callable));
   }
+  // Disconnects a receiver; allowed while it is being called.
   void Disconnect(const CSetVarCmdEvents* receiver) { events_.Disconnect(receiver); }
   Text TypeName() const override { return u"CSetVarCmd"; }
 
@@ -174,7 +177,8 @@ class CSetVarCmd : public IPlexaCmd {
 // Reads a controller variable once.
 class CShowVarCmd : public IPlexaCmd {
  public:
-  explicit CShowVarCmd(PlexaCmdKey) {}
+  explicit CShowVarCmd(PlexaCmdKey) {}  // only the channel creates commands
+  // Keeps the texts when strVarName is not empty; returns whether it is not.
   bool Init(TextView strPath, TextView strVarName, TextView strOption = {});
   void DoIt() override;
   // Takes the reply, keeps what follows its first "=" and raises
@@ -183,22 +187,25 @@ class CShowVarCmd : public IPlexaCmd {
   bool Abort() override;
   using IPlexaCmd::ErrorMessage;
   void ErrorMessage(const CMsgDataPtr& objError) override;
-  const Text& Path() const noexcept { return path_; }
-  const Text& VarName() const noexcept { return varName_; }
-  const Text& Opt() const noexcept { return option_; }
+  const Text& Path() const noexcept { return path_; }        // the module path given to Init, "" for a global variable
+  const Text& VarName() const noexcept { return varName_; }  // the variable's name
+  const Text& Opt() const noexcept { return option_; }       // the option given to Init
   // The last value received.
-  const Text& Value() const noexcept { return value_; }
+  const Text& Value() const noexcept { return value_; }  // the value (to write, or the last one received)
 
+  // Connects a receiver of this object's events (held weakly; twice is once).
   void Connect(const std::shared_ptr<CShowVarCmdEvents>& receiver) { events_.Connect(receiver); }
   // Connects a callable to one event (see EventSource::On).
   template <class... Params, class F>
   Connection On(void (CShowVarCmdEvents::*event)(Params...), F&& callable) {
     return events_.On(event, std::forward<F>(callable));
   }
+  // Connects a callable until this object is gone (see EventSource::OnUntilGone).
   template <class... Params, class F>
   void OnUntilGone(void (CShowVarCmdEvents::*event)(Params...), F&& callable) {
     events_.OnUntilGone(event, std::forward<F>(callable));
   }
+  // Disconnects a receiver; allowed while it is being called.
   void Disconnect(const CShowVarCmdEvents* receiver) { events_.Disconnect(receiver); }
   Text TypeName() const override { return u"CShowVarCmd"; }
 
@@ -211,7 +218,8 @@ class CShowVarCmd : public IPlexaCmd {
 // under the same job until the command is aborted or its job fails.
 class CSetInfoCmd : public IPlexaCmd {
  public:
-  explicit CSetInfoCmd(PlexaCmdKey) {}
+  explicit CSetInfoCmd(PlexaCmdKey) {}  // only the channel creates commands
+  // Keeps the texts when strVarName is not empty; returns whether it is not.
   bool Init(TextView strPath, TextView strVarName, TextView strOption = {});
   void DoIt() override;
   // As CShowVarCmd, but the job keeps running.
@@ -219,21 +227,24 @@ class CSetInfoCmd : public IPlexaCmd {
   bool Abort() override;
   using IPlexaCmd::ErrorMessage;
   void ErrorMessage(const CMsgDataPtr& objError) override;
-  const Text& Path() const noexcept { return path_; }
-  const Text& VarName() const noexcept { return varName_; }
-  const Text& Opt() const noexcept { return option_; }
-  const Text& Value() const noexcept { return value_; }
+  const Text& Path() const noexcept { return path_; }        // the module path given to Init, "" for a global variable
+  const Text& VarName() const noexcept { return varName_; }  // the variable's name
+  const Text& Opt() const noexcept { return option_; }       // the option given to Init
+  const Text& Value() const noexcept { return value_; }      // the value (to write, or the last one received)
 
+  // Connects a receiver of this object's events (held weakly; twice is once).
   void Connect(const std::shared_ptr<CSetInfoCmdEvents>& receiver) { events_.Connect(receiver); }
   // Connects a callable to one event (see EventSource::On).
   template <class... Params, class F>
   Connection On(void (CSetInfoCmdEvents::*event)(Params...), F&& callable) {
     return events_.On(event, std::forward<F>(callable));
   }
+  // Connects a callable until this object is gone (see EventSource::OnUntilGone).
   template <class... Params, class F>
   void OnUntilGone(void (CSetInfoCmdEvents::*event)(Params...), F&& callable) {
     events_.OnUntilGone(event, std::forward<F>(callable));
   }
+  // Disconnects a receiver; allowed while it is being called.
   void Disconnect(const CSetInfoCmdEvents* receiver) { events_.Disconnect(receiver); }
   Text TypeName() const override { return u"CSetInfoCmd"; }
 
@@ -245,7 +256,7 @@ class CSetInfoCmd : public IPlexaCmd {
 // Adds an entry to the controller's logbook.
 class CLogAddItemCmd : public IPlexaCmd {
  public:
-  explicit CLogAddItemCmd(PlexaCmdKey) {}
+  explicit CLogAddItemCmd(PlexaCmdKey) {}  // only the channel creates commands
   // Keeps the twelve values; returns whether strDBKey is not empty.
   // astrParams and abDBParams are variants holding arrays of texts and
   // booleans (checked when the command is started: TypeMismatch).
@@ -258,18 +269,18 @@ class CLogAddItemCmd : public IPlexaCmd {
   // The control's own value from the result; read by nothing in the library.
   std::int32_t ResultValue() const noexcept { return resultValue_; }
 
-  const Text& Source() const noexcept { return source_; }
-  const Text& Instance() const noexcept { return instance_; }
-  std::int32_t MessageNumber() const noexcept { return message_; }
-  std::int16_t LogLevel() const noexcept { return logLevel_; }
-  const Text& DBModule() const noexcept { return dbModule_; }
-  const Text& DBKey() const noexcept { return dbKey_; }
-  const Text& DBShortKey() const noexcept { return dbShortKey_; }
-  const Variant& Params() const noexcept { return params_; }
-  const Variant& DBParams() const noexcept { return dbParams_; }
-  const Text& Optional() const noexcept { return optional_; }
-  ELogClass LogClass() const noexcept { return logClass_; }
-  ELogType LogType() const noexcept { return logType_; }
+  const Text& Source() const noexcept { return source_; }           // the source given to Init
+  const Text& Instance() const noexcept { return instance_; }       // the instance given to Init
+  std::int32_t MessageNumber() const noexcept { return message_; }  // the message number
+  std::int16_t LogLevel() const noexcept { return logLevel_; }      // the log level
+  const Text& DBModule() const noexcept { return dbModule_; }       // the module of the database key
+  const Text& DBKey() const noexcept { return dbKey_; }             // the database key of the entry's text
+  const Text& DBShortKey() const noexcept { return dbShortKey_; }   // the database key of its short text
+  const Variant& Params() const noexcept { return params_; }        // the parameter texts (an array)
+  const Variant& DBParams() const noexcept { return dbParams_; }    // which parameters are database keys (an array)
+  const Text& Optional() const noexcept { return optional_; }       // the optional text
+  ELogClass LogClass() const noexcept { return logClass_; }         // the entry's class
+  ELogType LogType() const noexcept { return logType_; }            // the entry's type
 
   Text TypeName() const override { return u"CLogAddItemCmd"; }
 
@@ -288,10 +299,10 @@ class CLogAddItemCmd : public IPlexaCmd {
 // Shows an operator message.
 class CAsyncAddMessageCmd : public IPlexaCmd {
  public:
-  explicit CAsyncAddMessageCmd(PlexaCmdKey) {}
+  explicit CAsyncAddMessageCmd(PlexaCmdKey) {}  // only the channel creates commands
   // Withdraws the message (or cancels its add job) when nobody holds the
   // command any more.
-  ~CAsyncAddMessageCmd() override;
+  ~CAsyncAddMessageCmd() override;  // NOLINT(bugprone-exception-escape): what the control throws is caught
   // Keeps the record (shared with the caller); returns whether there is one.
   bool Init(const CMsgDataPtr& objMsg);
   void DoIt() override;
@@ -305,16 +316,19 @@ class CAsyncAddMessageCmd : public IPlexaCmd {
   // False once the removal of the message was asked for.
   bool Active() const noexcept { return active_; }
 
+  // Connects a receiver of this object's events (held weakly; twice is once).
   void Connect(const std::shared_ptr<CAsyncAddMessageCmdEvents>& receiver) { events_.Connect(receiver); }
   // Connects a callable to one event (see EventSource::On).
   template <class... Params, class F>
   Connection On(void (CAsyncAddMessageCmdEvents::*event)(Params...), F&& callable) {
     return events_.On(event, std::forward<F>(callable));
   }
+  // Connects a callable until this object is gone (see EventSource::OnUntilGone).
   template <class... Params, class F>
   void OnUntilGone(void (CAsyncAddMessageCmdEvents::*event)(Params...), F&& callable) {
     events_.OnUntilGone(event, std::forward<F>(callable));
   }
+  // Disconnects a receiver; allowed while it is being called.
   void Disconnect(const CAsyncAddMessageCmdEvents* receiver) { events_.Disconnect(receiver); }
   Text TypeName() const override { return u"CAsyncAddMessageCmd"; }
 
@@ -329,8 +343,8 @@ class CAsyncAddMessageCmd : public IPlexaCmd {
 // Shows a dialog and reports the operator's answer.
 class CAsyncAddDialogCmd : public IPlexaCmd {
  public:
-  explicit CAsyncAddDialogCmd(PlexaCmdKey) {}
-  ~CAsyncAddDialogCmd() override;
+  explicit CAsyncAddDialogCmd(PlexaCmdKey) {}  // only the channel creates commands
+  ~CAsyncAddDialogCmd() override;              // NOLINT(bugprone-exception-escape): as above
   // Keeps the record and the synchronous job the answer goes to (0: the
   // answer is raised as AnswerEvent); returns whether there is a record.
   bool Init(const CDlgDataPtr& objDlg, std::int16_t nSyncJob = 0);
@@ -344,20 +358,23 @@ class CAsyncAddDialogCmd : public IPlexaCmd {
   // fails, the failure passes on before anything else happens: the command
   // stays in the message table, as the dialog stays shown, for the next answer.
   void SetAnswer(std::int16_t nAnswer);
-  const CDlgDataPtr& Dialog() const noexcept { return dlg_; }
-  std::int16_t SyncJob() const noexcept { return syncJob_; }
-  bool Active() const noexcept { return active_; }
+  const CDlgDataPtr& Dialog() const noexcept { return dlg_; }  // the dialog record
+  std::int16_t SyncJob() const noexcept { return syncJob_; }   // the synchronous job the answer goes to, 0 for none
+  bool Active() const noexcept { return active_; }             // false once the removal of the dialog was asked for
 
+  // Connects a receiver of this object's events (held weakly; twice is once).
   void Connect(const std::shared_ptr<CAsyncAddDialogCmdEvents>& receiver) { events_.Connect(receiver); }
   // Connects a callable to one event (see EventSource::On).
   template <class... Params, class F>
   Connection On(void (CAsyncAddDialogCmdEvents::*event)(Params...), F&& callable) {
     return events_.On(event, std::forward<F>(callable));
   }
+  // Connects a callable until this object is gone (see EventSource::OnUntilGone).
   template <class... Params, class F>
   void OnUntilGone(void (CAsyncAddDialogCmdEvents::*event)(Params...), F&& callable) {
     events_.OnUntilGone(event, std::forward<F>(callable));
   }
+  // Disconnects a receiver; allowed while it is being called.
   void Disconnect(const CAsyncAddDialogCmdEvents* receiver) { events_.Disconnect(receiver); }
   Text TypeName() const override { return u"CAsyncAddDialogCmd"; }
 

@@ -62,20 +62,23 @@ inline constexpr std::int32_t kJobDialogAnswered = 70;
 inline constexpr std::int32_t kJobSyncDialogRequest = 100;
 inline constexpr std::int32_t kJobConfirmRequest = 400;
 
+// The controller-communication control: the operations the library calls and the job event.
 class IPlexaControl {
  public:
-  using DispId = std::int32_t;
+  using DispId = std::int32_t;  // the dispatch number of an operation, as a control that is reached by number knows it
 
   virtual ~IPlexaControl() = default;
 
   // Connects receivers of the job event (held weakly, see EventSource).
   void AdviseJobEvents(const std::shared_ptr<PlexaControlEvents>& receiver) { jobEvents_.Connect(receiver); }
+  // Disconnects a receiver of the job event.
   void UnadviseJobEvents(const PlexaControlEvents* receiver) { jobEvents_.Disconnect(receiver); }
   // Connects a callable to the job event (see EventSource::On).
   template <class F>
   Connection On(void (PlexaControlEvents::*event)(std::int16_t, std::int32_t), F&& callable) {
     return jobEvents_.On(event, std::forward<F>(callable));
   }
+  // Connects a callable until this object is gone (see EventSource::OnUntilGone).
   template <class F>
   void OnUntilGone(void (PlexaControlEvents::*event)(std::int16_t, std::int32_t), F&& callable) {
     jobEvents_.OnUntilGone(event, std::forward<F>(callable));
@@ -202,7 +205,7 @@ class IPlexaControl {
 };
 
 using PlexaControlPtr = std::shared_ptr<IPlexaControl>;
-using PlexaControlFactory = std::function<PlexaControlPtr()>;
+using PlexaControlFactory = std::function<PlexaControlPtr()>;  // makes the channel's control
 
 // Sets how the channel makes its control when it is created; an empty
 // factory leaves the library without a control (the first command then

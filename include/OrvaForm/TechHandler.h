@@ -19,6 +19,7 @@
 
 namespace OrvaForm {
 
+// The host object that the library calls (see the overview above).
 class TechHandler : public Object {
  public:
   // Writes value (controller syntax) into the variable name; written is
@@ -53,6 +54,7 @@ using TechHandlerPtr = std::shared_ptr<TechHandler>;
 class ICDialog {
  public:
   virtual ~ICDialog() = default;
+  // Shows the dialog for the application appTitle through host; true when it was sent.
   virtual bool Fire(TextView appTitle, const TechHandlerPtr& host) = 0;
 };
 

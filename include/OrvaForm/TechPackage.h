@@ -82,13 +82,13 @@ struct PackageKey {
   Text text;           // the caption
   Text bottom;         // the line below the caption ("" for none)
   std::string picture;  // SVG text; "" for none
-  bool enabled = true;
+  bool enabled = true;  // false draws the key greyed and ignores its presses
 };
 
 // The answer of a command a package started through PackageHost.
 struct PackageAnswer {
   std::int32_t ticket = 0;  // what the starting call returned
-  bool ok = false;
+  bool ok = false;          // true for an answer, false for a failure
   Text value;  // the variable's value (ShowVariable, WatchVariable), the
                // answer's index as text (AskDialog); "" for SetVariable
   Text error;  // the controller's message when !ok
@@ -109,7 +109,9 @@ class PackageHost {
   // The host object, message queue and application title a package hands
   // to the forms and folds it builds.
   virtual std::shared_ptr<TechHandler> Host() = 0;
+  // The message queue the library's operator messages go through.
   virtual std::shared_ptr<CMessageQueue> Queue() = 0;
+  // The application title the forms and folds raise their messages under.
   virtual Text AppTitle() = 0;
   // The value of a controller variable or expression now; nothing when the
   // controller has none (unknown name, no value).
@@ -119,6 +121,7 @@ class PackageHost {
   // SetVariable answers only when it fails. A command the channel cannot
   // start answers 0 and is reported by the host.
   virtual std::int32_t ShowVariable(TextView name) = 0;
+  // Writes value into the variable name; answers only when that fails.
   virtual std::int32_t SetVariable(TextView name, TextView value) = 0;
   // Answers every change of the variable, the first at once.
   virtual std::int32_t WatchVariable(TextView name) = 0;
@@ -128,6 +131,14 @@ class PackageHost {
   virtual void ShowMessage(PackageMessageKind kind, TextView text) = 0;
 };
 
+// A technology package: the commands it adds to the program editor, their
+// forms, its status keys and its answers to the operator, as a host calls
+// them. The host owns the package and calls it on one thread only, in this
+// order: Start; then Commands and StatusKeys; then, any number of times,
+// NewForm or OpenForm followed by ValueChanged for each value list,
+// CheckAccept and FoldCode on accept; KeyPressed and CommandAnswered in
+// between; Stop last. A call that throws is reported by the host, which
+// disables the package.
 class TechPackage {
  public:
   virtual ~TechPackage() = default;
@@ -136,7 +147,9 @@ class TechPackage {
   virtual Text Name() const = 0;
   // Called once, first. A throw refuses the package.
   virtual void Start(PackageHost& host) = 0;
+  // The commands the package offers, in the order the editor lists them.
   virtual std::vector<PackageCommand> Commands() = 0;
+  // The package's status keys, in the order they are shown; none by default.
   virtual std::vector<PackageKey> StatusKeys() { return {}; }
 
   // The form for a new program line of the command formKey (one of
@@ -173,7 +186,7 @@ std::vector<Text> FoldLines(CInlineForm& form, TextView foldKey, PackageHost& ho
 // What a plug-in exports: read by the host before it runs any of the
 // plug-in's code. The first member stays first in every version.
 struct PackageInfo {
-  std::uint32_t interfaceVersion;
+  std::uint32_t interfaceVersion;  // kPackageInterfaceVersion when it was built
   const char* libraryVersion;  // the OrvaForm version it was built with
   TechPackage* (*create)();    // a new package; the host deletes it
 };
@@ -189,8 +202,8 @@ inline constexpr char kPackageInfoSymbol[] = "orvaform_package_info";
 #define ORVAFORM_PACKAGE_EXPORT extern "C" __attribute__((visibility("default")))
 #endif
 
-// Makes a shared library a package plug-in of the class PackageClass (a
-// TechPackage with a default constructor). Write it once, in one source file.
+/// Makes a shared library a package plug-in of the class PackageClass (a
+/// TechPackage with a default constructor). Write it once, in one source file.
 #define ORVAFORM_PACKAGE(PackageClass)                                                              \
   namespace {                                                                                       \
   ::OrvaForm::TechPackage* OrvaFormCreatePackage() { return new PackageClass(); }                   \

@@ -17,12 +17,18 @@
 
 namespace OrvaForm {
 
+// The one text type: UTF-16, positions count 16-bit characters.
 using Text = std::u16string;
+// A view of a text, for arguments.
 using TextView = std::u16string_view;
 
+// The blank, the one character the trimming functions remove.
 inline constexpr char16_t kBlank = u' ';
+// The carriage return that separates the lines of a form's description.
 inline constexpr char16_t kCarriageReturn = u'\r';
+// The tab character.
 inline constexpr char16_t kTab = u'\t';
+// The double quote that encloses texts of the robot language.
 inline constexpr char16_t kQuote = u'"';
 
 // How a conversion treats an invalid sequence.
@@ -46,7 +52,9 @@ Text FromAscii(std::string_view ascii);
 // "ß", and letters that gained their case partner after Unicode 9 (Georgian
 // Mtavruli, the later Latin Extended-D capitals, ...) keep themselves.
 Text ToUpper(TextView text);
+// The lower-case counterpart of ToUpper.
 Text ToLower(TextView text);
+// ToUpper for one 16-bit character; a surrogate stays itself.
 char16_t ToUpperChar(char16_t c);
 
 // Comparisons without regard to case (both sides upper-cased).
@@ -58,7 +66,9 @@ int CompareNoCase(TextView a, TextView b);
 // the characters from position start (1-based) on, at most length of them;
 // positions past the end give "". start below 1 is an InvalidArgument error.
 Text Mid(TextView text, std::size_t start, std::size_t length = TextView::npos);
+// The first length characters (all when the text is shorter).
 Text Left(TextView text, std::size_t length);
+// The last length characters (all when the text is shorter).
 Text Right(TextView text, std::size_t length);
 // 1-based position of the first occurrence of what at or after start, 0 when none.
 std::size_t InStr(TextView text, TextView what, std::size_t start = 1);
@@ -66,15 +76,20 @@ std::size_t InStr(TextView text, TextView what, std::size_t start = 1);
 std::size_t InStrRev(TextView text, TextView what);
 // Removes U+0020 blanks only, at the start, the end or both.
 Text TrimBlanks(TextView text);
+// As TrimBlanks, at the start only.
 Text TrimLeftBlanks(TextView text);
+// As TrimBlanks, at the end only.
 Text TrimRightBlanks(TextView text);
 
 // Hash and equality of keys compared without regard to case, for
 // unordered containers.
 struct NoCaseHash {
+  // The hash of the upper-cased text.
   std::size_t operator()(TextView text) const noexcept;
 };
+// Compares texts without regard to case, for keyed containers.
 struct NoCaseEqual {
+  // True when the texts are equal without regard to case.
   bool operator()(TextView a, TextView b) const noexcept { return EqualsNoCase(a, b); }
 };
 

@@ -15,8 +15,10 @@
 
 namespace OrvaForm {
 
+// The time stamp a message record carries.
 class TimeStamp : public Object {
  public:
+  // The clock whose time points a time stamp holds.
   using Clock = std::chrono::system_clock;
 
   // Stamps the current time; never fails.

@@ -25,30 +25,45 @@
 namespace OrvaForm {
 
 class Variant;
+// An array of values with bounds, as a Variant holds one.
 using VariantArray = BoundedArray<Variant>;
 
+// The kinds of value a Variant holds, in the order of its storage.
 enum class VariantKind { Missing, Empty, Boolean, Int16, Int32, Double, Text, Object, Array };
 
+// A loosely typed value: empty, boolean, number, text, array or object.
 class Variant {
  public:
+  // Tag of the value that stands for a left-out argument.
   struct MissingTag {
     friend bool operator==(MissingTag, MissingTag) { return true; }
   };
+  // Tag of the empty value.
   struct EmptyTag {
     friend bool operator==(EmptyTag, EmptyTag) { return true; }
   };
 
   // A default Variant is "missing": an optional argument not given.
   Variant() = default;
+  // The missing value, as Variant() makes it.
   static Variant Missing() { return Variant(); }
+  // The empty value (no value given, but not left out).
   static Variant Empty();
+  // A boolean.
   Variant(bool value) : value_(value) {}
+  // A 16-bit whole number.
   Variant(std::int16_t value) : value_(value) {}
+  // A 32-bit whole number.
   Variant(std::int32_t value) : value_(value) {}
+  // A real number.
   Variant(double value) : value_(value) {}
+  // A text.
   Variant(Text value) : value_(std::move(value)) {}
+  // A text.
   Variant(TextView value) : value_(Text(value)) {}
+  // A text (a u"..." literal).
   Variant(const char16_t* value) : value_(Text(value)) {}
+  // A text.
   Variant(char16_t* value) : Variant(static_cast<const char16_t*>(value)) {}
   // Any other pointer would silently become a boolean, so that a narrow or
   // UTF-8 literal ("FLOW", u8"FLOW") would look nothing up: such calls do
@@ -57,15 +72,24 @@ class Variant {
   Variant(const char*) = delete;  // use a u"..." text: a narrow string would become a boolean
   template <class T>
   Variant(T*) = delete;  // use a u"..." text, or an ObjectPtr for an object: a pointer would become a boolean
+  // An object (or none).
   Variant(ObjectPtr value) : value_(std::move(value)) {}
+  // An array of values.
   Variant(VariantArray value);
+  // An array of texts, as an array of text values from the lower bound on.
   Variant(const TextArray& value);
 
+  // What the variant holds.
   VariantKind Kind() const noexcept { return static_cast<VariantKind>(value_.index()); }
+  // True for the missing value.
   bool IsMissing() const noexcept { return Kind() == VariantKind::Missing; }
+  // True for the empty value.
   bool IsEmpty() const noexcept { return Kind() == VariantKind::Empty; }
+  // True for a text.
   bool IsText() const noexcept { return Kind() == VariantKind::Text; }
+  // True for an object (or none).
   bool IsObject() const noexcept { return Kind() == VariantKind::Object; }
+  // True for an array.
   bool IsArray() const noexcept { return Kind() == VariantKind::Array; }
   // True for boolean, integer and double values.
   bool IsNumber() const noexcept;
@@ -77,7 +101,9 @@ class Variant {
   // To integers: doubles and number texts round halves to even; out of
   // range is Overflow; a text that is no number is TypeMismatch; true is -1.
   std::int16_t ToInt16() const;
+  // As ToInt16, for 32 bits.
   std::int32_t ToInt32() const;
+  // To a real number; a text that is no number is TypeMismatch.
   double ToDouble() const;
   // Booleans: numbers are true when not zero; texts "TRUE"/"FALSE" (any
   // case) or numbers.
@@ -123,6 +149,7 @@ Text FormatDouble(double value);
 
 // Rounds to the nearest whole number, halves to even, and checks the range.
 std::int16_t RoundToInt16(double value);
+// As RoundToInt16, for 32 bits.
 std::int32_t RoundToInt32(double value);
 
 }  // namespace OrvaForm

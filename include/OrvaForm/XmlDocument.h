@@ -42,12 +42,15 @@ struct XmlStore;
 // Why the last load failed; ErrorCode() 0 after a successful load.
 class XmlParseError {
  public:
+  // The parser's code of the fault; 0 after a successful load.
   std::int32_t ErrorCode() const { return errorCode_; }
+  // What is wrong, in words.
   const Text& Reason() const { return reason_; }
   // The file or URL loaded, "" for a text.
   const Text& Url() const { return url_; }
   // 1-based line and column of the fault, 0 when it has no place.
   std::int32_t Line() const { return line_; }
+  // The column of the fault (see Line).
   std::int32_t LinePos() const { return linePos_; }
 
  private:
@@ -59,10 +62,13 @@ class XmlParseError {
   std::int32_t linePos_ = 0;
 };
 
+// One node of an XmlDocument.
 class XmlNode {
  public:
   XmlNode() = default;
+  // True for a node that stands for none (a failed selection).
   bool IsNull() const { return node_ == nullptr; }
+  // True for a real node.
   explicit operator bool() const { return !IsNull(); }
 
   // The qualified name ("cfg:Epsilon"); "" for text nodes and null nodes.
@@ -75,6 +81,7 @@ class XmlNode {
   Variant NodeTypedValue() const;
   // The value of the attribute, "" when it is missing.
   Text Attribute(TextView name) const;
+  // True when the element has the attribute.
   bool HasAttribute(TextView name) const;
   // The child elements in document order.
   std::vector<XmlNode> ChildElements() const;
@@ -92,6 +99,7 @@ class XmlNode {
   pugi::xml_node_struct* node_ = nullptr;
 };
 
+// An XML document: loaded, selected from with XPath, read.
 class XmlDocument : public Object {
  public:
   XmlDocument();
@@ -107,12 +115,14 @@ class XmlDocument : public Object {
   bool Load(TextView source);
   // Loads a text; false, with an empty document, when it is not well-formed.
   bool LoadXml(TextView xml);
+  // Why the last Load or LoadXml failed.
   const XmlParseError& ParseError() const { return parseError_; }
 
   // The root element, a null node when the document is empty.
   XmlNode DocumentElement() const;
   // Selection from the document node (XPath).
   std::vector<XmlNode> SelectNodes(TextView xpath) const;
+  // The first node of the selection, a null node when none matches.
   XmlNode SelectSingleNode(TextView xpath) const;
 
   Text TypeName() const override { return u"XmlDocument"; }

@@ -2,6 +2,8 @@
 // and fitted parameter arrays, counting apart, and the overflow.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <initializer_list>
 #include <limits>
 
 #include "OrvaForm/CMsgData.h"
@@ -154,6 +156,41 @@ TEST(DlgData, ParametersAndAnswersAreCountedApart) {
   EXPECT_EQ(TextsOf(dlg->Params()), TextArray(0, {u"p1", u"p2"}));
   EXPECT_EQ(TextsOf(dlg->Answers()), TextArray(0, {u"Yes", u"No", u"Cancel"}));
   EXPECT_EQ(FlagsOf(dlg->DBAnswers()), BoolArray(0, {false, true, false}));
+}
+
+// The dialog's four arrays are written as the message's are: a copy is
+// kept (read fitted to the count), and a wrong kind fails with TypeMismatch
+// and keeps what was there.
+TEST(DlgData, WrittenArraysReadBackAndAWrongKindKeepsTheStoredOnes) {
+  auto dlg = Create<CDlgData>();
+  for (const char16_t* each : {u"a", u"b"}) {
+    dlg->AddParam(each);
+    dlg->AddAnswer(each);
+  }
+  dlg->Params(Variant(TextArray(0, {u"p1", u"p2"})));
+  dlg->DBParams(BoolArrayToVariant(BoolArray(0, {true, false})));
+  dlg->Answers(Variant(TextArray(0, {u"Yes", u"No"})));
+  dlg->DBAnswers(BoolArrayToVariant(BoolArray(0, {false, true})));
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round == 0 ? "as written" : "after refused writes");
+    EXPECT_EQ(TextsOf(dlg->Params()), TextArray(0, {u"p1", u"p2"}));
+    EXPECT_EQ(FlagsOf(dlg->DBParams()), BoolArray(0, {true, false}));
+    EXPECT_EQ(TextsOf(dlg->Answers()), TextArray(0, {u"Yes", u"No"}));
+    EXPECT_EQ(FlagsOf(dlg->DBAnswers()), BoolArray(0, {false, true}));
+    const Variant texts(TextArray(0, {u"TRUE"}));
+    const Variant mixed(VariantArray(0, {Variant(u"a"), Variant(std::int32_t{1})}));
+    for (const auto& write :
+         std::initializer_list<std::function<void()>>{[&] { dlg->Params(mixed); }, [&] { dlg->DBParams(texts); },
+                                                      [&] { dlg->Answers(Variant(u"Yes")); },
+                                                      [&] { dlg->DBAnswers(texts); }}) {
+      try {
+        write();
+        ADD_FAILURE() << "accepted";
+      } catch (const Error& e) {
+        EXPECT_EQ(e.Code(), ErrorCode::TypeMismatch);
+      }
+    }
+  }
 }
 
 TEST(MsgData, TheAppendAfter32767StoresItsEntryThenOverflows) {

@@ -339,8 +339,8 @@ TEST_F(VirtualRoadTest, ADialogWhoseRemovalFailsIsAnsweredAgain) {
   auto dialog = factory->DoAsyncAddDialog(dlg);
   ASSERT_NE(dialog, nullptr);
   std::vector<std::int16_t> answers;
-  Connection answered =
-      dialog->On(&CAsyncAddDialogCmdEvents::AnswerEvent, [&] { answers.push_back(dialog->Answer()); });
+  Connection answered = dialog->On(&CAsyncAddDialogCmdEvents::AnswerEvent,
+                                   [&] { answers.push_back(dialog->Answer()); });
   auto quitt = factory->DoAsyncAddMessage(Message(u"MsgQuit", eMessageTypeQuitt));
   ASSERT_NE(quitt, nullptr);
   quitt.reset();

@@ -76,7 +76,7 @@ void AddSettingsCheckCommands(CLI::App& app, int& status) {
   AddCheck(app, status, "check-profile",
            "show the encoding of a profile (INI) file and the lines the profile reader passes over or reads "
            "otherwise than written",
-           [](std::string bytes) {
+           [](std::string bytes) {  // NOLINT(performance-unnecessary-value-param): the checks share one signature
              const auto file = OrvaForm::platform::ProfileFile::Parse(bytes);
              return Findings{OrvaForm::platform::EncodingName(file.Encoding()), file.PassedOver(), file.Notes()};
            });

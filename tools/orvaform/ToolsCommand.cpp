@@ -63,7 +63,7 @@ void AddToolsCommand(CLI::App& app, int& status) {
   auto first = std::make_shared<std::string>(" ");
   auto next = std::make_shared<std::string>(" ");
   auto digits = std::make_shared<int>(2);
-  auto tk = OrvaForm::SharedTools();
+  const auto& tk = OrvaForm::SharedTools();
 
   TextCommand(*tools, "split-line", "split a program line into its words and bracketed groups", *text, "line")
       ->callback([=, &status] {

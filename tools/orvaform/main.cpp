@@ -41,7 +41,8 @@ std::vector<std::string> Utf8Arguments() {
 }  // namespace
 #endif
 
-int main(int argc, char** argv) {
+// An exception that no command catches ends the tool as the runtime does.
+int main(int argc, char** argv) {  // NOLINT(bugprone-exception-escape)
 #if defined(_WIN32)
   // The output is the same bytes as elsewhere: no "\r" added before "\n".
   _setmode(_fileno(stdout), _O_BINARY);

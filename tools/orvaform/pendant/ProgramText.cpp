@@ -68,7 +68,7 @@ std::string ProgramText::WithForm(std::size_t index, bool replace, const std::st
   std::vector<std::string> block;
   block.push_back(";FOLD " + programLine);
   block.insert(block.end(), code.begin(), code.end());
-  block.push_back(";ENDFOLD");
+  block.emplace_back(";ENDFOLD");
 
   std::size_t cut = lines_.size(), removed = 0;
   if (index < entries_.size()) {
