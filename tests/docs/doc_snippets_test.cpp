@@ -87,7 +87,8 @@ struct Block {
 
 // "<!-- doc-test: exit 1 -->" adds {"exit", "1"}.
 bool ReadMarker(const std::string& line, std::map<std::string, std::string>& markers) {
-  static const std::regex marker(R"(^\s*<!-- doc-test: (skip|covered by|exit|file|given|before|whole file)\s*(.*?)\s*-->\s*$)");
+  static const std::regex marker(
+      R"(^\s*<!-- doc-test: (skip|covered by|exit|file|given|before|whole file)\s*(.*?)\s*-->\s*$)");
   std::smatch m;
   if (!std::regex_match(line, m, marker)) return false;
   markers[m[1]] = m[2];
@@ -113,8 +114,7 @@ std::vector<Block> BlocksOf(const std::string& page) {
       // A fence may be indented (in a list item): so are its lines.
       const std::string fence = line.substr(0, indent + 3);
       Block b{page, static_cast<int>(i) + 2, line.substr(indent + 3), {}, markers};
-      for (++i; i < lines.size() && !StartsWith(lines[i], fence); ++i)
-        b.lines.push_back(Dedent(lines[i], indent));
+      for (++i; i < lines.size() && !StartsWith(lines[i], fence); ++i) b.lines.push_back(Dedent(lines[i], indent));
       blocks.push_back(b);
       markers.clear();
       afterBlank = false;
@@ -122,7 +122,8 @@ std::vector<Block> BlocksOf(const std::string& page) {
     }
     if (afterBlank && StartsWith(line, "    ") && !StartsWith(line, "     ")) {
       Block b{page, static_cast<int>(i) + 1, "", {}, markers};
-      for (; i < lines.size() && (StartsWith(lines[i], "    ") || lines[i].empty()); ++i) b.lines.push_back(lines[i].empty() ? "" : lines[i].substr(4));
+      for (; i < lines.size() && (StartsWith(lines[i], "    ") || lines[i].empty()); ++i)
+        b.lines.push_back(lines[i].empty() ? "" : lines[i].substr(4));
       while (!b.lines.empty() && b.lines.back().empty()) b.lines.pop_back();
       blocks.push_back(b);
       markers.clear();
@@ -156,7 +157,8 @@ std::string Quote(const std::string& text) { return "'" + std::regex_replace(tex
 
 ShellRun RunShell(const std::string& command, const fs::path& dir) {
   const fs::path tool = fs::path(ORVAFORM_CLI).parent_path();
-  const std::string line = "cd '" + dir.string() + "' && PATH='" + tool.string() + "':\"$PATH\" && { " + command + "\n} 2>&1";
+  const std::string line = "cd '" + dir.string() + "' && PATH='" + tool.string() + "':\"$PATH\" && { " + command +
+                           "\n} 2>&1";
   ShellRun run;
   FILE* pipe = popen(("/bin/sh -c " + Quote(line)).c_str(), "r");
   if (!pipe) return run;
@@ -172,7 +174,8 @@ ShellRun RunShell(const std::string& command, const fs::path& dir) {
 struct WorkDir {
   fs::path path;
   WorkDir() {
-    path = fs::temp_directory_path() / ("orvaform-docs-" + std::to_string(::getpid()) + "-" + std::to_string(std::rand()));
+    path = fs::temp_directory_path() /
+           ("orvaform-docs-" + std::to_string(::getpid()) + "-" + std::to_string(std::rand()));
     fs::create_directories(path / "tmp");
     for (const auto& entry : fs::directory_iterator(kSource)) {
       const auto name = entry.path().filename();
@@ -193,7 +196,8 @@ struct WorkDir {
   }
   std::string Unlocalise(std::string text) const {
     for (const auto& p : {(path / "tmp").string(), path.string()}) {
-      for (std::size_t at; (at = text.find(p)) != std::string::npos;) text.replace(at, p.size(), p == path.string() ? "." : "/tmp");
+      for (std::size_t at; (at = text.find(p)) != std::string::npos;)
+        text.replace(at, p.size(), p == path.string() ? "." : "/tmp");
     }
     return text;
   }
@@ -207,7 +211,8 @@ void RunCommands(const Block& b, const WorkDir& work) {
   };
   std::vector<Step> steps;
   for (const auto& line : b.lines) {
-    if (IsSession(b) ? StartsWith(line, "$ ") : !line.empty()) steps.push_back({IsSession(b) ? line.substr(2) : line, ""});
+    if (IsSession(b) ? StartsWith(line, "$ ") : !line.empty())
+      steps.push_back({IsSession(b) ? line.substr(2) : line, ""});
     else if (!steps.empty()) steps.back().shown += line + "\n";
   }
   if (b.Has("before")) {
@@ -251,7 +256,8 @@ std::vector<TableCommand> TableCommandsOf(const std::string& page) {
     if (const auto colon = does.find(": `"); colon != std::string::npos) {
       c.outputShown = true;
       const std::string spans = does.substr(colon);
-      for (std::sregex_iterator it(spans.begin(), spans.end(), span), end; it != end; ++it) c.output += (*it)[1].str() + "\n";
+      for (std::sregex_iterator it(spans.begin(), spans.end(), span), end; it != end; ++it)
+        c.output += (*it)[1].str() + "\n";
     }
     commands.push_back(c);
   }
@@ -328,7 +334,8 @@ std::string Program(const Block& b) {
       includes += kMyControl;
       continue;
     }
-    const auto* given = std::find_if(std::begin(kGiven), std::end(kGiven), [&](const Given& g) { return name == g.name; });
+    const auto* given = std::find_if(std::begin(kGiven), std::end(kGiven),
+                                     [&](const Given& g) { return name == g.name; });
     if (given == std::end(kGiven)) ADD_FAILURE() << "no such given name: " << name;
     else {
       includes += StartsWith(given->header, "<") ? "#include " + std::string(given->header) + "\n"
@@ -382,9 +389,11 @@ std::vector<std::string> CommandPages() {
   std::vector<std::string> pages;
   for (const auto& page : Pages()) {
     const auto blocks = BlocksOf(page);
-    if (std::any_of(blocks.begin(), blocks.end(), [](const Block& b) {
-          return (IsSession(b) || IsCommandList(b)) && !b.Has("skip") && !b.Has("covered by");
-        }) || !TableCommandsOf(page).empty())
+    if (std::any_of(blocks.begin(), blocks.end(),
+                    [](const Block& b) {
+                      return (IsSession(b) || IsCommandList(b)) && !b.Has("skip") && !b.Has("covered by");
+                    }) ||
+        !TableCommandsOf(page).empty())
       pages.push_back(page);
   }
   return pages;
@@ -396,9 +405,10 @@ INSTANTIATE_TEST_SUITE_P(Examples, DocCpp, testing::ValuesIn(CppBlocks()), Block
 // The markers are read as the pages mean them.
 TEST(DocBlocks, MarkersAndBlockKindsAreRecognised) {
   const fs::path page = fs::temp_directory_path() / ("orvaform-doc-page-" + std::to_string(::getpid()) + ".md");
-  std::ofstream(page, std::ios::binary) << "Text\n\n<!-- doc-test: exit 1 -->\n\n```\n$ orvaform check a.form\nout\n```\n"
-                                           "\n    orvaform form a.form\n    orvaform form b.form\n\nText\n"
-                                           "<!-- doc-test: skip not this one -->\nA paragraph.\n```cpp\nint x;\n```\n";
+  std::ofstream(page, std::ios::binary)
+      << "Text\n\n<!-- doc-test: exit 1 -->\n\n```\n$ orvaform check a.form\nout\n```\n"
+         "\n    orvaform form a.form\n    orvaform form b.form\n\nText\n"
+         "<!-- doc-test: skip not this one -->\nA paragraph.\n```cpp\nint x;\n```\n";
   const auto blocks = BlocksOf(page.string());
   fs::remove(page);
   ASSERT_EQ(blocks.size(), 3u);
