@@ -336,11 +336,12 @@ std::string Program(const Block& b) {
     }
     const auto* given = std::find_if(std::begin(kGiven), std::end(kGiven),
                                      [&](const Given& g) { return name == g.name; });
-    if (given == std::end(kGiven)) ADD_FAILURE() << "no such given name: " << name;
-    else {
+    if (given == std::end(kGiven)) {
+      ADD_FAILURE() << "no such given name: " << name;
+    } else {
       includes += StartsWith(given->header, "<") ? "#include " + std::string(given->header) + "\n"
                                                  : "#include \"" + std::string(given->header) + "\"\n";
-      parameters.push_back(given->declaration);
+      parameters.emplace_back(given->declaration);
     }
   }
   std::string signature;
