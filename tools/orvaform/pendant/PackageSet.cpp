@@ -366,6 +366,12 @@ void PackageSet::ReadDeclarative(Entry& entry) {
     entry.problem = e.what();
     if (entry.findings.empty()) entry.findings.push_back({"", true, e.what()});
   }
+  // The terminal hears every finding, as "orvaform check" prints it; a
+  // refused package reaches the message window too.
+  if (options_.log) {
+    for (const auto& finding : entry.findings) options_.log(finding.text);
+  }
+  if (entry.state == "refused") Report("package " + entry.name + " refused: " + entry.problem);
 }
 
 void PackageSet::AddPlugin(const fs::path& file) {
