@@ -234,6 +234,12 @@ TEST(FormCommand, ValueListsAndReadLinesReportWhatHadNoEffect) {
 }
 
 TEST(FormCommand, ValuesTheFormCannotWriteAreRefusedAndShownOnOneLine) {
+#if defined(_WIN32)
+  // The tests start the tool through the command interpreter, which cannot
+  // pass a carriage return in an argument; the library's own tests hold the
+  // refusal on Windows.
+  GTEST_SKIP() << "a carriage return cannot reach the tool through the command interpreter";
+#endif
   auto run = RunTool({"form", "examples/packages/probe/probe.form", "--set", "%P 4:P2\rEND, 7:5", "--set",
                       "%P 4:X\"Q", "--set", "%P 4:P2;A", "--json"});
   EXPECT_EQ(run.status, 1);

@@ -95,7 +95,14 @@ TEST(ReadmeExamples, TheShownTouchUpIsWhatTheToolPrints) {
   std::string out = run.out;
   const std::string started = fs::path(ORVAFORM_SOURCE_DIR).string();
   for (auto at = out.find(started); at != std::string::npos; at = out.find(started, at)) out.replace(at, started.size(), "$PWD");
-  EXPECT_EQ(out, block.output);
+  std::string shown = block.output;
+#if defined(_WIN32)
+  // On Windows the configuration's own path is the one on this machine:
+  // the tool names no second one.
+  const auto note = shown.find(" (on this machine ");
+  if (note != std::string::npos) shown.erase(note, shown.find(") is missing", note) + 1 - note);
+#endif
+  EXPECT_EQ(out, shown);
 }
 
 TEST(ReadmeExamples, TheSampleFormFileWritesTheShippedGripperForm) {
