@@ -510,7 +510,7 @@ class Checker {
       const Text wanted = ToUpper(FromUtf8(TrimAscii(def->second->value.substr(1, def->second->value.size() - 2))));
       bool found = false;
       for (std::int32_t i = 1; i <= list.Count(); ++i) {
-        if (ToUpper(TrimBlanks(list.Item(i)->Value())) == wanted) found = true;
+        if (ToUpper(TrimBlanks(list.ItemValue(i))) == wanted) found = true;
       }
       if (!found) {
         Add(kCodeDefaultNoItem, At(p, def->second->valueOffset),

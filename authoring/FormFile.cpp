@@ -403,7 +403,7 @@ std::shared_ptr<CInlineForm> BuildForm(const FormFileDefinition& d, const FormFi
   }
   // The editor draws the form first, which enters the style parameters;
   // a focus by key counts positions as they are then.
-  form->GetFormated();
+  form->Draw();
   if (d.focusKey && !form->SetDefFocusOn(Variant(*d.focusKey))) form->DefFocus(d.focus);
   return form;
 }

@@ -166,12 +166,12 @@ class ReadBack {
     std::vector<Candidate> out;
     if (auto* list = dynamic_cast<CListField*>(&field)) {
       for (std::int32_t i = 1; i <= list->Count(); ++i) {
-        const auto item = list->Item(i);
+        const Text value = list->ItemValue(i);
+        const Text disp = list->ItemDisp(i);
         const std::string word = "ITEM[" + std::to_string(i) + "]";
-        std::string what = word + " " + Quoted(item->Value());
-        if (ToUpper(TrimBlanks(item->Disp())) != ToUpper(TrimBlanks(item->Value())))
-          what += " (DISP[] " + Quoted(item->Disp()) + ")";
-        out.push_back({item->Value(), what, WordPlace(p, word), i});
+        std::string what = word + " " + Quoted(value);
+        if (ToUpper(TrimBlanks(disp)) != ToUpper(TrimBlanks(value))) what += " (DISP[] " + Quoted(disp) + ")";
+        out.push_back({value, what, WordPlace(p, word), i});
       }
       return out;
     }
@@ -276,15 +276,15 @@ class ReadBack {
     auto upper = [](TextView t) { return ToUpper(TrimBlanks(t)); };
     const auto read = ReadParams(form);
     if (auto* list = dynamic_cast<CListField*>(param->Value().get())) {
-      const auto chosen = list->Item(list->pos());
-      if (display_ && form.Style() != CILF_STYLE_NORMAL && upper(chosen->Disp()) != upper(chosen->Value())) {
+      const Text chosenValue = list->ItemValue(list->pos());
+      const Text chosenDisp = list->ItemDisp(list->pos());
+      if (display_ && form.Style() != CILF_STYLE_NORMAL && upper(chosenDisp) != upper(chosenValue)) {
         return ": a form with a fold reads its line by display texts, and the line holds the item's value, not its "
-               "display text " + Quoted(chosen->Disp()) + " (give the item no DISP[], or its value as DISP[])";
+               "display text " + Quoted(chosenDisp) + " (give the item no DISP[], or its value as DISP[])";
       }
+      const Text& mine = display_ ? chosenDisp : chosenValue;
       for (std::int32_t i = 1; i < list->pos(); ++i) {
-        const auto earlier = list->Item(i);
-        const Text mine = display_ ? chosen->Disp() : chosen->Value();
-        const Text theirs = display_ ? earlier->Disp() : earlier->Value();
+        const Text theirs = display_ ? list->ItemDisp(i) : list->ItemValue(i);
         if (upper(mine) == upper(theirs)) {
           return ": ITEM[" + std::to_string(i) + "] has the same " + (display_ ? "display text" : "value") +
                  " without regard to case, and reading takes the first";

@@ -176,6 +176,7 @@ void CListField::CField_CBF(std::int32_t value) {
 }
 
 ListItemCollection& CListField::EnsureItems() {
+  Unpack();
   if (!items_) items_ = std::make_shared<ListItemCollection>();
   return *items_;
 }
@@ -190,20 +191,78 @@ void CListField::Add(const CListItemPtr& cliItem, const Variant& strKey) {
   }
 }
 
-std::int32_t CListField::Count() const { return items_ ? items_->Count() : 0; }
+std::int32_t CListField::Count() const {
+  if (packed_) return static_cast<std::int32_t>(packed_->items.size());
+  return items_ ? items_->Count() : 0;
+}
 
 void CListField::Value(TextView value) { SelectPosition(FindItemPosition(value, false)); }
 
-Text CListField::Value() const { return ItemAtPos()->Value(); }
+Text CListField::Value() const {
+  CheckPos();
+  return ValueAt(pos_);
+}
 
 CListItemPtr CListField::Item(std::int32_t nIndex) const {
   if (nIndex < 1 || nIndex > Count()) return nullptr;
+  Unpack();
   return items_->Item(nIndex);
+}
+
+Text CListField::ItemValue(std::int32_t nIndex) const {
+  if (nIndex < 1 || nIndex > Count()) return {};
+  if (packed_) return Text(packed_->Value(packed_->items[static_cast<std::size_t>(nIndex - 1)]));
+  const auto& item = items_->Item(nIndex);
+  return item ? item->Value() : Text();
+}
+
+Text CListField::ItemDisp(std::int32_t nIndex) const {
+  if (nIndex < 1 || nIndex > Count()) return {};
+  if (packed_) return DispAt(nIndex);
+  const auto& item = items_->Item(nIndex);
+  return item ? item->Disp() : Text();
 }
 
 std::shared_ptr<ListItemCollection> CListField::Items() {
   EnsureItems();
   return items_;
+}
+
+void CListField::AddReadItem(const CListItem& item) {
+  const std::size_t size = item.value_.size() + (item.dispSet_ ? item.disp_.size() : 0);
+  if (!items_) {
+    if (!packed_) packed_ = std::make_unique<PackedItems>();
+    auto& texts = packed_->texts;
+    if (texts.size() + size <= std::numeric_limits<std::uint32_t>::max()) {
+      packed_->items.push_back({static_cast<std::uint32_t>(texts.size()), static_cast<std::uint32_t>(item.value_.size()),
+                                static_cast<std::uint32_t>(size - item.value_.size()), item.dispSet_});
+      texts += item.value_;
+      if (item.dispSet_) texts += item.disp_;
+      return;
+    }
+  }
+  // Texts beyond what a packed record can place: the item as an object.
+  auto copy = item.Copy();
+  copy->parent_ = item.parent_;
+  EnsureItems().Add(std::move(copy));
+}
+
+void CListField::Unpack() const {
+  if (!packed_) return;
+  const auto self =
+      packed_->parented
+          ? std::static_pointer_cast<CListField>(std::const_pointer_cast<Object>(weak_from_this().lock()))
+          : nullptr;
+  auto items = std::make_shared<ListItemCollection>();
+  for (const auto& packed : packed_->items) {
+    auto item = Create<CListItem>();
+    item->value_ = Text(packed_->Value(packed));
+    if (packed.dispSet) item->Disp(packed_->Disp(packed));
+    item->parent_ = self;
+    items->Add(std::move(item));
+  }
+  items_ = std::move(items);
+  packed_.reset();
 }
 
 std::shared_ptr<CParam> CListField::Parent() const { return ParentParam(); }
@@ -214,6 +273,10 @@ std::shared_ptr<CField> CListField::Clone() const {
   copy->posSet_ = posSet_;
   copy->cbf_ = cbf_;
   copy->pos_ = pos_;
+  if (packed_) {
+    copy->packed_ = std::make_unique<PackedItems>(*packed_);
+    copy->packed_->parented = false;  // as CListItem::Copy leaves the parent
+  }
   if (items_) {
     auto& items = copy->EnsureItems();
     for (const auto& [key, item] : *items_) items.Add(item ? item->Copy() : nullptr, key);
@@ -229,6 +292,7 @@ void CListField::Format(TextView) {}
 Text CListField::Format() const { return {}; }
 
 bool CListField::Visible() const {
+  if (packed_) return !packed_->items.empty();
   if (!items_) return false;
   for (const auto& entry : *items_)
     if (entry.value && entry.value->Visible()) return true;
@@ -241,12 +305,28 @@ Text CListField::GetFormated() const {
   out.reserve(96 + 48 * static_cast<std::size_t>(Count()));
   out += u"{LIST: "sv;
   std::int32_t n = 0;
-  for (const auto& entry : *items_) {
+  auto itemHead = [&] {
     if (++n > 1) out += u", "sv;
     out += u"ITEM["sv;
     AppendNumber(out, n);
     out += u"] "sv;
-    if (entry.value) entry.value->AppendTo(out);
+  };
+  if (packed_) {
+    for (const auto& item : packed_->items) {
+      itemHead();
+      out += u"{VALUE[] "sv;
+      AppendQuoted(out, packed_->Value(item));
+      if (item.dispSet) {
+        out += u", DISP[] "sv;
+        AppendQuoted(out, packed_->Disp(item));
+      }
+      out += u'}';
+    }
+  } else {
+    for (const auto& entry : *items_) {
+      itemHead();
+      if (entry.value) entry.value->AppendTo(out);
+    }
   }
   if (posSet_) {
     // The position written is kept within 1 .. Count + 1.
@@ -263,7 +343,8 @@ Text CListField::GetFormated() const {
 
 Text CListField::GetValue() const {
   if (pos_ > Count()) return {};
-  return ItemAtPos()->Value();
+  CheckPos();
+  return ValueAt(pos_);
 }
 
 Text CListField::SetValue(TextView strNewValue) {
@@ -272,8 +353,8 @@ Text CListField::SetValue(TextView strNewValue) {
 }
 
 Text CListField::GetDisplay() const {
-  const auto& item = ItemAtPos();
-  return Visible() ? item->Disp() : Text();
+  CheckPos();
+  return Visible() ? DispAt(pos_) : Text();
 }
 
 Text CListField::SetDisplay(TextView strDisp) {
@@ -284,10 +365,18 @@ Text CListField::SetDisplay(TextView strDisp) {
 void CListField::Parent(const std::shared_ptr<CParam>& parent) { SetParentLink(parent); }
 
 std::int32_t CListField::FindItemPosition(TextView text, bool byDisplay) const {
-  if (!items_) return -1;
   // Compared as MatchForm would give them, without making the texts.
   const TextView wanted = toolkit::TrimView(text);
   std::int32_t position = 0;
+  if (packed_) {
+    for (const auto& item : packed_->items) {
+      ++position;
+      const TextView candidate = byDisplay && item.dispSet ? packed_->Disp(item) : packed_->Value(item);
+      if (EqualsNoCase(toolkit::TrimView(candidate), wanted)) return position;
+    }
+    return -1;
+  }
+  if (!items_) return -1;
   for (const auto& entry : *items_) {
     ++position;
     if (!entry.value) continue;
@@ -304,14 +393,24 @@ void CListField::SelectPosition(std::int32_t position) {
   pos(static_cast<std::int16_t>(position));
 }
 
-const CListItemPtr& CListField::ItemAtPos() const {
+void CListField::CheckPos() const {
   if (pos_ < 1 || pos_ > Count()) throw Error(ErrorCode::SubscriptOutOfRange, "list position outside the items");
-  const auto& item = items_->Item(pos_);
-  if (!item) throw Error(ErrorCode::ObjectRequired, "list item required");
-  return item;
+  if (!packed_ && !items_->Item(pos_)) throw Error(ErrorCode::ObjectRequired, "list item required");
+}
+
+Text CListField::ValueAt(std::int32_t position) const {
+  if (packed_) return Text(packed_->Value(packed_->items[static_cast<std::size_t>(position - 1)]));
+  return items_->Item(position)->Value();
+}
+
+Text CListField::DispAt(std::int32_t position) const {
+  if (!packed_) return items_->Item(position)->Disp();
+  const auto& item = packed_->items[static_cast<std::size_t>(position - 1)];
+  return Text(item.dispSet ? packed_->Disp(item) : packed_->Value(item));
 }
 
 void CListField::Reset() {
+  packed_.reset();
   if (items_) items_->Clear();
   items_.reset();
   SetParentLink(nullptr);
@@ -336,6 +435,7 @@ bool CListField::InitByAggregat(TextView strline, const std::shared_ptr<CParam>&
 
     // The items ITEM[1], ITEM[2], ... up to the first number that is absent.
     const auto self = std::static_pointer_cast<CListField>(weak_from_this().lock());
+    const auto item = Create<CListItem>();  // reads each item in turn
     for (std::int32_t n = 1;; ++n) {
       const Text number = NumberText(n);
       Text itemText;
@@ -351,10 +451,13 @@ bool CListField::InitByAggregat(TextView strline, const std::shared_ptr<CParam>&
                       AppTitle);
         continue;
       }
-      auto item = Create<CListItem>();
       if (!item->InitByAggregat(itemText, self, TechHandler, MessageHandler, AppTitle))
         return report.Fail(kMsgPropDescriptionFailure, msg.ItemUnreadable(number));
-      EnsureItems().Add(item);
+      AddReadItem(*item);
+    }
+    if (packed_) {
+      packed_->texts.shrink_to_fit();
+      packed_->items.shrink_to_fit();
     }
 
     Text defaultValue;

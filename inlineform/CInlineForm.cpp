@@ -411,13 +411,54 @@ Text CInlineForm::GetFormated(bool bOnlyParams, std::int16_t nActUserMode) {
   if (params_.Empty()) return Text();
   Text out;
   // Room for a typical entry per parameter: one allocation for small forms.
-  out.reserve(256 * static_cast<std::size_t>(params_.Count()));
+  // A form of long value lists is measured first, drawing it once more, so
+  // that its description is made in one piece of the size it needs: grown
+  // by doubling, it would take up to three times that size on the way.
+  std::size_t room = 256 * static_cast<std::size_t>(params_.Count());
+  if (ListItemCount() > kMeasuredListItems) {
+    Text entry;
+    room = kFormStart.size() + AppendParamEntries(entry, nActUserMode, true) + kFieldSeparator.size() + 32 +
+           kFormEnd.size();
+  }
+  out.reserve(room);
   if (!bOnlyParams) out = kFormStart;
+  AppendParamEntries(out, nActUserMode, false);
+  if (bOnlyParams) return out;
+  out += kFieldSeparator;
+  out += DefaultFocusLine(GetDefFieldIndex(defFocusSet_ ? defFocus_ : 1));
+  out += kFormEnd;
+  return out;
+}
+
+void CInlineForm::Draw(std::int16_t nActUserMode) {
+  EnterStyleParams();
+  if (params_.Empty()) return;
+  Text entry;
+  AppendParamEntries(entry, nActUserMode, true);
+  DefaultFocusLine(GetDefFieldIndex(defFocusSet_ ? defFocus_ : 1));
+}
+
+std::size_t CInlineForm::ListItemCount() const {
+  std::size_t items = 0;
+  for (const auto& entry : params_) {
+    if (const auto* list = entry.value ? dynamic_cast<const CListField*>(entry.value->Value().get()) : nullptr)
+      items += static_cast<std::size_t>(list->Count());
+  }
+  return items;
+}
+
+std::size_t CInlineForm::AppendParamEntries(Text& out, std::int16_t nActUserMode, bool keepOnlyLast) {
   std::int16_t index = 0;
   bool first = true;
+  std::size_t appended = 0;
+  const std::size_t start = out.size();
   for (auto it = params_.begin(); it != params_.end(); ++it) {
     const CParamPtr& param = it->value;
     if (!param->Visible()) continue;
+    if (keepOnlyLast) {
+      appended += out.size();
+      out.clear();
+    }
     if (!first) out += kFieldSeparator;
     first = false;
     param->AppendFormated(out, index, nActUserMode);
@@ -427,11 +468,7 @@ Text CInlineForm::GetFormated(bool bOnlyParams, std::int16_t nActUserMode) {
       AppendSeparatorFieldEntry(out, index, paramSeparator_);
     }
   }
-  if (bOnlyParams) return out;
-  out += kFieldSeparator;
-  out += DefaultFocusLine(GetDefFieldIndex(defFocusSet_ ? defFocus_ : 1));
-  out += kFormEnd;
-  return out;
+  return keepOnlyLast ? appended + out.size() : out.size() - start;
 }
 
 Text CInlineForm::GetValue(TextView) const {
@@ -581,8 +618,7 @@ std::int32_t CInlineForm::FindListItemIndex(const CListField& field, TextView te
   const TextView wanted = TrimView(text);
   const std::int32_t count = field.Count();
   for (std::int32_t i = 1; i <= count; ++i) {
-    const auto item = field.Item(i);
-    const Text candidate = byDisplay ? item->Disp() : item->Value();
+    const Text candidate = byDisplay ? field.ItemDisp(i) : field.ItemValue(i);
     if (EqualsNoCase(TrimView(candidate), wanted)) return i;
   }
   return -1;

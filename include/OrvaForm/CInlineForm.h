@@ -183,6 +183,10 @@ class CInlineForm : public Object, public IInlineFormParent {
   // list first. Fails when "%V" is only in the parent and "%PRE_STYLE" must
   // follow it; failures of the parameters pass on.
   Text GetFormated(bool bOnlyParams = false, std::int16_t nActUserMode = 100);
+  // Draws the form as GetFormated does, with the same effects and failures
+  // (the style parameters entered, the user mode given to the parameters),
+  // but keeps no description: only one parameter's text is made at a time.
+  void Draw(std::int16_t nActUserMode = 100);
   // The display line; failures pass on.
   Text GetDisplay(TextView strDelimiter = u" ") const;
   // The program line of a styled form (strDelimiter is not used); failures
@@ -225,6 +229,13 @@ class CInlineForm : public Object, public IInlineFormParent {
   void InsertKeywordParam(const CParamPtr& keyword);
   Text GetMenuItem() const;
   void EnterStyleParams();
+  // Appends the field entries of the visible parameters and gives their
+  // length; with keepOnlyLast, out holds only the latest parameter's entry.
+  std::size_t AppendParamEntries(Text& out, std::int16_t nActUserMode, bool keepOnlyLast);
+  // The items of all list fields; beyond kMeasuredListItems a description
+  // is measured before it is made.
+  std::size_t ListItemCount() const;
+  static constexpr std::size_t kMeasuredListItems = 4096;
   void EnterAfter(const CParamPtr& styleParam, TextView styleKey, TextView anchorKey);
   std::optional<Text> TokenText(const Text& line) const;
   void ReadToken(const CParamPtr& param, TextView token, bool displayMode, bool bSave) const;

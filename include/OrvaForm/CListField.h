@@ -18,6 +18,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "OrvaForm/CField.h"
 #include "OrvaForm/KeyedCollection.h"
@@ -71,6 +72,7 @@ class CListItem : public Object {
   std::shared_ptr<CListItem> Copy() const;
 
  private:
+  friend class CListField;  // packs read items and makes them again
   std::weak_ptr<CListField> parent_;
   bool dispSet_ = false;
   Text key_;
@@ -108,6 +110,11 @@ class CListField : public CField {
   Text Value() const;
   // The item at the 1-based position, none when there is no such item.
   CListItemPtr Item(std::int32_t nIndex) const;
+  // The value and the display text (as CListItem::Disp reads it) of the
+  // item at the 1-based position, "" when there is no such item. Unlike
+  // Item, they make no item object of a list read from its clause.
+  Text ItemValue(std::int32_t nIndex) const;
+  Text ItemDisp(std::int32_t nIndex) const;
   // The item collection itself: changes through it change the list.
   std::shared_ptr<ListItemCollection> Items();
   // The owning parameter, none when there is none.
@@ -171,17 +178,50 @@ class CListField : public CField {
   // case and surrounding blanks ignored; -1 when none.
   std::int32_t FindItemPosition(TextView text, bool byDisplay) const;
   void SelectPosition(std::int32_t position);
-  // The item at pos; SubscriptOutOfRange when pos is outside 1..Count.
-  const CListItemPtr& ItemAtPos() const;
+  // Checks pos against 1..Count (SubscriptOutOfRange) and an item object
+  // being there (ObjectRequired).
+  void CheckPos() const;
+  // Value and display text of the item at a valid 1-based position.
+  Text ValueAt(std::int32_t position) const;
+  Text DispAt(std::int32_t position) const;
   void Reset();
   bool ReadItems(TextView paramKey, const TechHandlerPtr& TechHandler,
                  const std::shared_ptr<CMessageQueue>& MessageHandler, TextView AppTitle);
   ListItemCollection& EnsureItems();
 
+  // Keeps an item read from the list clause.
+  void AddReadItem(const CListItem& item);
+  // Makes the item objects of the packed items, once something asks for
+  // the objects themselves (Item, Items, Add).
+  void Unpack() const;
+
+  // The items read from a list clause, before anyone asks for their
+  // objects: all texts in one buffer and a small record per item, as a list
+  // of thousands of items would otherwise take several times the size of
+  // its clause. Such items are visible and have no key.
+  struct PackedItem {
+    std::uint32_t offset;      // of the value in texts; the display text follows it
+    std::uint32_t valueSize;
+    std::uint32_t dispSize;
+    bool dispSet;
+  };
+  struct PackedItems {
+    Text texts;
+    std::vector<PackedItem> items;
+    bool parented = true;  // items made of them refer back to the list (not in a clone)
+    TextView Value(const PackedItem& item) const { return TextView(texts).substr(item.offset, item.valueSize); }
+    TextView Disp(const PackedItem& item) const {
+      return TextView(texts).substr(item.offset + item.valueSize, item.dispSize);
+    }
+  };
+
   bool posSet_ = false;
   std::int16_t cbf_ = 0;
   std::int16_t pos_ = 1;
-  std::shared_ptr<ListItemCollection> items_;  // created on first use
+  // At most one of the two holds items; the packed ones become objects on
+  // first demand.
+  mutable std::unique_ptr<PackedItems> packed_;
+  mutable std::shared_ptr<ListItemCollection> items_;  // created on first use
 };
 
 }  // namespace OrvaForm

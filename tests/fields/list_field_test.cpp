@@ -399,6 +399,70 @@ TEST_F(ListClause, ItemKnowsItsListAndWithoutParentTheKeyIsEmpty) {
   EXPECT_FALSE(list->InitByAggregat(u"{}", nullptr, host, nullptr, u"TPBASIS")) << "no queue: no message, no crash";
 }
 
+// A list read from its clause answers the same before anyone asks for its
+// item objects as after, and the objects it then makes are its own items.
+TEST_F(ListClause, ReadItemsAnswerTheSameBeforeAndAfterTheirObjectsAreMade) {
+  const char* clause =
+      R"({LIST: ITEM[1] {ITEM: VALUE[] "A"}, ITEM[2] {ITEM: VALUE[] "B", DISP[] "Beta"}, ITEM[3] {ITEM: VALUE[] "C", DISP[] ""}, POS 2})";
+  struct Answers {
+    std::string formated, display, value, byDisplay, values, disps;
+  };
+  auto answers = [](CListField& list) {
+    Answers a{U8(list.GetFormated()), U8(list.GetDisplay()), U8(list.Value()), "", "", ""};
+    a.byDisplay = U8(list.SetDisplay(u" beta ")) + "@" + std::to_string(list.pos());
+    for (std::int32_t i = 0; i <= list.Count() + 1; ++i) {
+      a.values += U8(list.ItemValue(i)) + "|";
+      a.disps += U8(list.ItemDisp(i)) + "|";
+    }
+    return a;
+  };
+  auto packed = Create<CListField>();
+  ASSERT_TRUE(Read(packed, clause));
+  auto unpacked = Create<CListField>();
+  ASSERT_TRUE(Read(unpacked, clause));
+  ASSERT_NE(unpacked->Item(1), nullptr);  // makes the item objects
+
+  const Answers before = answers(*packed);
+  const Answers after = answers(*unpacked);
+  EXPECT_EQ(before.formated, after.formated);
+  EXPECT_EQ(before.formated,
+            "{LIST: ITEM[1] {VALUE[] \"A\"}, ITEM[2] {VALUE[] \"B\", DISP[] \"Beta\"}, ITEM[3] {VALUE[] \"C\", "
+            "DISP[] \"\"}, POS 2},ENABLE TRUE,ASCII TRUE}");
+  EXPECT_EQ(before.display, "Beta");
+  EXPECT_EQ(before.value, after.value);
+  EXPECT_EQ(before.byDisplay, "Beta@2");
+  EXPECT_EQ(before.byDisplay, after.byDisplay);
+  EXPECT_EQ(before.values, "|A|B|C||");
+  EXPECT_EQ(before.disps, "|A|Beta|||");
+  EXPECT_EQ(before.values, after.values);
+  EXPECT_EQ(before.disps, after.disps);
+
+  // The objects are the list's items: the same on every call, live, and
+  // referring back to the list.
+  const auto item = packed->Item(3);
+  ASSERT_NE(item, nullptr);
+  EXPECT_EQ(packed->Item(3), item);
+  EXPECT_EQ(item->Parent(), packed);
+  item->Disp(u"Gamma");
+  EXPECT_EQ(packed->SetDisplay(u"gamma"), u"Gamma");
+  EXPECT_EQ(packed->pos(), 3);
+  packed->Items()->Remove(1);
+  EXPECT_EQ(packed->Count(), 2);
+  EXPECT_EQ(U8(packed->ItemValue(1)), "B");
+
+  // A clone of a read list has items of its own, without parent, as a
+  // clone of a built list has.
+  auto original = Create<CListField>();
+  ASSERT_TRUE(Read(original, clause));
+  auto copy = std::dynamic_pointer_cast<CListField>(original->Clone());
+  ASSERT_NE(copy, nullptr);
+  EXPECT_EQ(U8(copy->GetFormated()), before.formated);
+  EXPECT_EQ(copy->Item(2)->Parent(), nullptr);
+  copy->Item(2)->Value(u"X");
+  EXPECT_EQ(U8(original->ItemValue(2)), "B");
+  EXPECT_EQ(original->Item(2)->Parent(), original);
+}
+
 TEST(ListItemClause, ReadsValueAndDisplayOnly) {
   auto item = Create<CListItem>();
   item->Init(u"old", u"oldDisp", u"key", false);

@@ -101,6 +101,35 @@ TEST(FormDescription, FieldNumbersPastTheSixteenBitLimitFailWithOverflow) {
       EXPECT_EQ(e.Code(), ErrorCode::Overflow);
     }
   }
+  try {
+    form->Draw();
+    ADD_FAILURE() << "drawing without keeping the description must fail as writing it does";
+  } catch (const Error& e) {
+    EXPECT_EQ(e.Code(), ErrorCode::Overflow);
+  }
+}
+
+// Drawing enters the style parameters as writing the description does; a
+// form of long lists (measured before its description is made) writes a
+// description that holds every item, the same each time.
+TEST(FormDescription, DrawingAndLongListsGiveTheSameForm) {
+  auto drawn = MakeForm(CILF_STYLE_LIKE_FUNCT, {FreeParam(u"A", u"1")});
+  drawn->Draw();
+  EXPECT_EQ(drawn->Count(), 5);
+  EXPECT_EQ(drawn->GetFormated(), MakeForm(CILF_STYLE_LIKE_FUNCT, {FreeParam(u"A", u"1")})->GetFormated());
+
+  std::vector<std::pair<Text, Text>> items;
+  for (int i = 1; i <= 2100; ++i)
+    items.emplace_back(u"V" + InlineFormat::NumberText(i), i % 2 ? Text() : u"Item " + InlineFormat::NumberText(i));
+  auto longLists = MakeForm(CILF_STYLE_LIKE_UP, {ListParam(u"L1", items, 2), ListParam(u"L2", items, 3, u"S=", u"mm")});
+  const Text text = longLists->GetFormated();
+  const Text fields = longLists->GetFormated(true);
+  EXPECT_EQ(text.substr(0, 14), u"{INLINEFORM: \r");
+  EXPECT_EQ(text.substr(14, fields.size()), fields);
+  EXPECT_NE(fields.find(u"ITEM[2100] {VALUE[] \"V2100\", DISP[] \"Item 2100\"}, POS 3}"), Text::npos);
+  EXPECT_NE(fields.find(u"ITEM[2099] {VALUE[] \"V2099\"}, ITEM[2100]"), Text::npos);
+  EXPECT_EQ(text.substr(text.size() - 2), u"\r}");
+  EXPECT_EQ(text, longLists->GetFormated());
 }
 
 TEST(FormDescription, InvisibleParametersTakeNoNumber) {

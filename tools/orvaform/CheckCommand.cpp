@@ -49,6 +49,7 @@ void AddCheckCommand(CLI::App& app, int& status) {
         Session session;
         FormRunOptions options;
         options.file = file;
+        options.keepDescription = false;
         FormRun run = RunForm(options, session);
         for (const auto& d : run.findings) std::cout << d.Describe() << '\n';
         for (const auto& m : run.messages) std::cout << DescribeMessage(m) << '\n';

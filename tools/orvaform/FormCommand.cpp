@@ -61,10 +61,22 @@ void WriteLines(const std::vector<OrvaForm::Text>& lines) {
   for (const auto& l : lines) std::cout << "  " << ToUtf8(l) << '\n';
 }
 
+// The lines of a text ended by CR, as WriteLines(SplitCR(text)) writes them,
+// without a copy of the whole text.
+void WriteCRLines(OrvaForm::TextView text) {
+  std::size_t start = 0;
+  while (start < text.size()) {
+    std::size_t end = text.find(u'\r', start);
+    if (end == OrvaForm::TextView::npos) end = text.size();
+    std::cout << "  " << ToUtf8(text.substr(start, end - start)) << '\n';
+    start = end + 1;
+  }
+}
+
 void WritePlain(const FormRun& run) {
   std::cout << "form " << ToUtf8(run.form->Key()) << " (" << run.definition.file << ")\n";
   std::cout << "form description:\n";
-  WriteLines(SplitCR(run.description));
+  WriteCRLines(run.description);
   // Single-line texts stay on their line even when a value brought a line end.
   std::cout << "program line: " << OneLine(run.programLine) << '\n';
   std::cout << "display line: " << OneLine(run.displayLine) << '\n';

@@ -162,19 +162,31 @@ void FieldCache::Keep(const Text& entry, const PreviewField& field) {
 }
 
 PreviewForm ReadFormDescription(TextView description, FieldCache* cache) {
+  return ReadOwnedFormDescription(Text(description), cache);
+}
+
+PreviewForm ReadOwnedFormDescription(Text text, FieldCache* cache) {
   // The description ends its lines with CR; the reader trims only blanks.
-  Text text(description);
   for (auto& c : text) {
     if (c == u'\r' || c == u'\n') c = u' ';
   }
   PreviewForm form;
-  if (OrvaForm::TrimBlanks(text).empty()) return form;
+  if (text.find_first_not_of(u' ') == Text::npos) return form;
   auto whole = Read(text, "the form description");
+  // The reader holds every part now; the text goes, and each part goes once
+  // its field is read, so the description is not held twice over.
+  Text().swap(text);
   Text type;
   if (!whole->GetType(type) || !OrvaForm::EqualsNoCase(type, u"INLINEFORM")) {
     throw std::runtime_error("the text is no form description (it does not begin with \"{INLINEFORM:\")");
   }
-  for (const auto& [key, name] : whole->Items()) {
+  const auto names = whole->Items();
+  std::size_t fieldCount = 0;
+  for (const auto& [key, name] : names) {
+    if (OrvaForm::EqualsNoCase(OrvaForm::Left(name, 6), u"FIELD[")) ++fieldCount;
+  }
+  form.fields.reserve(fieldCount);
+  for (const auto& [key, name] : names) {
     Text upper = OrvaForm::ToUpper(name);
     if (upper == u"DEFFIELD") {
       form.defaultFocus = Whole(*Property(*whole, name));
@@ -187,6 +199,7 @@ PreviewForm ReadFormDescription(TextView description, FieldCache* cache) {
       if (cache && !known) cache->Keep(entry, field);
       form.fields.push_back(std::move(field));
     }
+    whole->RemoveItems(1);  // the part just read: the parts come in order
   }
   return form;
 }

@@ -55,6 +55,9 @@ class FieldCache {
 // taken from it. Throws std::runtime_error naming the first piece that
 // cannot be read.
 PreviewForm ReadFormDescription(OrvaForm::TextView description, FieldCache* cache = nullptr);
+// The same for a description the reader takes over: it lets go of each
+// part once read, so a large form's description is not held twice.
+PreviewForm ReadOwnedFormDescription(OrvaForm::Text description, FieldCache* cache = nullptr);
 
 // What the description does not carry: the parameter names as the value
 // fields' labels, and the findings listed under the form.

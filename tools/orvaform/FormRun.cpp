@@ -104,7 +104,7 @@ FormRun RunForm(const FormRunOptions& options, Session& session) {
 
   // The editor draws the form before anything else; this also enters the
   // style parameters, which the field numbers of a value list count.
-  form.GetFormated(false, options.userMode);
+  form.Draw(options.userMode);
 
   if (options.read) {
     const SourcePlace place{"--read", 0, 0};
@@ -130,11 +130,20 @@ FormRun RunForm(const FormRunOptions& options, Session& session) {
     run.sets.push_back(std::move(set));
   }
 
-  run.description = form.GetFormated(false, options.userMode);
+  for (const auto& fold : run.definition.folds) run.folds.push_back(FormatFold(run, fold, session, run.messages));
+  // The commands need no more of the parameters' and folds' clauses and
+  // lines, the largest part of a large file besides the form: they go
+  // before the description is made.
+  std::vector<OrvaForm::FormFileParam>().swap(run.definition.params);
+  std::vector<OrvaForm::FormFileFold>().swap(run.definition.folds);
+  if (options.keepDescription) {
+    run.description = form.GetFormated(false, options.userMode);
+  } else {
+    form.Draw(options.userMode);
+  }
   run.programLine = form.GetValue();
   run.displayLine = form.GetDisplay();
   run.parameterDescriptions = form.GetParamDescr();
-  for (const auto& fold : run.definition.folds) run.folds.push_back(FormatFold(run, fold, session, run.messages));
   return run;
 }
 

@@ -27,6 +27,10 @@ struct FormRunOptions {
   std::string readLine;             // a program line read back first
   bool read = false;
   std::int16_t userMode = 100;
+  // Keep the form description in the run; without, the form is drawn all
+  // the same (its messages and effects stay) but its description is not
+  // kept, as a check needs only the findings.
+  bool keepDescription = true;
 };
 
 struct SetResult {
@@ -44,7 +48,7 @@ struct FoldCode {
 };
 
 struct FormRun {
-  OrvaForm::FormFileDefinition definition;
+  OrvaForm::FormFileDefinition definition;  // without its params and folds once run
   std::shared_ptr<OrvaForm::CInlineForm> form;
   // The checker's findings on the file.
   std::vector<OrvaForm::FormDiagnostic> findings;

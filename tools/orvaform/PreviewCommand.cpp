@@ -2,6 +2,7 @@
 // it, rendered from the form description the form writes.
 #include <filesystem>
 #include <iostream>
+#include <utility>
 
 #include "Commands.h"
 #include "FormPreview.h"
@@ -74,7 +75,7 @@ void AddPreviewCommand(CLI::App& app, int& status) {
     try {
       Session session;
       FormRun run = RunForm(*options, session);
-      PreviewForm preview = ReadFormDescription(run.description);
+      PreviewForm preview = ReadOwnedFormDescription(std::move(run.description));
       std::string title = "Inline form " + OrvaForm::ToUtf8(run.form->Key());
       WritePage(*out, RenderPreviewPage(preview, title, run.programLine, ExtrasOf(run, preview)));
       std::cout << *out << ": " << preview.fields.size() << " fields, default focus on field "
