@@ -2,6 +2,7 @@
 // compares them with what the tool does. These tests keep them in step.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
@@ -14,7 +15,17 @@ using cli_test::RunTool;
 using cli_test::TempDir;
 namespace fs = std::filesystem;
 
-std::string Readme() { return ReadAll(fs::path(ORVAFORM_SOURCE_DIR) / "README.md"); }
+// The README and the pages under docs/, one after the other.
+std::string Readme() {
+  const fs::path source = ORVAFORM_SOURCE_DIR;
+  std::vector<fs::path> pages;
+  for (const auto& entry : fs::directory_iterator(source / "docs"))
+    if (entry.path().extension() == ".md") pages.push_back(entry.path());
+  std::sort(pages.begin(), pages.end());
+  std::string text = ReadAll(source / "README.md");
+  for (const auto& page : pages) text += ReadAll(page);
+  return text;
+}
 
 // The text of the first fenced block after the first occurrence of marker,
 // "" when there is none.
@@ -59,7 +70,7 @@ TEST(ReadmeExamples, ShownOutputsAreWhatTheToolPrints) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.marker);
     auto at = readme.find(c.marker);
-    ASSERT_NE(at, std::string::npos) << "the README no longer shows this session";
+    ASSERT_NE(at, std::string::npos) << "the documentation no longer shows this session";
     auto block = ShownSession(readme.substr(at, readme.find("\n```", at) + 1 - at));
     auto run = RunTool(c.args);
     EXPECT_EQ(run.status, c.status);
@@ -95,7 +106,7 @@ TEST(ReadmeExamples, TheShownTouchUpIsWhatTheToolPrints) {
 }
 
 TEST(ReadmeExamples, TheSampleFormFileWritesTheShippedGripperForm) {
-  const std::string sample = BlockAfter(Readme(), "## Form definition files");
+  const std::string sample = BlockAfter(Readme(), "# Form definition files\n");
   ASSERT_NE(sample.find("form GRIPPER\n"), std::string::npos) << sample;
   auto dir = TempDir();
   const auto file = (dir / "sample.form").string();
