@@ -13,7 +13,7 @@
 namespace OrvaForm {
 
 struct ClauseMember {
-  std::string name;   // as written: "ITEM[1]", "FORMAT[]"
+  std::string name;  // as written: "ITEM[1]", "FORMAT[]"
   std::size_t nameOffset = 0;
   std::string value;  // the rest of the member without the blanks around it
   std::size_t valueOffset = 0;

@@ -186,9 +186,7 @@ class DeclarativePackage final : public TechPackage {
   void Press(const StatusKeyDefinition& key) {
     const auto& press = key.press;
     switch (press.kind) {
-      case StatusKeyPress::Kind::Set:
-        host_->SetVariable(FromUtf8(press.variable), FromUtf8(press.value));
-        break;
+      case StatusKeyPress::Kind::Set: host_->SetVariable(FromUtf8(press.variable), FromUtf8(press.value)); break;
       case StatusKeyPress::Kind::Toggle: {
         const auto now = host_->ReadVariable(FromUtf8(press.variable));
         const bool on = now && EqualsNoCase(TrimBlanks(*now), u"TRUE");
@@ -206,8 +204,7 @@ class DeclarativePackage final : public TechPackage {
       case StatusKeyPress::Kind::Message:
         host_->ShowMessage(PackageMessageKind::Acknowledge, FromUtf8(press.text));
         break;
-      case StatusKeyPress::Kind::None:
-        break;
+      case StatusKeyPress::Kind::None: break;
     }
   }
 

@@ -39,8 +39,9 @@ struct DescriptionWord {
   std::string_view written;
   std::string_view clauseWord;
 };
-constexpr DescriptionWord kDescriptionWords[] = {
-    {"VALUE", "DEFAULT"}, {"VALUE[]", "DEFAULT[]"}, {"LIMIT", "AUTOLIMIT"}};
+constexpr DescriptionWord kDescriptionWords[] = {{"VALUE", "DEFAULT"},
+                                                 {"VALUE[]", "DEFAULT[]"},
+                                                 {"LIMIT", "AUTOLIMIT"}};
 
 std::string Utf8(TextView text) { return ToUtf8(text); }
 
@@ -110,8 +111,7 @@ bool IsReal(const std::string& value) {
 }
 
 bool IsQuoted(const std::string& value) {
-  return value.size() >= 2 && value.front() == '"' && value.back() == '"' &&
-         value.find('"', 1) == value.size() - 1;
+  return value.size() >= 2 && value.front() == '"' && value.back() == '"' && value.find('"', 1) == value.size() - 1;
 }
 
 std::optional<double> NumberOf(const ClauseMember& m, WordKind kind) {
@@ -187,9 +187,7 @@ class Checker {
     found_.push_back({std::string(code), std::move(place), FormDiagnostic::Severity::Warning, std::move(message)});
   }
 
-  FormFilePlace At(const FormFileParam& p, std::size_t offset) const {
-    return p.clauseSource.PlaceOf(offset, d_.file);
-  }
+  FormFilePlace At(const FormFileParam& p, std::size_t offset) const { return p.clauseSource.PlaceOf(offset, d_.file); }
 
   // A name's spelling; a word of the language's own ("WAIT", "SHOW") is
   // taken, as packages name their commands and parameters after them.
@@ -201,8 +199,7 @@ class Checker {
       valid = false;
     }
     if (!valid) {
-      Add(kCodeInvalidName, place,
-          std::string(what) + " \"" + Utf8(name) + "\" is no valid robot-language name");
+      Add(kCodeInvalidName, place, std::string(what) + " \"" + Utf8(name) + "\" is no valid robot-language name");
     }
   }
 
@@ -312,8 +309,8 @@ class Checker {
   // "DEFAULT 2,5": the comma ends the word, and "5" is a word of its own.
   void DecimalComma(const FormFileParam& p, const ClauseMember& number, const ClauseMember& rest) {
     Add(kCodeValueRefused, At(p, number.valueOffset),
-        number.name + " " + number.value + "," + rest.name +
-            ": a decimal comma is read as a separator, so \"" + rest.name + "\" becomes a word " +
+        number.name + " " + number.value + "," + rest.name + ": a decimal comma is read as a separator, so \"" +
+            rest.name + "\" becomes a word " +
             (clauseReadable_ ? "of its own, which the reader ignores, and "
                              : "without value, for which the structure reader refuses the whole clause, and ") +
             Kept(Upper(number.name)) + " (write " + number.value + "." + rest.name + ")");
@@ -372,9 +369,7 @@ class Checker {
             m.name + " takes a text in double quotes, not " + (m.value.empty() ? "nothing" : m.value) +
                 ": the reader ignores it" + comma);
         return;
-      case WordKind::Item:
-        CheckItem(p, m);
-        return;
+      case WordKind::Item: CheckItem(p, m); return;
     }
   }
 
@@ -494,7 +489,8 @@ class Checker {
           Add(kCodeSameItemValue, At(p, im.valueOffset),
               m->name + " has the value " + im.value + " of " + at->second +
                   " (items are compared without regard to case): choosing it or reading a program line back always "
-                  "gives " + at->second);
+                  "gives " +
+                  at->second);
         }
       }
     }
@@ -502,8 +498,8 @@ class Checker {
     const auto written = pos == words.end() ? std::nullopt : WholeOf(pos->second->value);
     if (written && list.Count() > 0 && (*written < 1 || *written > list.Count())) {
       Add(kCodePosOutside, At(p, pos->second->valueOffset),
-          "POS " + pos->second->value + " is outside the list's " + std::to_string(list.Count()) + " item(s): " +
-              Chosen(list));
+          "POS " + pos->second->value + " is outside the list's " + std::to_string(list.Count()) +
+              " item(s): " + Chosen(list));
     }
     auto def = words.find("DEFAULT[]");
     if (def != words.end() && IsQuoted(def->second->value) && list.Count() > 0) {
@@ -538,7 +534,8 @@ class Checker {
     for (std::size_t n = name.size() - 1; n > 0; --n) {
       const std::string prefix = name.substr(0, n);
       if (Resolves(FromUtf8(prefix))) {
-        return " (a name ends at a blank, \"/\", \"%\" or a double quote: write \"%" + prefix + "/" + name.substr(n) + "\")";
+        return " (a name ends at a blank, \"/\", \"%\" or a double quote: write \"%" + prefix + "/" + name.substr(n) +
+               "\")";
       }
     }
     return "";

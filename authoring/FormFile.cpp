@@ -128,7 +128,8 @@ Int Number(std::string_view rest, const FormFilePlace& place, std::string_view s
   if (!rest.empty() && rest.front() == '+') ++begin;
   auto [end, ec] = std::from_chars(begin, rest.data() + rest.size(), value);
   if (rest.empty() || ec != std::errc() || end != rest.data() + rest.size()) {
-    Refuse(kCodeBadValue, place, std::string(setting) + " needs a whole number in range, not \"" + Shown(rest, place) + "\"");
+    Refuse(kCodeBadValue, place,
+           std::string(setting) + " needs a whole number in range, not \"" + Shown(rest, place) + "\"");
   }
   return value;
 }
@@ -137,7 +138,8 @@ bool Boolean(std::string_view rest, const FormFilePlace& place, std::string_view
   std::string v = Upper(TrimAscii(rest));
   if (v == "TRUE" || v == "YES" || v == "1") return true;
   if (v == "FALSE" || v == "NO" || v == "0") return false;
-  Refuse(kCodeBadValue, place, std::string(setting) + " needs true or false, not \"" + Shown(TrimAscii(rest), place) + "\"");
+  Refuse(kCodeBadValue, place,
+         std::string(setting) + " needs true or false, not \"" + Shown(TrimAscii(rest), place) + "\"");
 }
 
 // Brace depth of a clause text outside double quotes.
@@ -236,7 +238,8 @@ class FormParser {
     static const std::array<std::string_view, 4> kWords{"KEYWORD", "STYLE", "SEPARATOR", "FOCUS"};
     if (std::find(kWords.begin(), kWords.end(), word) == kWords.end()) return false;
     if (block_ != Block::None) {
-      Refuse(kCodeStructure, place, "\"" + word + "\" is a setting of the form: write it before the first param or fold");
+      Refuse(kCodeStructure, place,
+             "\"" + word + "\" is a setting of the form: write it before the first param or fold");
     }
     if (word == "KEYWORD") {
       form_.keyword = WrittenValue(rest, restPlace, "keyword");
@@ -429,7 +432,8 @@ void RefuseNonText(std::string_view text, const std::string& file) {
   }
   const auto nul = text.find('\0');
   if (nul != std::string_view::npos) {
-    const int line = 1 + static_cast<int>(std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(nul), '\n'));
+    const int line = 1 +
+                     static_cast<int>(std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(nul), '\n'));
     Refuse(kCodeNotText, {file, line, 0}, "contains a NUL character: a form file is UTF-8 text");
   }
 }
@@ -441,7 +445,8 @@ std::string ReadBounded(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
   if (!in) {
     const bool exists = std::filesystem::exists(path, ec);
-    Refuse(kCodeCannotRead, {name, 0, 0}, exists ? "cannot be read (permission denied?)" : "cannot be read: no such file");
+    Refuse(kCodeCannotRead, {name, 0, 0},
+           exists ? "cannot be read (permission denied?)" : "cannot be read: no such file");
   }
   // Read in pieces up to a bound: a device or a wrong file given by mistake
   // (/dev/zero, a disk image) must end in a message, not in exhausted memory.
@@ -449,7 +454,8 @@ std::string ReadBounded(const std::filesystem::path& path) {
   char buffer[64 * 1024];
   while (in.read(buffer, sizeof buffer) || in.gcount() > 0) {
     if (text.size() + static_cast<std::size_t>(in.gcount()) > kMaxFormFileBytes) {
-      Refuse(kCodeCannotRead, {name, 0, 0}, "is larger than " + std::to_string(kMaxFormFileBytes >> 20) + " MB: not a form file");
+      Refuse(kCodeCannotRead, {name, 0, 0},
+             "is larger than " + std::to_string(kMaxFormFileBytes >> 20) + " MB: not a form file");
     }
     text.append(buffer, static_cast<std::size_t>(in.gcount()));
   }
@@ -470,7 +476,7 @@ void DropSuppressed(std::vector<FormDiagnostic>& found, const std::vector<std::s
 }  // namespace
 
 std::shared_ptr<CInlineForm> FormFileText::BuildFormOf(const FormFileDefinition& definition,
-                                                      const FormFileOptions& options) {
+                                                       const FormFileOptions& options) {
   try {
     return BuildForm(definition, options);
   } catch (const Unusable&) {
@@ -542,9 +548,10 @@ FormFile Build(FormFile out, const FormFileOptions& options) {
   if (options.check) {
     out.diagnostics = CheckFormFile(out.definition, *out.form);
     for (auto& d : CheckFormReadBack(out.definition)) out.diagnostics.push_back(std::move(d));
-    std::stable_sort(out.diagnostics.begin(), out.diagnostics.end(), [](const FormDiagnostic& a, const FormDiagnostic& b) {
-      return std::tie(a.place.line, a.place.column) < std::tie(b.place.line, b.place.column);
-    });
+    std::stable_sort(out.diagnostics.begin(), out.diagnostics.end(),
+                     [](const FormDiagnostic& a, const FormDiagnostic& b) {
+                       return std::tie(a.place.line, a.place.column) < std::tie(b.place.line, b.place.column);
+                     });
     DropSuppressed(out.diagnostics, options.suppress);
   }
   return out;

@@ -32,7 +32,7 @@ namespace {
 
 using namespace FormFileText;
 
-inline constexpr std::string_view kCodeNoReadBack = "OF401";   // a value that does not come back
+inline constexpr std::string_view kCodeNoReadBack = "OF401";    // a value that does not come back
 inline constexpr std::string_view kCodeReadsNothing = "OF402";  // a form that reads no value at all
 
 // One value a field can take, and where the file gives it.
@@ -220,8 +220,7 @@ class ReadBack {
       for (std::size_t f = 0; f < fields.size(); ++f) {
         auto& c = fields[f];
         if (k >= c.candidates.size()) continue;
-        if (!read || TrimBlanks(c.target->GetValue()) != TrimBlanks(wanted[f]) ||
-            !FormatKeeps(c.written, wanted[f])) {
+        if (!read || TrimBlanks(c.target->GetValue()) != TrimBlanks(wanted[f]) || !FormatKeeps(c.written, wanted[f])) {
           c.suspects.push_back(k);
         }
         Restore(c.written, c.initial);
@@ -281,7 +280,8 @@ class ReadBack {
     if (wordsOf_ != &p) {
       wordsOf_ = &p;
       wordOffsets_.clear();
-      for (const auto& m : ScanClause(p.clauseSource.text, 0).members) wordOffsets_.emplace(Upper(m.name), m.nameOffset);
+      for (const auto& m : ScanClause(p.clauseSource.text, 0).members)
+        wordOffsets_.emplace(Upper(m.name), m.nameOffset);
     }
     const auto found = wordOffsets_.find(word);
     return found == wordOffsets_.end() ? p.fieldPlace : At(p, found->second);
@@ -313,9 +313,8 @@ class ReadBack {
       // A value met before is checked once, at the word that gives it first.
       std::vector<Candidate> distinct;
       for (auto& c : out) {
-        const bool seen = std::any_of(distinct.begin(), distinct.end(), [&](const Candidate& d) {
-          return ParseNumber(d.value) == ParseNumber(c.value);
-        });
+        const bool seen = std::any_of(distinct.begin(), distinct.end(),
+                                      [&](const Candidate& d) { return ParseNumber(d.value) == ParseNumber(c.value); });
         if (!seen) distinct.push_back(std::move(c));
       }
       out = std::move(distinct);
@@ -367,9 +366,9 @@ class ReadBack {
       written->Value()->SetValue(*shown);
       if (ParseNumber(written->GetValue()) != ParseNumber(want)) {
         Add(kCodeNoReadBack, c.place,
-            ToUtf8(p.key) + ": " + c.what + " does not come back through FORMAT[] " + Quoted(written->Value()->Format()) +
-                ": the editor shows it as " + Quoted(*shown) + ", and the field takes that as " +
-                Quoted(written->GetValue()));
+            ToUtf8(p.key) + ": " + c.what + " does not come back through FORMAT[] " +
+                Quoted(written->Value()->Format()) + ": the editor shows it as " + Quoted(*shown) +
+                ", and the field takes that as " + Quoted(written->GetValue()));
       }
     }
   }
@@ -384,7 +383,8 @@ class ReadBack {
       const Text chosenDisp = list->ItemDisp(list->pos());
       if (display_ && form.Style() != CILF_STYLE_NORMAL && upper(chosenDisp) != upper(chosenValue)) {
         return ": a form with a fold reads its line by display texts, and the line holds the item's value, not its "
-               "display text " + Quoted(chosenDisp) + " (give the item no DISP[], or its value as DISP[])";
+               "display text " +
+               Quoted(chosenDisp) + " (give the item no DISP[], or its value as DISP[])";
       }
       const Text& mine = display_ ? chosenDisp : chosenValue;
       for (std::int32_t i = 1; i < list->pos(); ++i) {
@@ -422,7 +422,8 @@ class ReadBack {
     const Text keyword = upper(form.KeyWord());
     const Text first = upper(line.substr(0, line.find(sep)));
     if (wholeLine && !read.empty() && read.front() == param && !keyword.empty() && first.starts_with(keyword)) {
-      return ": the keyword runs into the first value (" + std::string(style == CILF_STYLE_NORMAL ? "style NORMAL" : "the style") +
+      return ": the keyword runs into the first value (" +
+             std::string(style == CILF_STYLE_NORMAL ? "style NORMAL" : "the style") +
              " writes no separator after the keyword), so the reader gives it the token " +
              Quoted(TrimBlanks(line.substr(0, line.find(sep))));
     }

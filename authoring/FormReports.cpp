@@ -131,7 +131,8 @@ class ListReporter {
       const CParamPtr& param = target->second;
       const std::string name = "field " + n + " (" + ToUtf8(param->Key()) + ")";
       if (winner[item.number] != i) {
-        Add(kCodeFieldTwice, at, name + " is set again by an earlier item of the list, which wins: this one has no effect");
+        Add(kCodeFieldTwice, at,
+            name + " is set again by an earlier item of the list, which wins: this one has no effect");
         continue;
       }
       const Text kept = param->GetValue();
@@ -215,7 +216,8 @@ class ListReporter {
   }
 
   FormFilePlace At(std::size_t offset) const {
-    return {where_.file, where_.line, static_cast<int>(ToUtf8(list_.substr(0, std::min(offset, list_.size()))).size()) + 1};
+    return {where_.file, where_.line,
+            static_cast<int>(ToUtf8(list_.substr(0, std::min(offset, list_.size()))).size()) + 1};
   }
 
   void Add(std::string_view code, FormFilePlace place, std::string message) {

@@ -53,9 +53,7 @@ void* AllocateOrThrow(std::size_t size, std::size_t alignment) {
 
 namespace OrvaForm::bench {
 
-AllocationCount AllocationsSoFar() {
-  return {allocatedBytes, allocationCount};
-}
+AllocationCount AllocationsSoFar() { return {allocatedBytes, allocationCount}; }
 
 std::int64_t LiveBytes() { return liveBytes; }
 std::int64_t PeakBytes() { return peakBytes; }
@@ -66,9 +64,15 @@ void ResetPeak() { peakBytes = liveBytes; }
 void* operator new(std::size_t size) { return AllocateOrThrow(size, alignof(std::max_align_t)); }
 void* operator new[](std::size_t size) { return AllocateOrThrow(size, alignof(std::max_align_t)); }
 void* operator new(std::size_t size, std::align_val_t a) { return AllocateOrThrow(size, static_cast<std::size_t>(a)); }
-void* operator new[](std::size_t size, std::align_val_t a) { return AllocateOrThrow(size, static_cast<std::size_t>(a)); }
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept { return Allocate(size, alignof(std::max_align_t)); }
-void* operator new[](std::size_t size, const std::nothrow_t&) noexcept { return Allocate(size, alignof(std::max_align_t)); }
+void* operator new[](std::size_t size, std::align_val_t a) {
+  return AllocateOrThrow(size, static_cast<std::size_t>(a));
+}
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
+  return Allocate(size, alignof(std::max_align_t));
+}
+void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
+  return Allocate(size, alignof(std::max_align_t));
+}
 void* operator new(std::size_t size, std::align_val_t a, const std::nothrow_t&) noexcept {
   return Allocate(size, static_cast<std::size_t>(a));
 }

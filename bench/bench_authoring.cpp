@@ -45,7 +45,8 @@ std::string LargeFormText(std::size_t bytes) {
 
 class LargeForm {
  public:
-  explicit LargeForm(std::size_t bytes) : path_(fs::temp_directory_path() / ("orvaform-bench-" + std::to_string(bytes) + ".form")) {
+  explicit LargeForm(std::size_t bytes)
+      : path_(fs::temp_directory_path() / ("orvaform-bench-" + std::to_string(bytes) + ".form")) {
     const std::string text = LargeFormText(bytes);
     std::ofstream(path_, std::ios::binary) << text;
     size_ = static_cast<std::int64_t>(text.size());

@@ -39,13 +39,13 @@ class InstantControl : public IPlexaControl {
     return Next();
   }
   bool LogAddItemResult(std::int16_t, std::int32_t&) override { return true; }
-  std::int32_t AddMessage(const TimeStampPtr&, std::int32_t, std::int32_t, std::int32_t, TextView, TextView,
-                          TextView, const TextArray&, const BoolArray&) override {
+  std::int32_t AddMessage(const TimeStampPtr&, std::int32_t, std::int32_t, std::int32_t, TextView, TextView, TextView,
+                          const TextArray&, const BoolArray&) override {
     return Next();
   }
   bool AddMessageResult(std::int16_t, std::int32_t&) override { return true; }
-  std::int32_t AddDialog(const TimeStampPtr&, std::int32_t, std::int32_t, std::int32_t, TextView, TextView,
-                         TextView, const TextArray&, const BoolArray&, const TextArray&, const BoolArray&) override {
+  std::int32_t AddDialog(const TimeStampPtr&, std::int32_t, std::int32_t, std::int32_t, TextView, TextView, TextView,
+                         const TextArray&, const BoolArray&, const TextArray&, const BoolArray&) override {
     return Next();
   }
   bool AddDialogResult(std::int16_t, std::int32_t&) override { return true; }
@@ -107,8 +107,8 @@ static void BM_JobEvent(benchmark::State& state) {
     state.SetIterationTime(std::chrono::duration<double>(stop - start).count());
     for (int i = 0; i < batch; ++i) form->StartShowVar(u"", u"$SPEED_SCALE", u"");
   }
-  state.counters["per_event"] =
-      benchmark::Counter(batch, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+  state.counters["per_event"] = benchmark::Counter(batch, benchmark::Counter::kIsIterationInvariantRate |
+                                                              benchmark::Counter::kInvert);
   if (form->JobTable().Count() != pending + batch) state.SkipWithError("the job table lost its size");
   form.reset();
   ResetChannel();

@@ -41,8 +41,7 @@ std::string GeneratedRegistry() {
   std::string out = "REGEDIT4\r\n\r\n";
   char line[256];
   for (int k = 0; k < kRegistryKeys; ++k) {
-    std::snprintf(line, sizeof line, "[HKEY_LOCAL_MACHINE\\Software\\Bench%02d\\Module %04d\\Settings]\r\n", k % 37,
-                  k);
+    std::snprintf(line, sizeof line, "[HKEY_LOCAL_MACHINE\\Software\\Bench%02d\\Module %04d\\Settings]\r\n", k % 37, k);
     out += line;
     for (int v = 0; v < 5; ++v) {
       std::snprintf(line, sizeof line, "\"Text%d\"=\"C:\\\\Programs\\\\Module %04d\\\\data\\\\file %d.dat\"\r\n", v, k,
@@ -51,8 +50,9 @@ std::string GeneratedRegistry() {
     }
     std::snprintf(line, sizeof line, "\"Count\"=dword:%08x\r\n", k);
     out += line;
-    out += "\"Pattern\"=hex:00,11,22,33,44,55,66,77,88,99,aa,bb,cc,dd,ee,ff,00,11,22,33,44,55,\\\r\n"
-           "  66,77,88,99,aa,bb,cc,dd,ee,ff\r\n\r\n";
+    out +=
+        "\"Pattern\"=hex:00,11,22,33,44,55,66,77,88,99,aa,bb,cc,dd,ee,ff,00,11,22,33,44,55,\\\r\n"
+        "  66,77,88,99,aa,bb,cc,dd,ee,ff\r\n\r\n";
   }
   return out;
 }
@@ -67,20 +67,21 @@ std::string GeneratedUtf16Export() {
   std::string text = "Windows Registry Editor Version 5.00\r\n\r\n";
   char line[256];
   for (int k = 0; k < kExportKeys; ++k) {
-    std::snprintf(line, sizeof line, "[HKEY_LOCAL_MACHINE\\Software\\Bench%02d\\Module %04d\\Settings]\r\n",
-                  k % 37, k);
+    std::snprintf(line, sizeof line, "[HKEY_LOCAL_MACHINE\\Software\\Bench%02d\\Module %04d\\Settings]\r\n", k % 37, k);
     text += line;
     for (int v = 0; v < 5; ++v) {
-      std::snprintf(line, sizeof line, "\"Text%d\"=\"C:\\\\Programs\\\\Module %04d\\\\data\\\\file %d.dat\"\r\n", v,
-                    k, v);
+      std::snprintf(line, sizeof line, "\"Text%d\"=\"C:\\\\Programs\\\\Module %04d\\\\data\\\\file %d.dat\"\r\n", v, k,
+                    v);
       text += line;
     }
     std::snprintf(line, sizeof line, "\"Count\"=dword:%08x\r\n", k);
     text += line;
-    text += "\"Home\"=hex(2):25,00,55,00,53,00,45,00,52,00,50,00,52,00,4f,00,46,00,49,00,4c,00,45,00,25,\\\r\n"
-            "  00,5c,00,62,00,65,00,6e,00,63,00,68,00,00,00\r\n";
-    text += "\"Pattern\"=hex:00,11,22,33,44,55,66,77,88,99,aa,bb,cc,dd,ee,ff,00,11,22,33,44,55,66,\\\r\n"
-            "  77,88,99,aa,bb,cc,dd,ee,ff\r\n\r\n";
+    text +=
+        "\"Home\"=hex(2):25,00,55,00,53,00,45,00,52,00,50,00,52,00,4f,00,46,00,49,00,4c,00,45,00,25,\\\r\n"
+        "  00,5c,00,62,00,65,00,6e,00,63,00,68,00,00,00\r\n";
+    text +=
+        "\"Pattern\"=hex:00,11,22,33,44,55,66,77,88,99,aa,bb,cc,dd,ee,ff,00,11,22,33,44,55,66,\\\r\n"
+        "  77,88,99,aa,bb,cc,dd,ee,ff\r\n\r\n";
   }
   std::string out = "\xFF\xFE";
   out.reserve(2 + text.size() * 2);

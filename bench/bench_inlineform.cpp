@@ -29,18 +29,10 @@ CInlineFormPtr MixedForm(std::int32_t count) {
     const Text key = u"P" + Num(i);
     auto p = Create<CParam>();
     switch (i % 6) {
-      case 0:
-        p->InitAsFree(key, u"text" + Num(i), u"", u"Comment", u"C=", u"", u"");
-        break;
-      case 1:
-        p->InitAsNumber(key, i, Variant(0), Variant(100000), 1, u"", u"", u"N=", u"", u"mm");
-        break;
-      case 2:
-        p->InitAsFloat(key, i + 0.25, Variant(), Variant(), 0.1, u"", u"", u"", u"", u"s");
-        break;
-      case 3:
-        p->InitAsName(key, u"PNT" + Num(i));
-        break;
+      case 0: p->InitAsFree(key, u"text" + Num(i), u"", u"Comment", u"C=", u"", u""); break;
+      case 1: p->InitAsNumber(key, i, Variant(0), Variant(100000), 1, u"", u"", u"N=", u"", u"mm"); break;
+      case 2: p->InitAsFloat(key, i + 0.25, Variant(), Variant(), 0.1, u"", u"", u"", u"", u"s"); break;
+      case 3: p->InitAsName(key, u"PNT" + Num(i)); break;
       case 4: {
         ListItemArray items(0, 3);
         const char16_t* const values[] = {u"", u"ON", u"OFF", u"AUTO"};
@@ -52,9 +44,7 @@ CInlineFormPtr MixedForm(std::int32_t count) {
         p->InitAsList(key, items, 1);
         break;
       }
-      default:
-        p->InitAsStatic(key, u"S" + Num(i));
-        break;
+      default: p->InitAsStatic(key, u"S" + Num(i)); break;
     }
     form->Add(p);
   }

@@ -36,7 +36,8 @@ const std::string kRequests[] = {R"({"list":"%P 7:55"})", R"({"list":"%P 7:60"})
 
 void BM_PendantEdit(benchmark::State& state) {
   PendantSession session(ExampleOptions());
-  const auto formId = session.InsertForm({{"program", "R1/Program/pick.src"}, {"entry", 3}, {"form", "GRIPPER"}})["formId"];
+  const auto formId = session.InsertForm(
+      {{"program", "R1/Program/pick.src"}, {"entry", 3}, {"form", "GRIPPER"}})["formId"];
   std::size_t i = 0;
   for (auto _ : state) {
     Json request = Json::parse(kRequests[i++ & 1]);
@@ -55,7 +56,8 @@ void BM_PendantEditLibraryShare(benchmark::State& state) {
   options.host = cell.Host();
   options.queue = cell.Queue();
   auto form = OrvaForm::ReadFormFile(fs::path(ORVAFORM_BENCH_SOURCE_DIR) / "examples/packages/gripper/gripper.form",
-                                     options).form;
+                                     options)
+                  .form;
   form->GetFormated(false, 100);
   const OrvaForm::Text lists[] = {u"%P 7:55", u"%P 7:60"};
   std::size_t i = 0;
@@ -118,14 +120,19 @@ void BM_PendantAcceptIntoLongProgram(benchmark::State& state) {
   const Json entries = session.Program("R1/Program/long.src")["entries"];
   const std::int64_t entry = static_cast<std::int64_t>(entries.size()) - 2;
   for (auto _ : state) {
-    const auto formId =
-        session.InsertForm({{"program", "R1/Program/long.src"}, {"entry", entry}, {"form", "GRIPPER"}})["formId"];
+    const auto formId = session.InsertForm(
+        {{"program", "R1/Program/long.src"}, {"entry", entry}, {"form", "GRIPPER"}})["formId"];
     std::string answer = session.Accept({{"formId", formId}}).dump();
     benchmark::DoNotOptimize(answer);
   }
   state.SetComplexityN(state.range(0));
 }
-BENCHMARK(BM_PendantAcceptIntoLongProgram)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Complexity()->Iterations(5);
+BENCHMARK(BM_PendantAcceptIntoLongProgram)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity()
+    ->Iterations(5);
 
 // A copy of the example programs with R1/Program/long.src: 100,000 lines of
 // gripper commands (a fold of three lines each) and motions between them.
@@ -162,7 +169,8 @@ void BM_PendantLongProgramEdit(benchmark::State& state) {
   const Json open = {{"program", "R1/Program/long.src"}, {"entry", 2 + 2 * 12000}};
   std::size_t i = 0;
   {
-    OrvaForm::bench::PeakMemoryMeter meter(state, static_cast<std::int64_t>(fs::file_size(copy.Root() / "R1/Program/long.src")));
+    OrvaForm::bench::PeakMemoryMeter meter(state, static_cast<std::int64_t>(
+                                                      fs::file_size(copy.Root() / "R1/Program/long.src")));
     for (auto _ : state) {
       Json program = session.Program("R1/Program/long.src");
       benchmark::DoNotOptimize(program);
@@ -185,8 +193,8 @@ void BM_PendantEditCppGripper(benchmark::State& state) {
   PendantOptions options = ExampleOptions();
   options.packages = ORVAFORM_BENCH_GRIPPER_DIR;
   PendantSession session(options);
-  const auto formId =
-      session.InsertForm({{"program", "R1/Program/pick.src"}, {"entry", 3}, {"form", "GRIPPER"}})["formId"];
+  const auto formId = session.InsertForm(
+      {{"program", "R1/Program/pick.src"}, {"entry", 3}, {"form", "GRIPPER"}})["formId"];
   const std::string requests[] = {R"({"list":"%P 9:SUCTION"})", R"({"list":"%P 9:FINGER"})"};
   std::size_t i = 0;
   for (auto _ : state) {
@@ -207,7 +215,8 @@ std::string ThousandActions() {
   session.Record([&text](const RecordedAction& action) { text += FormatAction(action); });
   int actions = 0;
   for (int round = 0; actions < 1000; ++round) {
-    const auto id = session.InsertForm({{"program", "R1/Program/pick.src"}, {"entry", 3}, {"form", "GRIPPER"}})["formId"];
+    const auto id = session.InsertForm(
+        {{"program", "R1/Program/pick.src"}, {"entry", 3}, {"form", "GRIPPER"}})["formId"];
     for (int v = 0; v < 6; ++v) session.SetValue({{"formId", id}, {"list", "%P 7:" + std::to_string(20 + 5 * v)}});
     session.Accept({{"formId", id}});
     session.PressKey({{"key", round % 2 ? "GRIP_OPEN" : "GRIP_CLOSE"}});

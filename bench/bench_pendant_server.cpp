@@ -74,8 +74,8 @@ void BM_PendantRequestWhilePagesAreOpen(benchmark::State& state) {
     SendAll(held.back(), "GET /api/state HTTP/1.1\r\nHo");
   }
   const int fd = Connect(server.Port());
-  const std::string request =
-      "GET /api/state HTTP/1.1\r\nHost: " + host + "\r\nX-Pendant-Token: " + server.Token() + "\r\n\r\n";
+  const std::string request = "GET /api/state HTTP/1.1\r\nHost: " + host + "\r\nX-Pendant-Token: " + server.Token() +
+                              "\r\n\r\n";
   std::string answer;
   for (auto _ : state) {
     if (!SendAll(fd, request) || !ReadAnswer(fd, answer)) {
@@ -86,7 +86,11 @@ void BM_PendantRequestWhilePagesAreOpen(benchmark::State& state) {
   ::close(fd);
   for (int h : held) ::close(h);
 }
-BENCHMARK(BM_PendantRequestWhilePagesAreOpen)->Args({0, 0})->Args({100, 50})->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BM_PendantRequestWhilePagesAreOpen)
+    ->Args({0, 0})
+    ->Args({100, 50})
+    ->Unit(benchmark::kMicrosecond)
+    ->UseRealTime();
 
 }  // namespace
 }  // namespace orvaform_pendant

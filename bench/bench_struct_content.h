@@ -93,8 +93,8 @@ inline ComponentContent Component(std::size_t k) {
     case 0: return Value(name, Kind::Number, "12.75");
     case 1: return Value(name, Kind::Quoted, "Tool, gripper");
     case 2:
-      return Nested(name, {Value("X", Kind::Number, "1.5"), Value("Y", Kind::Number, "2"),
-                           Value("Z", Kind::Number, "3")});
+      return Nested(name,
+                    {Value("X", Kind::Number, "1.5"), Value("Y", Kind::Number, "2"), Value("Z", Kind::Number, "3")});
     case 3: return Value(name, Kind::Enumeration, "#ARM_TOOL");
     case 4: return Value(name, Kind::Boolean, "FALSE");
     case 5: return Value(name, Kind::Number, "-0.000125");

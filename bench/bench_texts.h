@@ -24,16 +24,16 @@ inline Text AggregateInside(std::size_t length) { return FromAscii(WriteAggregat
 inline std::string AggregateJson(std::size_t length) { return WriteJson(DescribeStruct(length)); }
 
 // A whole aggregate "{...}" of about `length` characters.
-inline Text AggregateText(std::size_t length) {
-  return u"{" + AggregateInside(length >= 2 ? length - 2 : 0) + u"}";
-}
+inline Text AggregateText(std::size_t length) { return u"{" + AggregateInside(length >= 2 ? length - 2 : 0) + u"}"; }
 
 // A program line of `length` characters: motion instructions with their
 // parameters, aggregates and calls, separated by blanks.
 inline Text LineText(std::size_t length) {
-  static const char16_t* const words[] = {u"PTP",     u"P1",    u"A=100", u"%",     u"D1",
-                                          u"Tool[1]", u"Base[0]", u"LIN",   u"{X 10, Y 20.5, Z -3}",
-                                          u"C_PTP",   u"C_DIS", u"GRIP(3,TRUE)", u"\"a b, c\"", u"2"};
+  static const char16_t* const words[] = {u"PTP",        u"P1",    u"A=100",
+                                          u"%",          u"D1",    u"Tool[1]",
+                                          u"Base[0]",    u"LIN",   u"{X 10, Y 20.5, Z -3}",
+                                          u"C_PTP",      u"C_DIS", u"GRIP(3,TRUE)",
+                                          u"\"a b, c\"", u"2"};
   constexpr std::size_t kWords = sizeof words / sizeof words[0];
   Text text;
   for (std::size_t k = 0; text.size() < length; ++k) {
@@ -46,9 +46,9 @@ inline Text LineText(std::size_t length) {
 
 // A few thousand number texts as controller values and form fields hold them.
 inline std::vector<Text> NumberTexts() {
-  static const char* const samples[] = {"123.456", "-45.2",  "1000.5",    "0.0",     "90",      "-180.0",
-                                        "6",       "27",     "-0.000125", "1.5E+20", "3.14159", "2.5e-3",
-                                        "65535",   "-1",     "0.5",       "42.125"};
+  static const char* const samples[] = {"123.456", "-45.2", "1000.5",    "0.0",     "90",      "-180.0",
+                                        "6",       "27",    "-0.000125", "1.5E+20", "3.14159", "2.5e-3",
+                                        "65535",   "-1",    "0.5",       "42.125"};
   std::vector<Text> texts;
   for (int k = 0; k < 4096; ++k) {
     std::string s = samples[k % 16];

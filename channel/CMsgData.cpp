@@ -55,10 +55,8 @@ BoundedArray<T> CopyOfVariantArray(const Variant& value, VariantKind kind, const
     const Variant& element = source(i);
     if (element.Kind() != kind)
       throw Error(ErrorCode::TypeMismatch, std::string("every element must be one of ") + what);
-    if constexpr (std::is_same_v<T, bool>)
-      copy(i) = element.ToBool();
-    else
-      copy(i) = element.ToText();
+    if constexpr (std::is_same_v<T, bool>) copy(i) = element.ToBool();
+    else copy(i) = element.ToText();
   }
   return copy;
 }
@@ -84,8 +82,7 @@ void RecordList::Append(TextView text, bool flag) {
   Reach(flags_, index);
   texts_(index) = Text(text);
   flags_(index) = flag;
-  if (count_ == std::numeric_limits<std::int16_t>::max())
-    throw Error(ErrorCode::Overflow, "more than 32767 entries");
+  if (count_ == std::numeric_limits<std::int16_t>::max()) throw Error(ErrorCode::Overflow, "more than 32767 entries");
   ++count_;
 }
 

@@ -46,8 +46,7 @@ void Clog::FlushLog(TextView sModul, TextView sInstance, std::int16_t, TextView,
   // The log type of the caller is the log class of the entry; the values of
   // CLOG_TYPE are those of the classes info, warning and error.
   frmPlexa::Instance()->StartLogAddItem(sModul, sInstance, 0, kLogLevel, sModul, logKey_, u"",
-                                        Variant(TextArray(0, {joined})),
-                                        BoolArrayToVariant(BoolArray(0, {false})), u"",
+                                        Variant(TextArray(0, {joined})), BoolArrayToVariant(BoolArray(0, {false})), u"",
                                         static_cast<ELogClass>(ELogType), eLogTypeUserAction);
   CancelLog();
 }

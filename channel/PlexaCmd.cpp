@@ -98,8 +98,7 @@ void CShowVarCmd::DoIt() {
 }
 
 bool CShowVarCmd::GetResult() {
-  const bool valid =
-      path_.empty() ? Plexa().ShowVarResult(jobNr_, value_) : Plexa().ShowVarPathResult(jobNr_, value_);
+  const bool valid = path_.empty() ? Plexa().ShowVarResult(jobNr_, value_) : Plexa().ShowVarPathResult(jobNr_, value_);
   KeepAfterFirstEquals(value_);
   if (valid) {
     const Text value = value_;
@@ -129,8 +128,7 @@ void CSetInfoCmd::DoIt() {
 }
 
 bool CSetInfoCmd::GetResult() {
-  const bool valid =
-      path_.empty() ? Plexa().SetInfoResult(jobNr_, value_) : Plexa().SetInfoPathResult(jobNr_, value_);
+  const bool valid = path_.empty() ? Plexa().SetInfoResult(jobNr_, value_) : Plexa().SetInfoPathResult(jobNr_, value_);
   KeepAfterFirstEquals(value_);
   if (valid) {
     const Text value = value_;
@@ -147,8 +145,7 @@ void CSetInfoCmd::ErrorMessage(const CMsgDataPtr& objError) { StoreAndRaiseError
 
 bool CLogAddItemCmd::Init(TextView strSource, TextView strInstance, std::int32_t nMessage, std::int16_t nLogLevel,
                           TextView strDBModule, TextView strDBKey, TextView strDBShortKey, const Variant& astrParams,
-                          const Variant& abDBParams, TextView strOptional, ELogClass enLogClass,
-                          ELogType enLogType) {
+                          const Variant& abDBParams, TextView strOptional, ELogClass enLogClass, ELogType enLogType) {
   source_ = Text(strSource);
   instance_ = Text(strInstance);
   message_ = nMessage;
@@ -191,9 +188,8 @@ bool CAsyncAddMessageCmd::Init(const CMsgDataPtr& objMsg) {
 
 void CAsyncAddMessageCmd::DoIt() {
   if (jobNr_ != 0 || !msg_) return;
-  KeepJob(Plexa().AddMessage(msg_->Time(), msg_->MsgHandle(), msg_->MessageType(), msg_->Message(),
-                             msg_->DBModule(), msg_->DBCause(), msg_->DBMessage(), msg_->ParamsArray(),
-                             msg_->DBParamsArray()));
+  KeepJob(Plexa().AddMessage(msg_->Time(), msg_->MsgHandle(), msg_->MessageType(), msg_->Message(), msg_->DBModule(),
+                             msg_->DBCause(), msg_->DBMessage(), msg_->ParamsArray(), msg_->DBParamsArray()));
   active_ = true;
 }
 
@@ -225,10 +221,8 @@ bool CAsyncAddMessageCmd::Withdraw(bool fromDestructor) {
     try {
       auto form = form_.lock();
       if (!form) return true;
-      if (jobNr_ != 0)
-        form->Plexa().CancelJob(jobNr_);
-      else if (msg_ && msg_->MsgHandle() != 0)
-        form->Plexa().DelMessage(msg_->MsgHandle());
+      if (jobNr_ != 0) form->Plexa().CancelJob(jobNr_);
+      else if (msg_ && msg_->MsgHandle() != 0) form->Plexa().DelMessage(msg_->MsgHandle());
     } catch (...) {
     }
     return true;
@@ -257,9 +251,9 @@ bool CAsyncAddDialogCmd::Init(const CDlgDataPtr& objDlg, std::int16_t nSyncJob) 
 
 void CAsyncAddDialogCmd::DoIt() {
   if (jobNr_ != 0 || !dlg_) return;
-  KeepJob(Plexa().AddDialog(dlg_->Time(), dlg_->MsgHandle(), dlg_->MessageType(), dlg_->Message(),
-                            dlg_->DBModule(), dlg_->DBCause(), dlg_->DBMessage(), dlg_->ParamsArray(),
-                            dlg_->DBParamsArray(), dlg_->AnswersArray(), dlg_->DBAnswersArray()));
+  KeepJob(Plexa().AddDialog(dlg_->Time(), dlg_->MsgHandle(), dlg_->MessageType(), dlg_->Message(), dlg_->DBModule(),
+                            dlg_->DBCause(), dlg_->DBMessage(), dlg_->ParamsArray(), dlg_->DBParamsArray(),
+                            dlg_->AnswersArray(), dlg_->DBAnswersArray()));
   active_ = true;
 }
 
@@ -287,10 +281,8 @@ bool CAsyncAddDialogCmd::Withdraw(bool fromDestructor) {
     try {
       auto form = form_.lock();
       if (!form) return true;
-      if (jobNr_ != 0)
-        form->Plexa().CancelJob(jobNr_);
-      else if (dlg_ && dlg_->MsgHandle() != 0)
-        form->Plexa().DelMessage(dlg_->MsgHandle());
+      if (jobNr_ != 0) form->Plexa().CancelJob(jobNr_);
+      else if (dlg_ && dlg_->MsgHandle() != 0) form->Plexa().DelMessage(dlg_->MsgHandle());
     } catch (...) {
     }
     return true;

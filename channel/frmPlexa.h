@@ -46,8 +46,8 @@ class frmPlexa : public Object, public PlexaControlEvents {
   std::shared_ptr<CLogAddItemCmd> StartLogAddItem(TextView strSource, TextView strInstance, std::int32_t nMessage,
                                                   std::int16_t nLogLevel, TextView strDBModule, TextView strDBKey,
                                                   TextView strDBShortKey, const Variant& astrParams,
-                                                  const Variant& abDBParams, TextView strOptional,
-                                                  ELogClass enLogClass, ELogType enLogType);
+                                                  const Variant& abDBParams, TextView strOptional, ELogClass enLogClass,
+                                                  ELogType enLogType);
   std::shared_ptr<CSetVarCmd> StartSetVar(TextView strPath, TextView strVarName, TextView strValue);
   std::shared_ptr<CShowVarCmd> StartShowVar(TextView strPath, TextView strVarName, TextView strOption);
   std::shared_ptr<CSetInfoCmd> StartSetInfo(TextView strPath, TextView strVarName, TextView strOption);

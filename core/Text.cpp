@@ -180,13 +180,9 @@ Text FromAscii(std::string_view ascii) {
   return out;
 }
 
-Text ToUpper(TextView text) {
-  return MapCase(text, UpperOf, true);
-}
+Text ToUpper(TextView text) { return MapCase(text, UpperOf, true); }
 
-Text ToLower(TextView text) {
-  return MapCase(text, LowerOf, false);
-}
+Text ToLower(TextView text) { return MapCase(text, LowerOf, false); }
 
 char16_t ToUpperChar(char16_t c) {
   if (c < 0x80) return (c >= u'a' && c <= u'z') ? static_cast<char16_t>(c - 32) : c;

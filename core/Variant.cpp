@@ -35,8 +35,7 @@ bool ReadRadix(TextView digits, int radix, double& value, std::size_t& used) {
   // Like the platform, 16-bit sized literals are 16-bit signed, others 32-bit signed.
   if (v <= 0xFFFF && (radix == 16 ? used <= 4 : v <= 0177777))
     value = static_cast<std::int16_t>(static_cast<std::uint16_t>(v));
-  else
-    value = static_cast<std::int32_t>(static_cast<std::uint32_t>(v));
+  else value = static_cast<std::int32_t>(static_cast<std::uint32_t>(v));
   return true;
 }
 
@@ -172,7 +171,6 @@ bool operator==(const Variant& a, const Variant& b) {
   return a.value_ == b.value_;
 }
 
-
 bool IsNumeric(TextView text) {
   Text t = TrimBlanks(text);
   if (t.empty()) return false;
@@ -180,8 +178,7 @@ bool IsNumeric(TextView text) {
     double v;
     std::size_t used;
     try {
-      return ReadRadix(TextView(t).substr(2), (t[1] == u'H' || t[1] == u'h') ? 16 : 8, v, used) &&
-             used == t.size() - 2;
+      return ReadRadix(TextView(t).substr(2), (t[1] == u'H' || t[1] == u'h') ? 16 : 8, v, used) && used == t.size() - 2;
     } catch (const Error&) {
       return false;
     }

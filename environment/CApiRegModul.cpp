@@ -51,7 +51,8 @@ Text FromCodePage(std::string_view bytes) {
   if (bytes.empty()) return {};
   const int n = MultiByteToWideChar(CP_ACP, 0, bytes.data(), static_cast<int>(bytes.size()), nullptr, 0);
   Text out(static_cast<std::size_t>(n), u'\0');
-  MultiByteToWideChar(CP_ACP, 0, bytes.data(), static_cast<int>(bytes.size()), reinterpret_cast<wchar_t*>(out.data()), n);
+  MultiByteToWideChar(CP_ACP, 0, bytes.data(), static_cast<int>(bytes.size()), reinterpret_cast<wchar_t*>(out.data()),
+                      n);
   return out;
 }
 
@@ -174,14 +175,13 @@ std::int32_t CApiRegModul::GetProfileString(TextView strAppName, TextView strKey
   if (nRetLen <= 0) return 0;
   std::string buffer(static_cast<std::size_t>(nRetLen), '\0');
   const DWORD n = GetPrivateProfileStringA(ToCodePage(strAppName).c_str(), ToCodePage(strKeyName).c_str(),
-                                           ToCodePage(strDefault).c_str(), buffer.data(),
-                                           static_cast<DWORD>(nRetLen), ToCodePage(strFileName).c_str());
+                                           ToCodePage(strDefault).c_str(), buffer.data(), static_cast<DWORD>(nRetLen),
+                                           ToCodePage(strFileName).c_str());
   return CopyToBuffer(FromCodePage(std::string_view(buffer.data(), n)), strRetVal, nRetLen);
 #else
   RefuseBareName(strFileName);
   std::optional<Text> value;
-  if (const auto file = LoadNamed(ProfileCache(), strFileName))
-    value = file->Value(strAppName, strKeyName);
+  if (const auto file = LoadNamed(ProfileCache(), strFileName)) value = file->Value(strAppName, strKeyName);
   return CopyToBuffer(value ? *value : DefaultAsCopied(strDefault), strRetVal, nRetLen);
 #endif
 }

@@ -33,8 +33,7 @@ bool IsRealNumeric(const Text& value) {
 
 // Reports the first reserved character of value in the order given;
 // true when there was one.
-bool FailOnReserved(const FieldClause& clause, TextView property, const Text& value, char16_t first,
-                    char16_t second) {
+bool FailOnReserved(const FieldClause& clause, TextView property, const Text& value, char16_t first, char16_t second) {
   for (char16_t c : {first, second}) {
     if (Contains(value, c)) {
       clause.FailChar(CharSketch(property), c);

@@ -234,7 +234,8 @@ void CListField::AddReadItem(const CListItem& item) {
     if (!packed_) packed_ = std::make_unique<PackedItems>();
     auto& texts = packed_->texts;
     if (texts.size() + size <= std::numeric_limits<std::uint32_t>::max()) {
-      packed_->items.push_back({static_cast<std::uint32_t>(texts.size()), static_cast<std::uint32_t>(item.value_.size()),
+      packed_->items.push_back({static_cast<std::uint32_t>(texts.size()),
+                                static_cast<std::uint32_t>(item.value_.size()),
                                 static_cast<std::uint32_t>(size - item.value_.size()), item.dispSet_});
       texts += item.value_;
       if (item.dispSet_) texts += item.disp_;
@@ -249,10 +250,9 @@ void CListField::AddReadItem(const CListItem& item) {
 
 void CListField::Unpack() const {
   if (!packed_) return;
-  const auto self =
-      packed_->parented
-          ? std::static_pointer_cast<CListField>(std::const_pointer_cast<Object>(weak_from_this().lock()))
-          : nullptr;
+  const auto self = packed_->parented
+                        ? std::static_pointer_cast<CListField>(std::const_pointer_cast<Object>(weak_from_this().lock()))
+                        : nullptr;
   auto items = std::make_shared<ListItemCollection>();
   for (const auto& packed : packed_->items) {
     auto item = Create<CListItem>();

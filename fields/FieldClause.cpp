@@ -43,9 +43,7 @@ bool FieldClause::FailText(TextView key, TextView paramText) const {
   return false;
 }
 
-bool FieldClause::Fail(TextView key, TextView sketch) const {
-  return FailText(key, u"PARAM " + key_ + Text(sketch));
-}
+bool FieldClause::Fail(TextView key, TextView sketch) const { return FailText(key, u"PARAM " + key_ + Text(sketch)); }
 
 bool FieldClause::FailChar(TextView sketch, char16_t c) const {
   Text text = u"PARAM " + key_ + Text(sketch);

@@ -49,15 +49,15 @@ inline constexpr std::array<Word, 6> kRealWords{{{kDefault, WordKind::RealNumber
                                                  {kStep, WordKind::RealNumber},
                                                  {kAutoLimit, WordKind::Boolean},
                                                  {kFormat, WordKind::QuotedText}}};
-inline constexpr std::array<Word, 2> kFreeWords{{{kDefaultText, WordKind::QuotedText}, {kFormat, WordKind::QuotedText}}};
-inline constexpr std::array<Word, 3> kNameWords{{{kFormat, WordKind::QuotedText},
-                                                 {kPrefix, WordKind::QuotedText},
-                                                 {kDefaultText, WordKind::QuotedText}}};
+inline constexpr std::array<Word, 2> kFreeWords{
+    {{kDefaultText, WordKind::QuotedText}, {kFormat, WordKind::QuotedText}}};
+inline constexpr std::array<Word, 3> kNameWords{
+    {{kFormat, WordKind::QuotedText}, {kPrefix, WordKind::QuotedText}, {kDefaultText, WordKind::QuotedText}}};
 inline constexpr std::array<Word, 1> kStaticWords{{{kDefaultText, WordKind::QuotedText}}};
-inline constexpr std::array<Word, 3> kListWords{{{kItemOpen, WordKind::Item},
-                                                 {kDefaultText, WordKind::QuotedText},
-                                                 {kPos, WordKind::WholeNumber}}};
-inline constexpr std::array<Word, 2> kItemWords{{{kItemDisp, WordKind::QuotedText}, {kItemValue, WordKind::QuotedText}}};
+inline constexpr std::array<Word, 3> kListWords{
+    {{kItemOpen, WordKind::Item}, {kDefaultText, WordKind::QuotedText}, {kPos, WordKind::WholeNumber}}};
+inline constexpr std::array<Word, 2> kItemWords{
+    {{kItemDisp, WordKind::QuotedText}, {kItemValue, WordKind::QuotedText}}};
 
 // The words of a clause type ("NUMBER", "REAL" or "FLOAT", "FREE", "NAME",
 // "STATIC", "LIST", "ITEM"), compared without regard to case; empty for

@@ -57,8 +57,7 @@ void AppendNumber(Text& out, std::int64_t value) {
 }
 
 std::int16_t NextFieldNumber(std::int16_t fieldNumber) {
-  if (fieldNumber == INT16_MAX)
-    throw Error(ErrorCode::Overflow, "the form description needs more than 32767 fields");
+  if (fieldNumber == INT16_MAX) throw Error(ErrorCode::Overflow, "the form description needs more than 32767 fields");
   return static_cast<std::int16_t>(fieldNumber + 1);
 }
 
@@ -93,24 +92,17 @@ bool SeparatorFollows(TextView key, bool isLast, TextView nextKey) {
 
 bool DisplaySeparatorFollows(TextView key, bool isLast) { return !IsSpecialKey(key) && !isLast; }
 
-bool IsKnownStyle(std::int32_t style) {
-  return style >= CILF_STYLE_NORMAL && style <= CILF_STYLE_LIKE_DESCRIBED_FUNCT;
-}
+bool IsKnownStyle(std::int32_t style) { return style >= CILF_STYLE_NORMAL && style <= CILF_STYLE_LIKE_DESCRIBED_FUNCT; }
 
 StyleLayout StyleLayoutOf(std::int32_t style) {
   switch (style) {
     case CILF_STYLE_LIKE_UP:
-    case CILF_STYLE_LIKE_DESCRIBED_UP:
-      return {true, u"(", std::nullopt, u")"};
-    case CILF_STYLE_LIKE_ASSIGN:
-      return {true, u"=", std::nullopt, std::nullopt};
-    case CILF_STYLE_LIKE_ASSIGN_AGG:
-      return {true, u"=", u"{", u"}"};
+    case CILF_STYLE_LIKE_DESCRIBED_UP: return {true, u"(", std::nullopt, u")"};
+    case CILF_STYLE_LIKE_ASSIGN: return {true, u"=", std::nullopt, std::nullopt};
+    case CILF_STYLE_LIKE_ASSIGN_AGG: return {true, u"=", u"{", u"}"};
     case CILF_STYLE_LIKE_FUNCT:
-    case CILF_STYLE_LIKE_DESCRIBED_FUNCT:
-      return {true, u"=", u"(", u")"};
-    default:
-      return {};
+    case CILF_STYLE_LIKE_DESCRIBED_FUNCT: return {true, u"=", u"(", u")"};
+    default: return {};
   }
 }
 
@@ -232,9 +224,7 @@ Text AggregateEntryName(TextView shortName) {
   return TrimBlanks(equals == TextView::npos ? shortName : shortName.substr(0, equals));
 }
 
-std::int32_t ParamFieldCount(bool hasShortName, bool hasUnit) {
-  return 1 + (hasShortName ? 1 : 0) + (hasUnit ? 1 : 0);
-}
+std::int32_t ParamFieldCount(bool hasShortName, bool hasUnit) { return 1 + (hasShortName ? 1 : 0) + (hasUnit ? 1 : 0); }
 
 bool SeparatorFieldFollows(TextView paramSeparator, TextView key, bool isLast, TextView nextKey) {
   return !paramSeparator.empty() && SeparatorFollows(key, isLast, nextKey);

@@ -7,6 +7,10 @@ using namespace OrvaForm;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   return fuzzing::ReadClause<CFloatField>(data, size, [](CFloatField& field, const Text& clause) {
-    try { field.SetValue(clause); } catch (const Error&) {} (void)field.GetFormated();
+    try {
+      field.SetValue(clause);
+    } catch (const Error&) {
+    }
+    (void)field.GetFormated();
   });
 }

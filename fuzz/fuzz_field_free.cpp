@@ -7,6 +7,8 @@ using namespace OrvaForm;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   return fuzzing::ReadClause<CFreeField>(data, size, [](CFreeField& field, const Text& clause) {
-    field.SetValue(clause); field.SetNextValue(); (void)field.GetFormated();
+    field.SetValue(clause);
+    field.SetNextValue();
+    (void)field.GetFormated();
   });
 }

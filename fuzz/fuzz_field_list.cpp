@@ -24,7 +24,7 @@ namespace {
 VirtualCellInstallation& Cell() {
   static const auto installation = [] {
     auto cell = InstallVirtualCell();
-    cell->cell->HistoryLimit(0);  // the fuzzer's runs must not accumulate
+    cell->cell->HistoryLimit(0);          // the fuzzer's runs must not accumulate
     cell->behaviour->RecordCalls(false);  // nor the control's journal of calls
     return cell;
   }();

@@ -7,6 +7,11 @@ using namespace OrvaForm;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   return fuzzing::ReadClause<CNameField>(data, size, [](CNameField& field, const Text& clause) {
-    try { field.SetValue(clause); field.SetNextValue(nullptr, Variant(), Variant(false)); } catch (const Error&) {} (void)field.GetFormated();
+    try {
+      field.SetValue(clause);
+      field.SetNextValue(nullptr, Variant(), Variant(false));
+    } catch (const Error&) {
+    }
+    (void)field.GetFormated();
   });
 }

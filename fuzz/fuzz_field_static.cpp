@@ -7,6 +7,7 @@ using namespace OrvaForm;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   return fuzzing::ReadClause<CStaticField>(data, size, [](CStaticField& field, const Text& clause) {
-    field.SetValue(clause); (void)field.GetFormated();
+    field.SetValue(clause);
+    (void)field.GetFormated();
   });
 }

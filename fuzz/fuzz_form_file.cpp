@@ -31,8 +31,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     form.GetParamDescr();
     for (std::int16_t i = 1; i <= form.FoldCount(); ++i) {
       OrvaForm::Text code;
-      form.Fold(OrvaForm::Variant(i))->GetFormated(read.form, code, session.Queue(), session.AppTitle(),
-                                                   session.Host());
+      form.Fold(OrvaForm::Variant(i))
+          ->GetFormated(read.form, code, session.Queue(), session.AppTitle(), session.Host());
     }
     try {
       ReadFormDescription(description);

@@ -64,7 +64,9 @@ std::vector<ShippedForm> LoadShippedForms() {
 
 bool HasLineBreakOrQuote(TextView text) { return InlineFormat::UnwritableCharacter(text, false).has_value(); }
 
-std::size_t CountOf(TextView text, char16_t c) { return static_cast<std::size_t>(std::count(text.begin(), text.end(), c)); }
+std::size_t CountOf(TextView text, char16_t c) {
+  return static_cast<std::size_t>(std::count(text.begin(), text.end(), c));
+}
 
 }  // namespace
 

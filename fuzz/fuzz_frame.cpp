@@ -23,8 +23,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const CellFrame composed = Compose(*frame, Inverse(*frame));
     (void)composed;
   }
-  for (const Text& expression : {u"INV_POS(" + text + u")", text + u":{X 1, A 90}", u"{X 1}:" + text,
-                                 u"FORWARD (" + text + u",0)"}) {
+  for (const Text& expression :
+       {u"INV_POS(" + text + u")", text + u":{X 1, A 90}", u"{X 1}:" + text, u"FORWARD (" + text + u",0)"}) {
     const Evaluation e = cell.Evaluate(u"", expression);
     if (!e.ok && e.error.key.empty()) Fail("failure without an error record", expression);
   }

@@ -33,8 +33,7 @@ std::string TakeLine(std::string_view& input) {
 // The bytes that changed (after the common beginning and end) are no more
 // than the value's one line, "NAME"=dword:XXXXXXXX with its line end, and
 // for a key that had no section of its own its new header "[ROOT\KEY]".
-bool ChangedOnlyTheValuesLine(const std::string& before, const std::string& after, const Text& key,
-                              const Text& name) {
+bool ChangedOnlyTheValuesLine(const std::string& before, const std::string& after, const Text& key, const Text& name) {
   std::size_t head = 0;
   while (head < before.size() && head < after.size() && before[head] == after[head]) ++head;
   std::size_t tail = 0;

@@ -16,8 +16,7 @@ inline Text Decode(const std::uint8_t* data, std::size_t size) {
   if (size > 0 && data[0] == 0xFF) {
     Text text;
     text.reserve(size / 2);
-    for (std::size_t i = 1; i + 1 < size; i += 2)
-      text.push_back(static_cast<char16_t>(data[i] | (data[i + 1] << 8)));
+    for (std::size_t i = 1; i + 1 < size; i += 2) text.push_back(static_cast<char16_t>(data[i] | (data[i + 1] << 8)));
     return text;
   }
   return FromUtf8(std::string_view(reinterpret_cast<const char*>(data), size));

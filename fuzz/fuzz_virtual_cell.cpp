@@ -37,9 +37,7 @@ void Request(VirtualCell& cell, char16_t kind, const Text& text) {
       }
       break;
     }
-    case 1:
-      try {
-        cell.DeclareFromLine(u"/R1/FUZZ.DAT", text);
+    case 1: try { cell.DeclareFromLine(u"/R1/FUZZ.DAT", text);
       } catch (const Error& e) {
         if (e.Code() != ErrorCode::ParseError) Fail("declaration refused with another error", text);
       }

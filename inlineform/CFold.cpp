@@ -128,8 +128,7 @@ bool CFold::ResolvePlaceholder(const CInlineForm& form, Text& out, Text& name, s
     return true;
   }
   const Text upperKey = ToUpper(key_);
-  const Text paramText =
-      u"FOLD|" + upperKey + u"[?]=\"" + out + u"\"|PARAM|" + key;
+  const Text paramText = u"FOLD|" + upperKey + u"[?]=\"" + out + u"\"|PARAM|" + key;
   InlineFormat::ReportProblem(messageHandler, techHandler, InlineFormat::kMsgReferencedObjectUnknown, paramText,
                               appTitle);
   out = u";" + lines_[lineIndex] + u"?" + key;

@@ -389,7 +389,8 @@ void CInlineForm::Delete() {
 void CInlineForm::EnterAfter(const CParamPtr& styleParam, TextView styleKey, TextView anchorKey) {
   const std::int32_t anchor = params_.PositionOf(anchorKey);
   if (anchor == 0)
-    throw Error(ErrorCode::KeyNotFound, u"the parameter " + Text(anchorKey) + u" belongs to the parent, not to the form");
+    throw Error(ErrorCode::KeyNotFound,
+                u"the parameter " + Text(anchorKey) + u" belongs to the parent, not to the form");
   params_.AddAfter(styleParam, anchor, styleKey);
 }
 
@@ -505,8 +506,7 @@ Text CInlineForm::GetDisplay(TextView strDelimiter) const {
     case CILF_STYLE_LIKE_UP:
     case CILF_STYLE_LIKE_ASSIGN:
     case CILF_STYLE_LIKE_ASSIGN_AGG:
-    case CILF_STYLE_LIKE_FUNCT:
-      return GetValue(u" ");
+    case CILF_STYLE_LIKE_FUNCT: return GetValue(u" ");
     case CILF_STYLE_LIKE_DESCRIBED_UP:
     case CILF_STYLE_LIKE_DESCRIBED_FUNCT: {
       Text out = GetValue(u" ");
@@ -518,8 +518,7 @@ Text CInlineForm::GetDisplay(TextView strDelimiter) const {
       }
       return out;
     }
-    default:
-      return Text();
+    default: return Text();
   }
 }
 
@@ -541,12 +540,11 @@ std::int32_t CInlineForm::GetDefFieldIndex(std::int32_t a) const {
 
 std::pair<std::int32_t, CParamPtr> CInlineForm::FindParamByFieldIndex(std::int32_t n) const {
   std::pair<std::int32_t, CParamPtr> found{0, nullptr};
-  WalkDisplayFields(params_, paramSeparator_,
-                    [&](std::int32_t position, const CParamPtr& param, std::int32_t number) {
-                      if (number != n) return number > n;
-                      found = {position, param};
-                      return true;
-                    });
+  WalkDisplayFields(params_, paramSeparator_, [&](std::int32_t position, const CParamPtr& param, std::int32_t number) {
+    if (number != n) return number > n;
+    found = {position, param};
+    return true;
+  });
   return found;
 }
 
@@ -601,15 +599,13 @@ std::optional<Text> CInlineForm::TokenText(const Text& line) const {
       if (part.size() <= 2) return line;
       if (EnclosedIn(part, u'(', u')')) return tools->RemoveOutsideRoundBrackets(part);
       const CParamPtr funcStyle = param(Variant(kKeyFuncStyle));
-      if (!funcStyle)
-        throw Error(ErrorCode::ObjectRequired, "a function-style line needs the parameter %FUNC_STYLE");
+      if (!funcStyle) throw Error(ErrorCode::ObjectRequired, "a function-style line needs the parameter %FUNC_STYLE");
       if (part.find(ToUpper(TrimBlanks(funcStyle->GetValue()))) != Text::npos) return std::nullopt;
       const auto bracket = part.find(u'(');
       if (bracket != Text::npos) return part.substr(bracket + 1);
       return line;
     }
-    default:
-      return line;
+    default: return line;
   }
 }
 

@@ -158,8 +158,8 @@ Text CParam::SetValue(TextView strValue) {
 void CParam::InitAsNumber(TextView strKey, std::int32_t nValue, const Variant& nMin, const Variant& nMax,
                           std::int32_t nStep, TextView strFormat, TextView strName, TextView strShortName,
                           TextView strShortCut, TextView strUnit, TextView strSKB, bool bSlider, TextView strVar,
-                          std::int32_t fCBF, bool bVisible, ParamCollection* CParamColl, bool bAutoLimit,
-                          bool bEnabled, bool bEnableASCII, std::int16_t nUserMode) {
+                          std::int32_t fCBF, bool bVisible, ParamCollection* CParamColl, bool bAutoLimit, bool bEnabled,
+                          bool bEnableASCII, std::int16_t nUserMode) {
   auto field = Create<CNumberField>();
   if (!nMin.IsMissing()) field->Min(nMin.ToInt32());
   if (!nMax.IsMissing()) field->Max(nMax.ToInt32());
@@ -187,10 +187,10 @@ void CParam::InitAsFloat(TextView strKey, double dValue, const Variant& dMin, co
              nUserMode, bEnableASCII, bVisible, CParamColl);
 }
 
-void CParam::InitAsFree(TextView strKey, TextView strValue, TextView strFormat, TextView strName,
-                        TextView strShortName, TextView strShortCut, TextView strUnit, TextView strSKB,
-                        TextView strVar, bool bVisible, std::int32_t fCBF, ParamCollection* CParamColl,
-                        bool bEnabled, bool bEnableASCII, std::int16_t nUserMode) {
+void CParam::InitAsFree(TextView strKey, TextView strValue, TextView strFormat, TextView strName, TextView strShortName,
+                        TextView strShortCut, TextView strUnit, TextView strSKB, TextView strVar, bool bVisible,
+                        std::int32_t fCBF, ParamCollection* CParamColl, bool bEnabled, bool bEnableASCII,
+                        std::int16_t nUserMode) {
   auto field = Create<CFreeField>();
   field->Value(strValue);
   InitCommon(field, strFormat, strKey, strName, strShortName, strShortCut, strUnit, strVar, strSKB, fCBF, bEnabled,
@@ -202,14 +202,14 @@ void CParam::InitAsStatic(TextView strKey, TextView strValue, TextView strName, 
                           std::int32_t fCBF, ParamCollection* CParamColl, bool bEnabled) {
   auto field = Create<CStaticField>();
   field->Value(strValue);
-  InitCommon(field, u"", strKey, strName, strShortName, strShortCut, strUnit, strVar, strSKB, fCBF, bEnabled, 0,
-             false, bVisible, CParamColl);
+  InitCommon(field, u"", strKey, strName, strShortName, strShortCut, strUnit, strVar, strSKB, fCBF, bEnabled, 0, false,
+             bVisible, CParamColl);
 }
 
-void CParam::InitAsName(TextView strKey, TextView strValue, TextView strFormat, TextView strName,
-                        TextView strShortName, TextView strShortCut, TextView strUnit, TextView strSKB,
-                        TextView strVar, bool bVisible, std::int32_t fCBF, ParamCollection* CParamColl,
-                        bool bEnabled, bool bEnableASCII, std::int16_t nUserMode) {
+void CParam::InitAsName(TextView strKey, TextView strValue, TextView strFormat, TextView strName, TextView strShortName,
+                        TextView strShortCut, TextView strUnit, TextView strSKB, TextView strVar, bool bVisible,
+                        std::int32_t fCBF, ParamCollection* CParamColl, bool bEnabled, bool bEnableASCII,
+                        std::int16_t nUserMode) {
   auto field = Create<CNameField>();
   field->Value(strValue);
   InitCommon(field, strFormat, strKey, strName, strShortName, strShortCut, strUnit, strVar, strSKB, fCBF, bEnabled,
@@ -218,8 +218,8 @@ void CParam::InitAsName(TextView strKey, TextView strValue, TextView strFormat, 
 
 void CParam::InitAsList(TextView strKey, const ListItemArray& cliiItems, std::int16_t nDefPos, TextView strFormat,
                         TextView strName, TextView strShortName, TextView strShortCut, TextView strUnit,
-                        TextView strSKB, TextView strVar, bool bVisible, std::int32_t fCBF,
-                        ParamCollection* CParamColl, bool bEnabled, bool bEnableASCII, std::int16_t nUserMode) {
+                        TextView strSKB, TextView strVar, bool bVisible, std::int32_t fCBF, ParamCollection* CParamColl,
+                        bool bEnabled, bool bEnableASCII, std::int16_t nUserMode) {
   auto field = Create<CListField>();
   // Element 0 of the array is not used.
   for (std::int32_t i = std::max<std::int32_t>(1, cliiItems.LBound()); i <= cliiItems.UBound(); ++i) {
@@ -263,9 +263,9 @@ std::int32_t CParam::DisplayFieldCount() const {
 }
 
 void CParam::InitCommon(std::shared_ptr<CField> field, TextView strFormat, TextView strKey, TextView strName,
-                        TextView strShortName, TextView strShortCut, TextView strUnit, TextView strVar,
-                        TextView strSKB, std::int32_t fCBF, bool bEnabled, std::int16_t nUserMode,
-                        bool bEnableASCII, bool bVisible, ParamCollection* CParamColl) {
+                        TextView strShortName, TextView strShortCut, TextView strUnit, TextView strVar, TextView strSKB,
+                        std::int32_t fCBF, bool bEnabled, std::int16_t nUserMode, bool bEnableASCII, bool bVisible,
+                        ParamCollection* CParamColl) {
   field_ = std::move(field);
   field_->Parent(WeakSelf().lock());
   field_->Format(strFormat);
@@ -319,8 +319,7 @@ std::int32_t ParamPositionOfValueField(const DisplayFieldLayout& layout, std::in
   return found == layout.valueField.end() ? 0 : static_cast<std::int32_t>(found - layout.valueField.begin()) + 1;
 }
 
-std::int32_t DefaultFocusField(const ParamCollection& params, const DisplayFieldLayout& layout,
-                               std::int32_t defFocus) {
+std::int32_t DefaultFocusField(const ParamCollection& params, const DisplayFieldLayout& layout, std::int32_t defFocus) {
   std::int32_t position = 0;
   for (const auto& entry : params) {
     ++position;

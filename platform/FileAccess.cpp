@@ -178,7 +178,9 @@ void RemoveAbandonedTemporaries(const fs::path& path) {
     const std::string rest = name.substr(prefix.size());  // "PID-N"
     std::uint64_t pid = 0;
     const auto [stop, problem] = std::from_chars(rest.data(), rest.data() + rest.size(), pid);
-    if (problem != std::errc() || stop == rest.data() || stop == rest.data() + rest.size() || *stop != '-' || pid > 0xFFFFFFFFu) continue;
+    if (problem != std::errc() || stop == rest.data() || stop == rest.data() + rest.size() || *stop != '-' ||
+        pid > 0xFFFFFFFFu)
+      continue;
     if (pid == static_cast<std::uint64_t>(ORVAFORM_GETPID()) || !ProcessIsGone(pid)) continue;
     std::error_code ignored;
     fs::remove(it->path(), ignored);

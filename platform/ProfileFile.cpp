@@ -77,7 +77,8 @@ void ProfileFile::ReadLine(TextView raw, std::size_t number) {
   Text key = TrimSpaces(TextView(line).substr(0, eq));
   if (key.empty()) note("key without a name: it is found under the empty name");
   Text value = Unquote(TrimSpaces(TextView(line).substr(eq + 1)));
-  if (const auto semicolon = value.find(u';'); semicolon != Text::npos && semicolon > 0 && IsSpace(value[semicolon - 1]))
+  if (const auto semicolon = value.find(u';');
+      semicolon != Text::npos && semicolon > 0 && IsSpace(value[semicolon - 1]))
     note("\";\" does not start a comment after a value: it belongs to the value \"" + ToUtf8(value) + "\"");
   sections_.back().entries.push_back(Entry{std::move(key), std::move(value)});
 }

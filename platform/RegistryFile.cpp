@@ -18,10 +18,8 @@ struct RootName {
 };
 
 constexpr RootName kRoots[] = {
-    {u"HKEY_CLASSES_ROOT", u"HKCR", RegRoot::kClassesRoot},
-    {u"HKEY_CURRENT_USER", u"HKCU", RegRoot::kCurrentUser},
-    {u"HKEY_LOCAL_MACHINE", u"HKLM", RegRoot::kLocalMachine},
-    {u"HKEY_USERS", u"HKU", RegRoot::kUsers},
+    {u"HKEY_CLASSES_ROOT", u"HKCR", RegRoot::kClassesRoot},     {u"HKEY_CURRENT_USER", u"HKCU", RegRoot::kCurrentUser},
+    {u"HKEY_LOCAL_MACHINE", u"HKLM", RegRoot::kLocalMachine},   {u"HKEY_USERS", u"HKU", RegRoot::kUsers},
     {u"HKEY_CURRENT_CONFIG", u"HKCC", RegRoot::kCurrentConfig},
 };
 
@@ -128,13 +126,15 @@ class RegistryLineParser {
         if (pos_ >= text_.size()) break;
         const char16_t e = text_[pos_++];
         switch (e) {
-          case u'\\': case u'"': out += e; break;
+          case u'\\':
+          case u'"': out += e; break;
           case u'n': out += u'\n'; break;
           case u'r': out += u'\r'; break;
           case u'0': Fail("\"\\0\" in a quoted text: the platform drops the value");
           default:
             if (notes)
-              notes->push_back({line_, "\"\\" + ToUtf8(TextView(&e, 1)) + "\" is read as \"" + ToUtf8(TextView(&e, 1)) + "\""});
+              notes->push_back(
+                  {line_, "\"\\" + ToUtf8(TextView(&e, 1)) + "\" is read as \"" + ToUtf8(TextView(&e, 1)) + "\""});
             out += e;
         }
         continue;
@@ -193,8 +193,10 @@ std::vector<RegistryTextLine> SplitTextLines(TextView text) {
     line.number = lines.size() + 1;
     line.offset = pos;
     line.content = text.substr(pos, end - pos);
-    const std::size_t endingLength =
-        end >= text.size() ? 0 : (text[end] == u'\r' && end + 1 < text.size() && text[end + 1] == u'\n' ? 2 : 1);
+    const std::size_t endingLength = end >= text.size()
+                                         ? 0
+                                         : (text[end] == u'\r' && end + 1 < text.size() && text[end + 1] == u'\n' ? 2
+                                                                                                                  : 1);
     line.ending = text.substr(end, endingLength);
     pos = end + endingLength;
     lines.push_back(line);
@@ -274,18 +276,21 @@ void RegistryFile::Rebuild() {
   } else if (all.starts_with("\xFE\xFF")) {
     encoding_ = RegistryEncoding::kUtf16BigEndian;
     text_.clear();
-    passedOver_.push_back({1, "the file is UTF-16BE text, which the platform does not import: save it as UTF-16LE "
-                              "or as 8-bit text to be read"});
+    passedOver_.push_back({1,
+                           "the file is UTF-16BE text, which the platform does not import: save it as UTF-16LE "
+                           "or as 8-bit text to be read"});
     return;
   } else if (all.starts_with("\xEF\xBB\xBF")) {
     encoding_ = RegistryEncoding::kUtf8Mark;
     text_.clear();
-    passedOver_.push_back({1, "the file starts with a UTF-8 byte-order mark, which the platform does not import: "
-                              "save it without the mark or as UTF-16LE to be read"});
+    passedOver_.push_back({1,
+                           "the file starts with a UTF-8 byte-order mark, which the platform does not import: "
+                           "save it without the mark or as UTF-16LE to be read"});
     return;
   } else {
     DecodedSettings decoded = DecodeSettingsText(all);
-    encoding_ = decoded.encoding == SettingsEncoding::Windows1252 ? RegistryEncoding::kWindows1252 : RegistryEncoding::kUtf8;
+    encoding_ = decoded.encoding == SettingsEncoding::Windows1252 ? RegistryEncoding::kWindows1252
+                                                                  : RegistryEncoding::kUtf8;
     text_ = std::move(decoded.text);
   }
   const std::vector<RegistryTextLine> lines = SplitTextLines(text_);
@@ -315,7 +320,8 @@ void RegistryFile::Rebuild() {
   }
 }
 
-void RegistryFile::ReadLine(const std::vector<RegistryTextLine>& lines, std::size_t& i, Section& section, Key*& current) {
+void RegistryFile::ReadLine(const std::vector<RegistryTextLine>& lines, std::size_t& i, Section& section,
+                            Key*& current) {
   RegistryLineParser p(lines[i].content, lines[i].number);
   if (p.AtEnd()) return;
   if (p.Peek() == u'[') {
@@ -360,8 +366,7 @@ void RegistryFile::ReadKeyHeader(RegistryLineParser& p, std::size_t i, Section& 
   if (close == TextView::npos || close == 0) p.Fail("key header without \"]\"");
   Text inner(rest.substr(1, close - 1));
   const Text after = TrimSpaces(rest.substr(close + 1));
-  if (!after.empty() && after.front() != u';')
-    notes_.push_back({p.LineNumber(), "the text after \"]\" is not read"});
+  if (!after.empty() && after.front() != u';') notes_.push_back({p.LineNumber(), "the text after \"]\" is not read"});
   const bool removal = !inner.empty() && inner.front() == u'-';
   if (removal) inner.erase(0, 1);
   const auto slash = inner.find(u'\\');
@@ -372,8 +377,8 @@ void RegistryFile::ReadKeyHeader(RegistryLineParser& p, std::size_t i, Section& 
   if (!id) p.Fail("key path in \"" + ToUtf8(inner) + "\" begins with \"\\\"");
   if (removal) {
     for (auto it = keys_.begin(); it != keys_.end();) {
-      const bool below =
-          it->first == *id || (it->first.size() > id->size() && it->first.starts_with(*id) && it->first[id->size()] == u'\\');
+      const bool below = it->first == *id || (it->first.size() > id->size() && it->first.starts_with(*id) &&
+                                              it->first[id->size()] == u'\\');
       it = below ? keys_.erase(it) : std::next(it);
     }
     section = Section::Removed;
@@ -478,7 +483,8 @@ bool RegistryFile::ReadValue(RegistryLineParser& p, const std::vector<RegistryTe
       p.Fail("line taken into the hex value continued from line " + std::to_string(lines[value.firstLine].number) +
              ", which is then dropped: end that line without \"\\\"");
   }
-  if (v.type == RegType::kString || v.type == RegType::kExpandString || v.type == RegType::kMultiString) TextFromData(v);
+  if (v.type == RegType::kString || v.type == RegType::kExpandString || v.type == RegType::kMultiString)
+    TextFromData(v);
   // A 32-bit value written as bytes keeps the bytes it has, as on import.
   if (v.type == RegType::kDWord)
     for (std::size_t b = std::min<std::size_t>(v.bytes.size(), 4); b-- > 0;)
@@ -492,13 +498,10 @@ std::optional<std::string> RegistryFile::Encode(TextView text) const {
       auto bytes = EncodeSettingsText(text, SettingsEncoding::Utf16LittleEndian);
       return "\xFF\xFE" + *bytes + oddByte_;
     }
-    case RegistryEncoding::kWindows1252:
-      return EncodeSettingsText(text, SettingsEncoding::Windows1252);
-    case RegistryEncoding::kUtf8:
-      return ToUtf8(text);
+    case RegistryEncoding::kWindows1252: return EncodeSettingsText(text, SettingsEncoding::Windows1252);
+    case RegistryEncoding::kUtf8: return ToUtf8(text);
     case RegistryEncoding::kUtf8Mark:
-    case RegistryEncoding::kUtf16BigEndian:
-      break;  // not read, so never written
+    case RegistryEncoding::kUtf16BigEndian: break;  // not read, so never written
   }
   return std::nullopt;
 }
@@ -585,7 +588,8 @@ bool RegistryFile::SetDWord(std::uint32_t root, TextView key, TextView name, std
   std::string old = std::exchange(bytes_, std::move(*encoded));
   Rebuild();
   const RegistryValue* written = FindValue(root, key, name);
-  if (passedOver_.size() > passedOverBefore || !written || written->type != RegType::kDWord || written->dword != value) {
+  if (passedOver_.size() > passedOverBefore || !written || written->type != RegType::kDWord ||
+      written->dword != value) {
     bytes_ = std::move(old);
     Rebuild();
     return false;

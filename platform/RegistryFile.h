@@ -78,9 +78,9 @@ inline constexpr std::uint32_t kCurrentConfig = 0x80000005u;
 
 struct RegistryValue {
   std::uint32_t type = RegType::kString;
-  Text text;            // values of types 1, 2 and 7: the characters without the final NUL
+  Text text;  // values of types 1, 2 and 7: the characters without the final NUL
   std::uint32_t dword = 0;
-  std::string bytes;    // the value's bytes as the registry returns them (texts in UTF-8)
+  std::string bytes;  // the value's bytes as the registry returns them (texts in UTF-8)
 };
 
 // How a registry file is encoded; kUtf8Mark and kUtf16BigEndian files are
@@ -163,8 +163,8 @@ class RegistryFile {
   std::optional<std::string> Encode(TextView text) const;
 
   std::string bytes_;
-  Text text_;           // the decoded file without its byte-order mark
-  std::string oddByte_; // the last byte of a UTF-16 file of odd size, kept on writing
+  Text text_;            // the decoded file without its byte-order mark
+  std::string oddByte_;  // the last byte of a UTF-16 file of odd size, kept on writing
   RegistryEncoding encoding_ = RegistryEncoding::kUtf8;
   std::vector<PassedOverLine> notes_;
   std::map<Text, Key> keys_;  // key: upper-case "ROOTNUMBER\PATH"

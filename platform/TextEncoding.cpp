@@ -44,8 +44,7 @@ const char* EncodingName(SettingsEncoding encoding) {
 std::optional<std::string> EncodeSettingsText(TextView text, SettingsEncoding encoding) {
   std::string out;
   switch (encoding) {
-    case SettingsEncoding::Utf8:
-      return ToUtf8(text);
+    case SettingsEncoding::Utf8: return ToUtf8(text);
     case SettingsEncoding::Utf16LittleEndian:
     case SettingsEncoding::Utf16BigEndian: {
       const bool big = encoding == SettingsEncoding::Utf16BigEndian;

@@ -11,10 +11,10 @@
 namespace OrvaForm::platform {
 
 struct TextLine {
-  std::size_t number = 0;     // 1-based
-  std::size_t offset = 0;     // first byte of the line
-  std::string_view content;   // without the line end
-  std::string_view ending;    // "\r\n", "\n", "\r" or "" on the last line
+  std::size_t number = 0;    // 1-based
+  std::size_t offset = 0;    // first byte of the line
+  std::string_view content;  // without the line end
+  std::string_view ending;   // "\r\n", "\n", "\r" or "" on the last line
 };
 
 // A line a reader could not read and passed over; the rest of the file

@@ -111,9 +111,7 @@ Text XmlNode::InnerText() const {
 
 Variant XmlNode::NodeTypedValue() const { return Variant(InnerText()); }
 
-Text XmlNode::Attribute(TextView name) const {
-  return FromPugi(Node(node_).attribute(ToUtf8(name).c_str()).value());
-}
+Text XmlNode::Attribute(TextView name) const { return FromPugi(Node(node_).attribute(ToUtf8(name).c_str()).value()); }
 
 bool XmlNode::HasAttribute(TextView name) const {
   return static_cast<bool>(Node(node_).attribute(ToUtf8(name).c_str()));
@@ -172,7 +170,8 @@ bool XmlDocument::LoadBuffer(const std::string& bytes, TextView url, int encodin
   // instructions stay in the tree, so that readers can see every node a
   // file holds (their text is no part of InnerText).
   const unsigned options = (pugi::parse_default | pugi::parse_comments | pugi::parse_pi) & ~pugi::parse_doctype;
-  const pugi::xml_parse_result result = store->doc.load_buffer(bytes.data(), bytes.size(), options, static_cast<pugi::xml_encoding>(encoding));
+  const pugi::xml_parse_result result = store->doc.load_buffer(bytes.data(), bytes.size(), options,
+                                                               static_cast<pugi::xml_encoding>(encoding));
   bool ok = static_cast<bool>(result);
   if (ok && !store->doc.document_element()) {
     ok = false;

@@ -83,8 +83,8 @@ CellFrame Rounded(const CellFrame& f) {
 
 KinematicModel KinematicModel::Default() {
   KinematicModel m;
-  m.joints = {DhJoint{400, 25, -90, 0, 1},  DhJoint{0, 560, 0, 0, 1},   DhJoint{0, 35, -90, -90, 1},
-              DhJoint{515, 0, 90, 0, 1},    DhJoint{0, 0, -90, 90, 1},  DhJoint{80, 0, 0, 0, 1}};
+  m.joints = {DhJoint{400, 25, -90, 0, 1}, DhJoint{0, 560, 0, 0, 1},  DhJoint{0, 35, -90, -90, 1},
+              DhJoint{515, 0, 90, 0, 1},   DhJoint{0, 0, -90, 90, 1}, DhJoint{80, 0, 0, 0, 1}};
   m.flange = CellFrame{};
   return m;
 }
@@ -99,7 +99,8 @@ std::vector<std::array<double, 3>> KinematicModel::Links(const std::array<double
   std::vector<std::array<double, 3>> points{{0, 0, 0}};
   auto add = [&points](const Eigen::Isometry3d& t) {
     const Eigen::Vector3d p = t.translation();
-    if (p != Eigen::Vector3d(points.back()[0], points.back()[1], points.back()[2])) points.push_back({p.x(), p.y(), p.z()});
+    if (p != Eigen::Vector3d(points.back()[0], points.back()[1], points.back()[2]))
+      points.push_back({p.x(), p.y(), p.z()});
   };
   Eigen::Isometry3d t = Eigen::Isometry3d::Identity();
   for (std::size_t i = 0; i < joints.size(); ++i) {

@@ -17,9 +17,7 @@ namespace {
 using platform::TextLine;
 
 bool IsSpace(char c) { return c == ' ' || c == '\t'; }
-bool IsNameStart(char c) {
-  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_' || c == '$';
-}
+bool IsNameStart(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_' || c == '$'; }
 bool IsNameChar(char c) { return IsNameStart(c) || (c >= '0' && c <= '9'); }
 
 std::string Upper(std::string_view s) {
@@ -76,9 +74,7 @@ class Cursor {
       while (pos_ < code_.size() && IsNameChar(code_[pos_])) ++pos_;
     return code_.substr(begin, pos_ - begin);
   }
-  char Peek() {
-    return pos_ < code_.size() ? code_[pos_] : '\0';
-  }
+  char Peek() { return pos_ < code_.size() ? code_[pos_] : '\0'; }
   std::size_t Pos() const { return pos_; }
   void Seek(std::size_t pos) { pos_ = pos; }
   std::string_view Code() const { return code_; }
@@ -92,7 +88,7 @@ class Cursor {
 constexpr std::size_t kMaxElements = 1000;
 
 struct ParsedItem {
-  std::string name;  // with "[]" for character arrays
+  std::string name;          // with "[]" for character arrays
   std::size_t elements = 0;  // one-dimensional arrays of other types
   std::size_t valueOffset = 0, valueLength = 0;
   bool hasValue = false;
@@ -354,8 +350,7 @@ ProgramFile ProgramDirectory::ParseFile(std::string_view bytes, TextView relativ
         }
         Fail(relative, line.number, "not a declaration: " + std::string(code.substr(start)));
       }
-      case State::Done:
-        Fail(relative, line.number, "text after ENDDAT");
+      case State::Done: Fail(relative, line.number, "text after ENDDAT");
     }
   }
   if (data && state == State::Header) Fail(relative, 1, "no DEFDAT in the data file");
@@ -372,7 +367,8 @@ ProgramDirectory ProgramDirectory::Open(const fs::path& root) {
   fs::recursive_directory_iterator it(dir.root_, fs::directory_options::none, ec), end;
   if (ec) throw Error(ErrorCode::FileError, "the program directory " + platform::DisplayName(root) + " cannot be read");
   for (; it != end; it.increment(ec)) {
-    if (ec) throw Error(ErrorCode::FileError, "the program directory " + platform::DisplayName(root) + " cannot be read");
+    if (ec)
+      throw Error(ErrorCode::FileError, "the program directory " + platform::DisplayName(root) + " cannot be read");
     if (it->is_symlink(ec) || !it->is_regular_file(ec)) continue;
     const Text ext = UpperText(FromUtf8(platform::DisplayName(it->path().extension())));
     if (ext != u".SRC" && ext != u".DAT") continue;
@@ -461,8 +457,8 @@ std::string ProgramDirectory::ReadCurrent(ProgramFile& file) const {
   const fs::path canonical = fs::canonical(file.path, ec);
   const auto rootText = root_.generic_string() + "/";
   if (ec || fs::is_symlink(file.path, ec) || canonical.generic_string().rfind(rootText, 0) != 0)
-    throw Error(ErrorCode::InvalidArgument, "the file " + platform::DisplayName(file.path) +
-                                                " is no longer a file of the program directory");
+    throw Error(ErrorCode::InvalidArgument,
+                "the file " + platform::DisplayName(file.path) + " is no longer a file of the program directory");
   return platform::ReadFileBytes(file.path);
 }
 
@@ -543,7 +539,8 @@ void ProgramDirectory::WriteValue(TextView place, TextView name, TextView value)
     const auto lines = platform::SplitLines(bytes);
     std::string ending(platform::DominantLineEnd(lines));
     std::string at;
-    if (d->nextLineOffset == bytes.size() && !bytes.empty() && bytes.back() != '\n' && bytes.back() != '\r') at = ending;
+    if (d->nextLineOffset == bytes.size() && !bytes.empty() && bytes.back() != '\n' && bytes.back() != '\r')
+      at = ending;
     bytes.insert(d->nextLineOffset, at + ToUtf8(d->name) + "=" + text + (at.empty() ? ending : std::string()));
   } else {
     bytes.insert(d->valueOffset, "=" + text);

@@ -49,10 +49,10 @@ namespace OrvaForm {
 
 // One declared variable as its file declares it.
 struct ProgramDeclaration {
-  Text name;        // as the controller names it; character arrays end in
-                    // "[]", elements of other arrays are "NAME[i]"
-  Text type;        // upper case
-  Text value;       // as written; "" when there is none
+  Text name;   // as the controller names it; character arrays end in
+               // "[]", elements of other arrays are "NAME[i]"
+  Text type;   // upper case
+  Text value;  // as written; "" when there is none
   bool hasValue = false;
   bool global = false;
   bool constant = false;
@@ -73,9 +73,9 @@ struct ProgramFile {
   Text module;                 // "/R1/PROG"
   Text place;                  // "/R1/PROG.DAT"
   Kind kind = Kind::Data;
-  bool systemFile = false;     // $CONFIG.DAT or $GLOBAL.DAT
-  bool isPublic = false;       // DEFDAT ... PUBLIC
-  Text listName;               // the name after DEFDAT or DEF
+  bool systemFile = false;  // $CONFIG.DAT or $GLOBAL.DAT
+  bool isPublic = false;    // DEFDAT ... PUBLIC
+  Text listName;            // the name after DEFDAT or DEF
   std::vector<ProgramDeclaration> declarations;
 };
 

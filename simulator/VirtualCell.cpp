@@ -92,7 +92,8 @@ void VirtualCell::Preload() {
   axisAct.type = u"E6AXIS";
   axisAct.get = [this] {
     Text out = u"{E6AXIS: ";
-    for (std::size_t i = 0; i < 6; ++i) out += u"A" + Number(static_cast<int>(i + 1)) + u" " + FormatDouble(axes_.axes[i]) + u", ";
+    for (std::size_t i = 0; i < 6; ++i)
+      out += u"A" + Number(static_cast<int>(i + 1)) + u" " + FormatDouble(axes_.axes[i]) + u", ";
     for (std::size_t i = 0; i < 6; ++i) {
       out += u"E" + Number(static_cast<int>(i + 1)) + u" " + FormatDouble(axes_.external[i]);
       out += i < 5 ? u", " : u"}";

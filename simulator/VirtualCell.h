@@ -104,14 +104,18 @@ struct LogEntry {
 struct VariableDecl {
   VariableDecl() = default;
   VariableDecl(Text module_, Text name_, Text type_, Text value_, Text file_ = {}, bool readOnly_ = false)
-      : module(std::move(module_)), name(std::move(name_)), type(std::move(type_)), value(std::move(value_)),
-        file(std::move(file_)), readOnly(readOnly_) {}
+      : module(std::move(module_)),
+        name(std::move(name_)),
+        type(std::move(type_)),
+        value(std::move(value_)),
+        file(std::move(file_)),
+        readOnly(readOnly_) {}
 
   Text module;
   Text name;
   Text type;
   Text value;
-  Text file;              // declaration place; "" gives "/R1/$CONFIG.DAT" (global) or module + ".DAT"
+  Text file;  // declaration place; "" gives "/R1/$CONFIG.DAT" (global) or module + ".DAT"
   bool readOnly = false;
   bool initialized = true;
 };
@@ -130,8 +134,8 @@ struct ComputedVariable {
 // The result of evaluating a variable or expression.
 struct Evaluation {
   bool ok = false;
-  Text name;    // the variable's declared name, or the expression as given
-  Text value;   // as the controller prints it
+  Text name;          // the variable's declared name, or the expression as given
+  Text value;         // as the controller prints it
   CellMessage error;  // when not ok
 };
 
@@ -409,14 +413,25 @@ class VirtualCell {
   bool EventsHeld() const { return held_; }
 
  private:
-  enum class JobKind { SetVar, ShowVar, Watch, LogAddItem, AddMessage, AddDialog, DelMessage,
-                       QuitNotice, AnswerNotice, SyncDialog, Confirm };
+  enum class JobKind {
+    SetVar,
+    ShowVar,
+    Watch,
+    LogAddItem,
+    AddMessage,
+    AddDialog,
+    DelMessage,
+    QuitNotice,
+    AnswerNotice,
+    SyncDialog,
+    Confirm
+  };
   struct Job {
     JobKind kind = JobKind::SetVar;
-    bool finished = false;   // result ready (code 0 raised)
-    bool failed = false;     // error record ready (code 1 raised)
-    bool over = false;       // ended: result read, cancelled, aborted
-    std::int32_t queued = 0; // events queued for this job
+    bool finished = false;     // result ready (code 0 raised)
+    bool failed = false;       // error record ready (code 1 raised)
+    bool over = false;         // ended: result read, cancelled, aborted
+    std::int32_t queued = 0;   // events queued for this job
     std::uint64_t serial = 0;  // tells a job from a later one under the same number
     Text module, name;
     Text variableKey;  // the resolved variable of a watch

@@ -47,8 +47,8 @@ void VirtualCell::LogbookLimit(std::size_t limit) {
 Text VirtualCell::DescribeLogbook() const {
   Text out;
   for (const LogEntry& e : logbook_)
-    out += Number(e.number) + u" class " + Number(e.logClass) + u" type " + Number(e.logType) + u" " + e.module +
-           u" " + e.key + u" [" + JoinTexts(e.params, u"|") + u"]: " + e.text + u"\n";
+    out += Number(e.number) + u" class " + Number(e.logClass) + u" type " + Number(e.logType) + u" " + e.module + u" " +
+           e.key + u" [" + JoinTexts(e.params, u"|") + u"]: " + e.text + u"\n";
   return out;
 }
 
@@ -178,9 +178,7 @@ std::int16_t VirtualCell::RequestSyncDialog() {
   return job;
 }
 
-std::int16_t VirtualCell::RequestConfirmation() {
-  return RaiseNotice(JobKind::Confirm, kJobConfirmRequest, 0, 0);
-}
+std::int16_t VirtualCell::RequestConfirmation() { return RaiseNotice(JobKind::Confirm, kJobConfirmRequest, 0, 0); }
 
 std::optional<std::int16_t> VirtualCell::SyncAnswer(std::int16_t job) const {
   auto it = syncAnswers_.find(job);
@@ -203,9 +201,9 @@ void VirtualCell::AddOperatorRule(TextView text) {
     rest = end == Text::npos ? Text() : TrimBlanks(rest.substr(end + 1));
   }
   auto fail = [&]() -> void {
-    throw Error(ErrorCode::ParseError,
-                u"operator rule \"" + Text(text) + u"\": expected \"acknowledge all|KEY\" or \"answer N to all|KEY\", "
-                u"optionally followed by \"once\" or \"N times\"");
+    throw Error(ErrorCode::ParseError, u"operator rule \"" + Text(text) +
+                                           u"\": expected \"acknowledge all|KEY\" or \"answer N to all|KEY\", "
+                                           u"optionally followed by \"once\" or \"N times\"");
   };
   auto number = [&](const Text& w, std::int32_t lo, std::int32_t hi) -> std::int32_t {
     try {
@@ -227,8 +225,8 @@ void VirtualCell::AddOperatorRule(TextView text) {
     next = 2;
   } else if (words.size() >= 4 && EqualsNoCase(words[0], u"answer") && EqualsNoCase(words[2], u"to")) {
     rule.action = OperatorRule::Action::Answer;
-    rule.answer = static_cast<std::int16_t>(number(words[1], std::numeric_limits<std::int16_t>::min(),
-                                                   std::numeric_limits<std::int16_t>::max()));
+    rule.answer = static_cast<std::int16_t>(
+        number(words[1], std::numeric_limits<std::int16_t>::min(), std::numeric_limits<std::int16_t>::max()));
     rule.key = words[3];
     next = 4;
   } else {
@@ -266,10 +264,8 @@ void VirtualCell::ApplyOperatorRules(const WindowItem& item) {
 }
 
 void VirtualCell::RunOperatorAction(const QueueItem& item) {
-  if (item.action == OperatorRule::Action::Answer)
-    AnswerDialog(item.handle, item.answer);
-  else
-    Acknowledge(item.handle);
+  if (item.action == OperatorRule::Action::Answer) AnswerDialog(item.handle, item.answer);
+  else Acknowledge(item.handle);
 }
 
 }  // namespace OrvaForm

@@ -74,9 +74,11 @@ AxisPosition ParseAxes(TextView aggregate) {
 
 Text AxisComponents(const AxisPosition& p, bool withExternal) {
   Text out;
-  for (std::size_t i = 0; i < 6; ++i) out += (i ? u", A" : u"A") + Number(static_cast<int>(i + 1)) + u" " + FormatDouble(p.axes[i]);
+  for (std::size_t i = 0; i < 6; ++i)
+    out += (i ? u", A" : u"A") + Number(static_cast<int>(i + 1)) + u" " + FormatDouble(p.axes[i]);
   if (withExternal)
-    for (std::size_t i = 0; i < 6; ++i) out += u", E" + Number(static_cast<int>(i + 1)) + u" " + FormatDouble(p.external[i]);
+    for (std::size_t i = 0; i < 6; ++i)
+      out += u", E" + Number(static_cast<int>(i + 1)) + u" " + FormatDouble(p.external[i]);
   return out;
 }
 
@@ -110,8 +112,8 @@ CellFrame VirtualCell::CartesianPosition(const std::array<double, 6>& axes, cons
   return Compose(Compose(Inverse(base), flange), tool);
 }
 
-Text VirtualCell::PositionValue(TextView type, const AxisPosition& axes, const CellFrame& tool,
-                                const CellFrame& base, bool externalTcp) const {
+Text VirtualCell::PositionValue(TextView type, const AxisPosition& axes, const CellFrame& tool, const CellFrame& base,
+                                bool externalTcp) const {
   const Text upper = ToUpper(TrimBlanks(type));
   if (upper == u"E6AXIS") return u"{E6AXIS: " + AxisComponents(axes, true) + u"}";
   if (upper == u"AXIS") return u"{AXIS: " + AxisComponents(axes, false) + u"}";
@@ -120,7 +122,8 @@ Text VirtualCell::PositionValue(TextView type, const AxisPosition& axes, const C
   if (upper == u"POS") return u"{POS: " + frame + u"}";
   if (upper == u"E6POS") {
     Text out = u"{E6POS: " + frame;
-    for (std::size_t i = 0; i < 6; ++i) out += u", E" + Number(static_cast<int>(i + 1)) + u" " + FormatDouble(axes.external[i]);
+    for (std::size_t i = 0; i < 6; ++i)
+      out += u", E" + Number(static_cast<int>(i + 1)) + u" " + FormatDouble(axes.external[i]);
     return out + u"}";
   }
   throw Error(ErrorCode::InvalidArgument, u"no position type: " + Text(type));

@@ -108,8 +108,7 @@ void VirtualCell::Declare(VariableDecl decl) {
   if (decl.type.empty()) throw Error(ErrorCode::InvalidArgument, u"variable " + decl.name + u" needs a type");
   if (decl.initialized) {
     auto value = NormaliseValue(decl.type, decl.value);
-    if (!value)
-      throw Error(ErrorCode::TypeMismatch, u"value " + decl.value + u" does not fit type " + decl.type);
+    if (!value) throw Error(ErrorCode::TypeMismatch, u"value " + decl.value + u" does not fit type " + decl.type);
     decl.value = *value;
   } else {
     decl.value.clear();
@@ -129,7 +128,8 @@ void VirtualCell::DefineComputed(ComputedVariable variable) {
   decl.type = Upper(variable.type);
   decl.file = variable.file;
   decl.readOnly = !variable.set;
-  if (decl.name.empty() || !variable.get) throw Error(ErrorCode::InvalidArgument, "a computed variable needs a name and a getter");
+  if (decl.name.empty() || !variable.get)
+    throw Error(ErrorCode::InvalidArgument, "a computed variable needs a name and a getter");
   if (decl.file.empty()) decl.file = u"/R1/$CONFIG.DAT";
   const Text key = VariableKey(decl.module, decl.name);
   variables_[key] = Variable{std::move(decl), std::move(variable.get), std::move(variable.set)};
@@ -172,9 +172,7 @@ void VirtualCell::DeclareFromLine(TextView file, TextView line) {
   }
 }
 
-bool VirtualCell::Undeclare(TextView module, TextView name) {
-  return variables_.erase(VariableKey(module, name)) != 0;
-}
+bool VirtualCell::Undeclare(TextView module, TextView name) { return variables_.erase(VariableKey(module, name)) != 0; }
 
 bool VirtualCell::IsDeclared(TextView module, TextView name) const { return Resolve(module, name) != nullptr; }
 
@@ -218,9 +216,7 @@ Text VirtualCell::DescribeVariables() const {
   return out;
 }
 
-void VirtualCell::AddFunction(TextView name, CellFunction function) {
-  functions_[Upper(name)] = std::move(function);
-}
+void VirtualCell::AddFunction(TextView name, CellFunction function) { functions_[Upper(name)] = std::move(function); }
 
 void VirtualCell::AddExpressionHandler(ExpressionHandler handler) {
   if (handler) expressionHandlers_.push_back(std::move(handler));

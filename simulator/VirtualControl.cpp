@@ -37,8 +37,8 @@ BoolArray FlagsFor(const TextArray& texts, const BoolArray& flags) {
   return out;
 }
 
-CellMessage MessageOf(const TimeStampPtr& time, std::int32_t type, std::int32_t number, TextView module,
-                      TextView cause, TextView key, const TextArray& params, const BoolArray& dbParams) {
+CellMessage MessageOf(const TimeStampPtr& time, std::int32_t type, std::int32_t number, TextView module, TextView cause,
+                      TextView key, const TextArray& params, const BoolArray& dbParams) {
   CellMessage m;
   m.time = time;
   m.type = type;
@@ -240,8 +240,8 @@ std::int32_t VirtualControl::LogAddItem(TextView strSource, TextView strInstance
                                         std::int32_t nLogType) {
   if (Enter(kDispLogAddItem, Quoted(strSource) + u"; " + Quoted(strInstance) + u"; " + Num(nMessage) + u"; " +
                                  Num(nLogLevel) + u"; " + Quoted(strDBModule) + u"; " + Quoted(strDBKey) + u"; " +
-                                 Quoted(strDBShortKey) + u"; " + List(astrParams) + u"; " + Flags(abDBParams) +
-                                 u"; " + Quoted(strOptional) + u"; " + Num(nLogClass) + u"; " + Num(nLogType)))
+                                 Quoted(strDBShortKey) + u"; " + List(astrParams) + u"; " + Flags(abDBParams) + u"; " +
+                                 Quoted(strOptional) + u"; " + Num(nLogClass) + u"; " + Num(nLogType)))
     return 0;
   LogEntry e;
   e.source = strSource;
@@ -267,17 +267,17 @@ bool VirtualControl::LogAddItemResult(std::int16_t nJob, std::int32_t& nValue) {
   return added;
 }
 
-std::int32_t VirtualControl::AddMessage(const TimeStampPtr& objTime, std::int32_t nMsgHandle,
-                                        std::int32_t nMessageType, std::int32_t nMessage, TextView strDBModule,
-                                        TextView strDBCause, TextView strDBMessage, const TextArray& astrParams,
+std::int32_t VirtualControl::AddMessage(const TimeStampPtr& objTime, std::int32_t nMsgHandle, std::int32_t nMessageType,
+                                        std::int32_t nMessage, TextView strDBModule, TextView strDBCause,
+                                        TextView strDBMessage, const TextArray& astrParams,
                                         const BoolArray& abDBParams) {
   if (Enter(kDispAddMessage, Num(nMsgHandle) + u"; " + Num(nMessageType) + u"; " + Num(nMessage) + u"; " +
                                  Quoted(strDBModule) + u"; " + Quoted(strDBCause) + u"; " + Quoted(strDBMessage) +
                                  u"; " + List(astrParams) + u"; " + Flags(abDBParams)))
     return 0;
-  return cell_->StartAddMessage(
-      MessageOf(objTime, nMessageType, nMessage, strDBModule, strDBCause, strDBMessage, astrParams, abDBParams),
-      false);
+  return cell_->StartAddMessage(MessageOf(objTime, nMessageType, nMessage, strDBModule, strDBCause, strDBMessage,
+                                          astrParams, abDBParams),
+                                false);
 }
 
 bool VirtualControl::AddMessageResult(std::int16_t nJob, std::int32_t& nMsgHandle) {
@@ -288,18 +288,17 @@ bool VirtualControl::AddMessageResult(std::int16_t nJob, std::int32_t& nMsgHandl
   return shown;
 }
 
-std::int32_t VirtualControl::AddDialog(const TimeStampPtr& objTime, std::int32_t nMsgHandle,
-                                       std::int32_t nMessageType, std::int32_t nMessage, TextView strDBModule,
-                                       TextView strDBCause, TextView strDBMessage, const TextArray& astrParams,
-                                       const BoolArray& abDBParams, const TextArray& astrAnswers,
-                                       const BoolArray& abDBAnswers) {
+std::int32_t VirtualControl::AddDialog(const TimeStampPtr& objTime, std::int32_t nMsgHandle, std::int32_t nMessageType,
+                                       std::int32_t nMessage, TextView strDBModule, TextView strDBCause,
+                                       TextView strDBMessage, const TextArray& astrParams, const BoolArray& abDBParams,
+                                       const TextArray& astrAnswers, const BoolArray& abDBAnswers) {
   if (Enter(kDispAddDialog, Num(nMsgHandle) + u"; " + Num(nMessageType) + u"; " + Num(nMessage) + u"; " +
                                 Quoted(strDBModule) + u"; " + Quoted(strDBCause) + u"; " + Quoted(strDBMessage) +
                                 u"; " + List(astrParams) + u"; " + Flags(abDBParams) + u"; " + List(astrAnswers) +
                                 u"; " + Flags(abDBAnswers)))
     return 0;
-  CellMessage m =
-      MessageOf(objTime, nMessageType, nMessage, strDBModule, strDBCause, strDBMessage, astrParams, abDBParams);
+  CellMessage m = MessageOf(objTime, nMessageType, nMessage, strDBModule, strDBCause, strDBMessage, astrParams,
+                            abDBParams);
   m.answers = astrAnswers;
   m.dbAnswers = FlagsFor(astrAnswers, abDBAnswers);
   return cell_->StartAddMessage(std::move(m), true);
@@ -331,8 +330,7 @@ bool VirtualControl::CancelJob(std::int16_t nJob) {
 
 bool VirtualControl::GetJobError(std::int16_t nJob, TimeStampPtr& objTime, std::int32_t& nMsgHandle,
                                  std::int32_t& nMessageType, std::int32_t& nMessage, Text& strDBModule,
-                                 Text& strDBCause, Text& strDBMessage, TextArray& astrParams,
-                                 BoolArray& abDBParams) {
+                                 Text& strDBCause, Text& strDBMessage, TextArray& astrParams, BoolArray& abDBParams) {
   const bool refused = Enter(kDispGetJobError, Num(nJob));
   CellMessage error;
   const bool read = !refused && cell_->TakeJobError(nJob, error);
@@ -364,12 +362,12 @@ void VirtualControl::QueryDialog(std::int16_t nJob, const TimeStampPtr& objTime,
                                  TextView strDBCause, TextView strDBMessage, const TextArray& astrParams,
                                  const BoolArray& abDBParams, const TextArray& astrAnswers,
                                  const BoolArray& abDBAnswers) {
-  if (Enter(kDispQueryDialog, Num(nJob) + u"; " + Num(nMsgHandle) + u"; " + Num(nMessageType) + u"; " +
-                                  Num(nMessage) + u"; " + Quoted(strDBModule) + u"; " + Quoted(strDBCause) + u"; " +
+  if (Enter(kDispQueryDialog, Num(nJob) + u"; " + Num(nMsgHandle) + u"; " + Num(nMessageType) + u"; " + Num(nMessage) +
+                                  u"; " + Quoted(strDBModule) + u"; " + Quoted(strDBCause) + u"; " +
                                   Quoted(strDBMessage)))
     return;
-  lastQuery_ =
-      MessageOf(objTime, nMessageType, nMessage, strDBModule, strDBCause, strDBMessage, astrParams, abDBParams);
+  lastQuery_ = MessageOf(objTime, nMessageType, nMessage, strDBModule, strDBCause, strDBMessage, astrParams,
+                         abDBParams);
   lastQuery_.answers = astrAnswers;
   lastQuery_.dbAnswers = FlagsFor(astrAnswers, abDBAnswers);
   cell_->QuerySyncDialog(nJob);

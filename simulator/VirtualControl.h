@@ -118,9 +118,9 @@ class VirtualControl : public IPlexaControl {
   std::int32_t SetInfoPath(TextView strPath, TextView strVarName, TextView strOption) override;
   bool SetInfoPathResult(std::int16_t nJob, Text& strValue) override;
   std::int32_t LogAddItem(TextView strSource, TextView strInstance, std::int32_t nMessage, std::int16_t nLogLevel,
-                          TextView strDBModule, TextView strDBKey, TextView strDBShortKey,
-                          const TextArray& astrParams, const BoolArray& abDBParams, TextView strOptional,
-                          std::int32_t nLogClass, std::int32_t nLogType) override;
+                          TextView strDBModule, TextView strDBKey, TextView strDBShortKey, const TextArray& astrParams,
+                          const BoolArray& abDBParams, TextView strOptional, std::int32_t nLogClass,
+                          std::int32_t nLogType) override;
   bool LogAddItemResult(std::int16_t nJob, std::int32_t& nValue) override;
   std::int32_t AddMessage(const TimeStampPtr& objTime, std::int32_t nMsgHandle, std::int32_t nMessageType,
                           std::int32_t nMessage, TextView strDBModule, TextView strDBCause, TextView strDBMessage,
@@ -139,10 +139,10 @@ class VirtualControl : public IPlexaControl {
                    TextArray& astrParams, BoolArray& abDBParams) override;
   bool GetQuitInfo(std::int16_t nJob, std::int32_t& nMsgHandle) override;
   bool GetDialogAnswer(std::int16_t nJob, std::int32_t& nMsgHandle, std::int16_t& nAnswer) override;
-  void QueryDialog(std::int16_t nJob, const TimeStampPtr& objTime, std::int32_t nMsgHandle,
-                   std::int32_t nMessageType, std::int32_t nMessage, TextView strDBModule, TextView strDBCause,
-                   TextView strDBMessage, const TextArray& astrParams, const BoolArray& abDBParams,
-                   const TextArray& astrAnswers, const BoolArray& abDBAnswers) override;
+  void QueryDialog(std::int16_t nJob, const TimeStampPtr& objTime, std::int32_t nMsgHandle, std::int32_t nMessageType,
+                   std::int32_t nMessage, TextView strDBModule, TextView strDBCause, TextView strDBMessage,
+                   const TextArray& astrParams, const BoolArray& abDBParams, const TextArray& astrAnswers,
+                   const BoolArray& abDBAnswers) override;
   void AnswerSyncDialog(std::int16_t nSyncJob, std::int32_t nReserved, std::int16_t& nAnswer) override;
   void ConfirmJob(std::int16_t nJob, std::int16_t& nValue, Text& strValue) override;
 

@@ -145,8 +145,8 @@ void VirtualHost::WriteVariable(TextView name, TextView value, bool& written) {
   written = true;
 }
 
-void VirtualHost::TouchUpPoint(TextView pointPath, Text& newPosition, Text& oldPosition, TextView tool,
-                               TextView base, TextView ipoMode, bool& touched) {
+void VirtualHost::TouchUpPoint(TextView pointPath, Text& newPosition, Text& oldPosition, TextView tool, TextView base,
+                               TextView ipoMode, bool& touched) {
   CheckHealthy();
   touched = false;
   const Target target = Split(pointPath);
@@ -216,14 +216,16 @@ void VirtualHost::NotifyHost(std::int32_t code, Text&) {
   CheckHealthy();
   if (notificationLimit_ == 0) return;
   if (notifications_.size() >= notificationLimit_)
-    notifications_.erase(notifications_.begin(), notifications_.end() - static_cast<std::ptrdiff_t>(notificationLimit_ - 1));
+    notifications_.erase(notifications_.begin(),
+                         notifications_.end() - static_cast<std::ptrdiff_t>(notificationLimit_ - 1));
   notifications_.push_back(code);
 }
 
 void VirtualHost::NotificationLimit(std::size_t limit) {
   notificationLimit_ = limit;
   if (notifications_.size() > notificationLimit_)
-    notifications_.erase(notifications_.begin(), notifications_.end() - static_cast<std::ptrdiff_t>(notificationLimit_));
+    notifications_.erase(notifications_.begin(),
+                         notifications_.end() - static_cast<std::ptrdiff_t>(notificationLimit_));
 }
 
 }  // namespace OrvaForm

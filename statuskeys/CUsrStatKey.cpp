@@ -10,8 +10,7 @@ namespace {
 
 std::int16_t ToInt16OrOverflow(std::int32_t value, const char* what) {
   if (value < std::numeric_limits<std::int16_t>::min() || value > std::numeric_limits<std::int16_t>::max())
-    throw Error(ErrorCode::Overflow,
-                std::string(what) + " " + std::to_string(value) + " is outside the 16-bit range");
+    throw Error(ErrorCode::Overflow, std::string(what) + " " + std::to_string(value) + " is outside the 16-bit range");
   return static_cast<std::int16_t>(value);
 }
 
@@ -123,37 +122,24 @@ void CUsrStatKey::FireEvent(std::int32_t nEventType, bool bBool, std::int16_t nI
       pressed_ = KEY_STATE_UNPRESSED;
       Raise(&CUsrStatKeyEvents::Hide);
       break;
-    case EVNT_USKB_KEY_SHOW:
-      Raise(&CUsrStatKeyEvents::Show);
-      break;
-    case EVNT_USKB_KEY_ENABLED:
-      Raise(&CUsrStatKeyEvents::Enabled);
-      break;
-    case EVNT_USKB_KEY_DISABLED:
-      Raise(&CUsrStatKeyEvents::Disabled);
-      break;
-    case EVNT_USKB_KEY_SAFETY_SWITCH_CHANGED:
-      Raise(&CUsrStatKeyEvents::SafetySwitchChanged, bBool);
-      break;
-    case EVNT_USKB_KEY_DRIVES_OK_CHANGED:
-      Raise(&CUsrStatKeyEvents::DrivesOKChanged, bBool);
-      break;
+    case EVNT_USKB_KEY_SHOW: Raise(&CUsrStatKeyEvents::Show); break;
+    case EVNT_USKB_KEY_ENABLED: Raise(&CUsrStatKeyEvents::Enabled); break;
+    case EVNT_USKB_KEY_DISABLED: Raise(&CUsrStatKeyEvents::Disabled); break;
+    case EVNT_USKB_KEY_SAFETY_SWITCH_CHANGED: Raise(&CUsrStatKeyEvents::SafetySwitchChanged, bBool); break;
+    case EVNT_USKB_KEY_DRIVES_OK_CHANGED: Raise(&CUsrStatKeyEvents::DrivesOKChanged, bBool); break;
     case EVNT_USKB_KEY_MODE_OP_CHANGED:
       Raise(&CUsrStatKeyEvents::ModeOPChanged, static_cast<USKB_MODE_OP>(nInt));
       break;
     case EVNT_USKB_KEY_PRO_STATE_CHANGED:
       Raise(&CUsrStatKeyEvents::ProStateChanged, bBool, static_cast<USKB_PRO_STATE>(nInt));
       break;
-    case EVNT_USKB_KEY_DISP_PROP_CHANGED:
-      Raise(&CUsrStatKeyEvents::DispPropChanged);
-      break;
+    case EVNT_USKB_KEY_DISP_PROP_CHANGED: Raise(&CUsrStatKeyEvents::DispPropChanged); break;
     case EVNT_USKB_REPEAT_KEY_DOWN:
       if (!IsRepeatLevel(nInt)) break;
       pressed_ = static_cast<USKB_KEY_STATE>(nInt);
       Raise(&CUsrStatKeyEvents::KeyPressed, static_cast<USKB_KEY_STATE>(nInt));
       break;
-    default:
-      break;
+    default: break;
   }
 }
 

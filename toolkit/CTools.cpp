@@ -261,8 +261,7 @@ bool CTools::Str2Long(TextView str, std::int32_t& nLong) const {
   if (negative) value = -value;
   if (value >= std::numeric_limits<std::int32_t>::min() && value <= std::numeric_limits<std::int32_t>::max())
     nLong = static_cast<std::int32_t>(value);
-  else if (reachedEnd)
-    nLong = 0;
+  else if (reachedEnd) nLong = 0;
   return true;
 }
 
@@ -486,7 +485,8 @@ void CTools::SortStrArray(TextArray& s, std::int16_t iFirst, std::int16_t iLast)
   for (std::int32_t i = iFirst; i <= iLast; ++i) keys.push_back(ToUpper(s(i)));
   std::vector<std::size_t> order(count);
   std::iota(order.begin(), order.end(), std::size_t{0});
-  std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return CompareNoCase(keys[a], keys[b]) < 0; });
+  std::sort(order.begin(), order.end(),
+            [&](std::size_t a, std::size_t b) { return CompareNoCase(keys[a], keys[b]) < 0; });
   std::vector<Text> sorted;
   sorted.reserve(count);
   for (std::size_t k : order) sorted.push_back(std::move(s(iFirst + static_cast<std::int32_t>(k))));

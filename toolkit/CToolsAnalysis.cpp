@@ -204,7 +204,7 @@ class LineParts {
 
   const char16_t* line_;
   TextArray& parts_;
-  std::int32_t current_ = 0;  // 0: no part yet
+  std::int32_t current_ = 0;     // 0: no part yet
   Text* currentText_ = nullptr;  // parts_(current_)
   bool pending_ = false;
   std::size_t runStart_ = 0, runEnd_ = 0;  // characters of the current part not yet copied
@@ -213,10 +213,16 @@ class LineParts {
 // Characters DisambleLine treats specially; all others are only appended.
 bool IsLineSyntax(char16_t c) {
   switch (c) {
-    case u' ': case u',': case u'"': case u'(': case u')': case u'[': case u']': case u'{': case u'}':
-      return true;
-    default:
-      return false;
+    case u' ':
+    case u',':
+    case u'"':
+    case u'(':
+    case u')':
+    case u'[':
+    case u']':
+    case u'{':
+    case u'}': return true;
+    default: return false;
   }
 }
 
@@ -339,8 +345,7 @@ Text CTools::RemoveFirstToken(TextView szLine, TextView szToken) const {
 }
 
 Text CTools::RemoveLastToken(TextView szLine, TextView szToken) const {
-  if (szLine.size() < szToken.size() || szLine.substr(szLine.size() - szToken.size()) != szToken)
-    return Text(szLine);
+  if (szLine.size() < szToken.size() || szLine.substr(szLine.size() - szToken.size()) != szToken) return Text(szLine);
   return Text(TrimView(szLine.substr(0, szLine.size() - szToken.size())));
 }
 

@@ -129,8 +129,8 @@ Text CMoxStruct::GetMasterCoordinates(const TechHandlerPtr& objTechHandler, cons
   return taught;
 }
 
-bool CMoxStruct::SetCoordinates(const TechHandlerPtr& objTechHandler, const Variant& strFileName,
-                                TextView strPrefix, TextView strPointName, TextView strData) const {
+bool CMoxStruct::SetCoordinates(const TechHandlerPtr& objTechHandler, const Variant& strFileName, TextView strPrefix,
+                                TextView strPointName, TextView strData) const {
   const Text file = strFileName.ToText();
   const Text name = Text(strPrefix) + Text(strPointName);
   const bool declared = !GetCoordinates(objTechHandler, file + u"/" + name).empty();

@@ -14,9 +14,8 @@ constexpr std::int16_t kAnswerTarget = 6;
 
 TouchCircBase::~TouchCircBase() { NotifyHostOfEnd(host_); }
 
-void TouchCircBase::Keep(TextView strPath, TextView strHelpPointName, TextView strTargetPointName,
-                         TextView strTool, TextView strBase, TextView strIpoMode, std::int16_t nPointParam,
-                         std::int16_t nPointCount) {
+void TouchCircBase::Keep(TextView strPath, TextView strHelpPointName, TextView strTargetPointName, TextView strTool,
+                         TextView strBase, TextView strIpoMode, std::int16_t nPointParam, std::int16_t nPointCount) {
   path_ = Text(strPath);
   helpPoint_ = Text(strHelpPointName);
   targetPoint_ = Text(strTargetPointName);
@@ -69,8 +68,8 @@ void CTouchCirc::OnChoice(std::int16_t answer) {
   if (auxiliary || answer == detail::kAnswerTarget) {
     touchUp = Create<CTouchUp>();
     if (answerObject_) touchUp->m_AnswerObject(answerObject_);
-    touchUp->Init(SharedTools()->BuildCompleteFileName(Variant(path_)), auxiliary ? helpPoint_ : targetPoint_,
-                  tool_, base_, ipoMode_, auxiliary ? 1 : 2, 2);
+    touchUp->Init(SharedTools()->BuildCompleteFileName(Variant(path_)), auxiliary ? helpPoint_ : targetPoint_, tool_,
+                  base_, ipoMode_, auxiliary ? 1 : 2, 2);
     static_cast<ICDialog&>(*touchUp).Fire(appTitle_, host_);
   }
   events_.Raise(&CTouchCircEvents::AnswerEvent, touchUp);
@@ -91,8 +90,8 @@ void CTouchCircExtended::OnChoice(std::int16_t answer) {
   if ((auxiliary || answer == detail::kAnswerTarget) && answerObject2_) {
     touchUp = Create<CTouchUpExtended>();
     touchUp->m_AnswerObject2(answerObject2_);
-    touchUp->Init(SharedTools()->BuildCompleteFileName(Variant(path_)), auxiliary ? helpPoint_ : targetPoint_,
-                  tool_, base_, ipoMode_, auxiliary ? 1 : 2, 2, posCorrection_);
+    touchUp->Init(SharedTools()->BuildCompleteFileName(Variant(path_)), auxiliary ? helpPoint_ : targetPoint_, tool_,
+                  base_, ipoMode_, auxiliary ? 1 : 2, 2, posCorrection_);
     static_cast<ICDialog&>(*touchUp).Fire(appTitle_, host_);
   }
   events_.Raise(&CTouchCircExtendedEvents::AnswerEvent, touchUp);

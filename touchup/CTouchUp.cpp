@@ -76,8 +76,8 @@ CTouchUp::~CTouchUp() {
   host_.reset();
 }
 
-void CTouchUp::Init(TextView strPath, TextView strPointName, TextView strTool, TextView strBase,
-                    TextView strIpoMode, std::int16_t nPointParam, std::int16_t nPointCount) {
+void CTouchUp::Init(TextView strPath, TextView strPointName, TextView strTool, TextView strBase, TextView strIpoMode,
+                    std::int16_t nPointParam, std::int16_t nPointCount) {
   path_ = Text(strPath);
   pointName_ = Text(strPointName);
   tool_ = Text(strTool);
@@ -99,7 +99,10 @@ bool CTouchUp::Fire(TextView szAppTitle, const TechHandlerPtr& TechHandler) {
   if (CheckUserTouchUp(host_, path_, pointName_, messages)) {
     std::weak_ptr<CTouchUp> self = std::static_pointer_cast<CTouchUp>(shared_from_this());
     dialog_ = detail::StartConfirmation(
-        host_, ilfIsOpen_, sink_, [self] { if (auto touchUp = self.lock()) touchUp->OnDialogAnswer(); },
+        host_, ilfIsOpen_, sink_,
+        [self] {
+          if (auto touchUp = self.lock()) touchUp->OnDialogAnswer();
+        },
         appTitle_, pointName_, tool_, base_, ipoMode_);
     return dialog_ != nullptr;
   }
@@ -155,8 +158,7 @@ bool CTouchUp::CheckUserTouchUp(const TechHandlerPtr& ctpTechHandler, TextView s
     if (basics->ExpertLevel() || !mox->IsUserModeTouchupAllowed(ctpTechHandler, u"UM_TOUCHUP")) {
       result = true;
     } else if (IsGlobalPoint(ctpTechHandler, SharedTools()->GetVexoName(strFileName), u"X" + Text(strXPoint))) {
-      AddErrorMessage(u"GlobalPositionTouchUpNotAllowed", detail::kTouchUpModule, appTitle_, strXPoint, 30,
-                      colMsgData);
+      AddErrorMessage(u"GlobalPositionTouchUpNotAllowed", detail::kTouchUpModule, appTitle_, strXPoint, 30, colMsgData);
     } else {
       const Text file(strFileName);
       const Text master = mox->GetMasterCoordinates(ctpTechHandler, Variant(file), strXPoint);
@@ -267,8 +269,8 @@ bool CTouchUp::LoadTouchUpConfig(TextView file, KeyedCollection<Variant>& config
   // (text, character data, a comment, a processing instruction) is a broken
   // file, which refuses the touch-up rather than being read in part.
   if (!root.SelectNodes(u"node()[not(self::*)]").empty())
-    throw Error(ErrorCode::InvalidArgument, u"the touch-up configuration " + Text(file) +
-                                                u" holds a node other than its setting elements");
+    throw Error(ErrorCode::InvalidArgument,
+                u"the touch-up configuration " + Text(file) + u" holds a node other than its setting elements");
   for (const XmlNode& element : root.ChildElements()) config.Add(element.NodeTypedValue(), element.BaseName());
   return true;
 }

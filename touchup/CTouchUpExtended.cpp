@@ -18,8 +18,8 @@ bool CTouchUpAnswerExtended::Init_Answer(bool bIlfIsOpen, bool bTouchup, TextVie
 }
 
 bool CTouchUpAnswerExtended::Init_TouchUp(TextView strPath, TextView strPointName, TextView strPosCorr,
-                                          TextView strNewPos, TextView strOldPos, TextView strTool,
-                                          TextView strBase, TextView strIpoMode) {
+                                          TextView strNewPos, TextView strOldPos, TextView strTool, TextView strBase,
+                                          TextView strIpoMode) {
   Path(strPath);
   PointName(strPointName);
   PosCorrection(strPosCorr);
@@ -66,7 +66,10 @@ bool CTouchUpExtended::Fire(TextView szAppTitle, const TechHandlerPtr& TechHandl
   if (checker->CheckUserTouchUp(host_, path_, pointName_, messages)) {
     std::weak_ptr<CTouchUpExtended> self = std::static_pointer_cast<CTouchUpExtended>(shared_from_this());
     dialog_ = detail::StartConfirmation(
-        host_, ilfIsOpen_, sink_, [self] { if (auto touchUp = self.lock()) touchUp->OnDialogAnswer(); },
+        host_, ilfIsOpen_, sink_,
+        [self] {
+          if (auto touchUp = self.lock()) touchUp->OnDialogAnswer();
+        },
         appTitle_, pointName_, tool_, base_, ipoMode_);
     return dialog_ != nullptr;
   }

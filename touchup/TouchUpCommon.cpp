@@ -6,8 +6,7 @@
 
 namespace OrvaForm::detail {
 
-CDlgDataPtr ConfirmationDialog(TextView appTitle, TextView pointName, TextView tool, TextView base,
-                               TextView ipoMode) {
+CDlgDataPtr ConfirmationDialog(TextView appTitle, TextView pointName, TextView tool, TextView base, TextView ipoMode) {
   auto dialog = Create<CDlgData>();
   dialog->Message(102);
   dialog->DBModule(kTouchUpModule);

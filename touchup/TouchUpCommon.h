@@ -34,8 +34,7 @@ inline constexpr char16_t kTouchUpModule[] = u"TPBASIS";
 
 // The confirmation dialog "DlgYouAreSureTouchUpPoint" with "Yes" as answer
 // 5 and "No" as answer 6.
-CDlgDataPtr ConfirmationDialog(TextView appTitle, TextView pointName, TextView tool, TextView base,
-                               TextView ipoMode);
+CDlgDataPtr ConfirmationDialog(TextView appTitle, TextView pointName, TextView tool, TextView base, TextView ipoMode);
 // Starts the dialog through the channel and connects sink to it; none when
 // the channel did not start it.
 std::shared_ptr<CAsyncAddDialogCmd> StartDialog(const CDlgDataPtr& dialog,

@@ -32,7 +32,8 @@ struct NewAllocator {
   static void Free(void* p) { ::operator delete(p); }
 };
 
-using Document = rapidjson::GenericDocument<rapidjson::UTF8<>, rapidjson::MemoryPoolAllocator<NewAllocator>, NewAllocator>;
+using Document =
+    rapidjson::GenericDocument<rapidjson::UTF8<>, rapidjson::MemoryPoolAllocator<NewAllocator>, NewAllocator>;
 using StringBuffer = rapidjson::GenericStringBuffer<rapidjson::UTF8<>, NewAllocator>;
 
 void BM_Peer_RapidJsonRoundTrip(benchmark::State& state) {

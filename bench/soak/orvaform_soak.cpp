@@ -104,10 +104,14 @@ class Soak {
     try {
       if (options_.faultPercent > 0 && Pick(100) < options_.faultPercent) Fault();
       switch (i % 10) {
-        case 0: case 1: case 2: Command(i); break;
-        case 3: case 4: Message(i); break;
+        case 0:
+        case 1:
+        case 2: Command(i); break;
+        case 3:
+        case 4: Message(i); break;
         case 5: Dialog(); break;
-        case 6: case 7: Watch(); break;
+        case 6:
+        case 7: Watch(); break;
         case 8: TouchUp(i); break;
         default: Command(i); break;
       }
@@ -282,7 +286,8 @@ class Soak {
     sim_->cell->MoveAxes(at);
     touchUp_ = Create<CTouchUp>();  // held while its dialog is shown
     touchUp_->m_AnswerObject(std::static_pointer_cast<ITouchUp>(receiver_));
-    touchUp_->Init(u"D:\\CELL\\R1\\Program\\pick.src", u"PICK", u"TOOL_FRAMES[1]", u"BASE_FRAMES[1]", u"#ARM_TOOL", 2, 1);
+    touchUp_->Init(u"D:\\CELL\\R1\\Program\\pick.src", u"PICK", u"TOOL_FRAMES[1]", u"BASE_FRAMES[1]", u"#ARM_TOOL", 2,
+                   1);
     touchUp_->Fire(u"OrvaTPBASIS", host_);
   }
 
@@ -290,11 +295,12 @@ class Soak {
   // variable whose jobs fail for a while.
   void Fault() {
     ++counts_.faults;
-    static const IPlexaControl::DispId ids[] = {
-        IPlexaControl::kDispSetVarPath,    IPlexaControl::kDispShowVarPath, IPlexaControl::kDispSetInfoPath,
-        IPlexaControl::kDispAddMessage,    IPlexaControl::kDispAddMessageResult, IPlexaControl::kDispAddDialog,
-        IPlexaControl::kDispDelMessage,    IPlexaControl::kDispGetQuitInfo, IPlexaControl::kDispGetJobError,
-        IPlexaControl::kDispLogAddItem,    IPlexaControl::kDispShowVarPathResult, IPlexaControl::kDispCancelJob};
+    static const IPlexaControl::DispId ids[] = {IPlexaControl::kDispSetVarPath,        IPlexaControl::kDispShowVarPath,
+                                                IPlexaControl::kDispSetInfoPath,       IPlexaControl::kDispAddMessage,
+                                                IPlexaControl::kDispAddMessageResult,  IPlexaControl::kDispAddDialog,
+                                                IPlexaControl::kDispDelMessage,        IPlexaControl::kDispGetQuitInfo,
+                                                IPlexaControl::kDispGetJobError,       IPlexaControl::kDispLogAddItem,
+                                                IPlexaControl::kDispShowVarPathResult, IPlexaControl::kDispCancelJob};
     const auto id = options_.faultOn != 0 ? options_.faultOn : ids[Pick(sizeof ids / sizeof ids[0])];
     sim_->behaviour->FailOperation(id, Pick(2) == 0 ? OperationFault::Throw : OperationFault::Refuse);
   }
@@ -335,7 +341,9 @@ bool ReadOptions(int argc, char** argv, Options& options) {
 int main(int argc, char** argv) {
   Options options;
   if (!ReadOptions(argc, argv, options)) {
-    std::fprintf(stderr, "usage: orvaform_soak [--operations N] [--faults PERCENT] [--fault-on DISPID] [--seed S] [--programs DIR]\n");
+    std::fprintf(
+        stderr,
+        "usage: orvaform_soak [--operations N] [--faults PERCENT] [--fault-on DISPID] [--seed S] [--programs DIR]\n");
     return 2;
   }
   Soak soak(options);
@@ -372,26 +380,30 @@ int main(int argc, char** argv) {
   for (long at : thirdRss) {
     if (at > 0 && endRss - at > allowed) flat = false;
   }
-  std::printf("soak: %ld operations: %ld commands, %ld messages, %ld dialogs, %ld watches, %ld touch-ups (%ld touched "
-              "up), %ld faults asked for, %ld failures passed on, %ld answers\n",
-              options.operations, c.commands, c.messages, c.dialogs, c.watches, c.touchUps, c.touched, c.faults,
-              c.failures, c.answers);
-  std::printf("soak: resident memory at the end: %ld KB (%+.1f%% against the warm-up; %+ld KB since 2/3, %+ld KB "
-              "since 1/3, at most %ld KB allowed)\n",
-              endRss, growth, thirdRss[1] > 0 ? endRss - thirdRss[1] : 0, thirdRss[0] > 0 ? endRss - thirdRss[0] : 0,
-              allowed);
+  std::printf(
+      "soak: %ld operations: %ld commands, %ld messages, %ld dialogs, %ld watches, %ld touch-ups (%ld touched "
+      "up), %ld faults asked for, %ld failures passed on, %ld answers\n",
+      options.operations, c.commands, c.messages, c.dialogs, c.watches, c.touchUps, c.touched, c.faults, c.failures,
+      c.answers);
+  std::printf(
+      "soak: resident memory at the end: %ld KB (%+.1f%% against the warm-up; %+ld KB since 2/3, %+ld KB "
+      "since 1/3, at most %ld KB allowed)\n",
+      endRss, growth, thirdRss[1] > 0 ? endRss - thirdRss[1] : 0, thirdRss[0] > 0 ? endRss - thirdRss[0] : 0, allowed);
   if (!flat) std::printf("soak: the memory grew in the later thirds of the run\n");
-  std::printf("soak: left by control faults as meant, cleared every %ld operations: %ld acknowledgements lost "
-              "(their commands waited in the message table for an acknowledge-all), %ld messages and dialogs left shown that "
-              "no command held\n",
-              kClearEvery, left.lostAcknowledgements, left.stillShown);
+  std::printf(
+      "soak: left by control faults as meant, cleared every %ld operations: %ld acknowledgements lost "
+      "(their commands waited in the message table for an acknowledge-all), %ld messages and dialogs left shown that "
+      "no command held\n",
+      kClearEvery, left.lostAcknowledgements, left.stillShown);
   const Soak::Shown shown = soak.StillShown();
-  std::printf("soak: at the end: job table %d, message table %d, jobs at the cell %zu, message window %zu, refused "
-              "cancels to ask again %zu\n",
-              soak.JobTable(), soak.MessageTable(), soak.CellJobs(), soak.Window(), soak.ToLetGo());
-  std::printf("soak: still shown at the end: %ld messages, %ld dialogs; %ld of them wait in the message table, "
-              "%ld commands there wait for a message no longer shown\n",
-              shown.messages, shown.dialogs, shown.held, soak.WaitingWithoutMessage());
+  std::printf(
+      "soak: at the end: job table %d, message table %d, jobs at the cell %zu, message window %zu, refused "
+      "cancels to ask again %zu\n",
+      soak.JobTable(), soak.MessageTable(), soak.CellJobs(), soak.Window(), soak.ToLetGo());
+  std::printf(
+      "soak: still shown at the end: %ld messages, %ld dialogs; %ld of them wait in the message table, "
+      "%ld commands there wait for a message no longer shown\n",
+      shown.messages, shown.dialogs, shown.held, soak.WaitingWithoutMessage());
   // The message table mirrors what the cell shows, but for the commands whose
   // acknowledgement a fault lost; without faults the cell shows nothing.
   const bool mirrored = soak.MessageTable() == shown.held + soak.WaitingWithoutMessage();

@@ -22,8 +22,22 @@ int main() {
   {
     FormBuilder b(u"GRIPPER");
     b.Keyword(u"GRIPPER").Style(CILF_STYLE_LIKE_UP).Separator(u",").Focus(u"STATE");
-    b.List(u"STATE").Name(u"Gripper state").ShortCut(u"STATE").Callback(1).Item(u"OPEN", u"Open").Item(u"CLOSE", u"Close").Pos(2);
-    b.Number(u"FORCE").Name(u"Gripping force").Short(u"F=").Unit(u"N").UserMode(20).Callback(2).Range(0, 100).Step(5).Default(40);
+    b.List(u"STATE")
+        .Name(u"Gripper state")
+        .ShortCut(u"STATE")
+        .Callback(1)
+        .Item(u"OPEN", u"Open")
+        .Item(u"CLOSE", u"Close")
+        .Pos(2);
+    b.Number(u"FORCE")
+        .Name(u"Gripping force")
+        .Short(u"F=")
+        .Unit(u"N")
+        .UserMode(20)
+        .Callback(2)
+        .Range(0, 100)
+        .Step(5)
+        .Default(40);
     b.Real(u"WAIT").Name(u"Wait time").Short(u"T=").Unit(u"s").Range(0, 10).Step(0.1).Default(0.5).Format(u"%.1f");
     b.Fold(u"CODE").Line(u"GRIPPER_%STATE/(%FORCE/, %WAIT/)").Line(u"DWELL %WAIT");
 

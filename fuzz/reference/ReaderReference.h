@@ -70,8 +70,7 @@ class TokenReader {
 };
 
 // The tokens CParser::Parse collects; nothing for an empty first separator.
-inline std::optional<std::vector<Text>> ParseTokens(TextView line, TextView firstSeparator,
-                                                    TextView nextSeparator) {
+inline std::optional<std::vector<Text>> ParseTokens(TextView line, TextView firstSeparator, TextView nextSeparator) {
   if (firstSeparator.empty()) return std::nullopt;
   const TextView next = IsBlankOnly(nextSeparator) ? firstSeparator : nextSeparator;
   std::vector<Text> tokens;

@@ -61,9 +61,8 @@ class CListItem : public Object {
   // Reads an item clause {ITEM: VALUE[] "v", DISP[] "d"}. A problem queues
   // one message through MessageHandler and gives false; what was read
   // before stays. Never throws.
-  bool InitByAggregat(TextView strline, const std::shared_ptr<CListField>& clfParent,
-                      const TechHandlerPtr& TechHandler, const std::shared_ptr<CMessageQueue>& MessageHandler,
-                      TextView AppTitle);
+  bool InitByAggregat(TextView strline, const std::shared_ptr<CListField>& clfParent, const TechHandlerPtr& TechHandler,
+                      const std::shared_ptr<CMessageQueue>& MessageHandler, TextView AppTitle);
 
   // The list the item was read for (none unless InitByAggregat set it).
   std::shared_ptr<CListField> Parent() const { return parent_.lock(); }
@@ -200,7 +199,7 @@ class CListField : public CField {
   // of thousands of items would otherwise take several times the size of
   // its clause. Such items are visible and have no key.
   struct PackedItem {
-    std::uint32_t offset;      // of the value in texts; the display text follows it
+    std::uint32_t offset;  // of the value in texts; the display text follows it
     std::uint32_t valueSize;
     std::uint32_t dispSize;
     bool dispSet;

@@ -39,8 +39,8 @@ class CMessageQueue : public Object {
   std::int16_t Add(const TechHandlerPtr& TechHandler, TextView szKey, std::int16_t nNumber, TextView szParams,
                    Text& szModul, EMessageType nTyp = eMessageTypeInfo);
   // As above with a module that is not the caller's variable.
-  std::int16_t Add(const TechHandlerPtr& TechHandler, TextView szKey, std::int16_t nNumber = 0,
-                   TextView szParams = {}, TextView szModul = {}, EMessageType nTyp = eMessageTypeInfo);
+  std::int16_t Add(const TechHandlerPtr& TechHandler, TextView szKey, std::int16_t nNumber = 0, TextView szParams = {},
+                   TextView szModul = {}, EMessageType nTyp = eMessageTypeInfo);
 
   // As Add, with every parameter marked as a database key that the
   // controller translates.

@@ -102,8 +102,7 @@ class CMoxStruct : public Object {
   // The Cartesian master position of the point strXPoint of the data file
   // strFileName: the "M" point, or else the "X" point, from which the
   // master point is then created (its value as read). "" when neither exists.
-  Text GetMasterCoordinates(const TechHandlerPtr& objTechHandler, const Variant& strFileName,
-                            TextView strXPoint) const;
+  Text GetMasterCoordinates(const TechHandlerPtr& objTechHandler, const Variant& strFileName, TextView strXPoint) const;
   // Writes strData into strFileName "/" strPrefix strPointName, declaring
   // the variable first when it does not exist ("DECL E6POS MP1=..." or
   // E6AXIS for an axis value). The host's answer.

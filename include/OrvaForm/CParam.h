@@ -135,16 +135,14 @@ class CParam : public Object {
                     TextView strName = u"", TextView strShortName = u"", TextView strShortCut = u"",
                     TextView strUnit = u"", TextView strSKB = u"", bool bSlider = false, TextView strVar = u"",
                     std::int32_t fCBF = 0, bool bVisible = true, ParamCollection* CParamColl = nullptr,
-                    bool bAutoLimit = true, bool bEnabled = true, bool bEnableASCII = true,
-                    std::int16_t nUserMode = 0);
+                    bool bAutoLimit = true, bool bEnabled = true, bool bEnableASCII = true, std::int16_t nUserMode = 0);
   // Note: bVisible comes before fCBF here, unlike InitAsNumber.
   void InitAsFloat(TextView strKey, double dValue = 0.0, const Variant& dMin = Variant(),
                    const Variant& dMax = Variant(), double dStep = 0.1, TextView strFormat = u"",
                    TextView strName = u"", TextView strShortName = u"", TextView strShortCut = u"",
                    TextView strUnit = u"", TextView strSKB = u"", bool bSlider = false, TextView strVar = u"",
                    bool bVisible = true, std::int32_t fCBF = 0, ParamCollection* CParamColl = nullptr,
-                   bool bAutoLimit = true, bool bEnabled = true, bool bEnableASCII = true,
-                   std::int16_t nUserMode = 0);
+                   bool bAutoLimit = true, bool bEnabled = true, bool bEnableASCII = true, std::int16_t nUserMode = 0);
   // A free-text field (a comment): value, format and texts as for InitAsFloat.
   void InitAsFree(TextView strKey, TextView strValue = u" ", TextView strFormat = u"", TextView strName = u"",
                   TextView strShortName = u"", TextView strShortCut = u"", TextView strUnit = u"",
@@ -165,11 +163,11 @@ class CParam : public Object {
   // Adds the items from index 1 to the upper bound (element 0 is not used),
   // each under its own key, then selects nDefPos. A duplicate item key
   // fails the call before the new field is attached.
-  void InitAsList(TextView strKey, const ListItemArray& cliiItems, std::int16_t nDefPos = 1,
-                  TextView strFormat = u"", TextView strName = u"", TextView strShortName = u"",
-                  TextView strShortCut = u"", TextView strUnit = u"", TextView strSKB = u"", TextView strVar = u"",
-                  bool bVisible = true, std::int32_t fCBF = 0, ParamCollection* CParamColl = nullptr,
-                  bool bEnabled = true, bool bEnableASCII = true, std::int16_t nUserMode = 0);
+  void InitAsList(TextView strKey, const ListItemArray& cliiItems, std::int16_t nDefPos = 1, TextView strFormat = u"",
+                  TextView strName = u"", TextView strShortName = u"", TextView strShortCut = u"",
+                  TextView strUnit = u"", TextView strSKB = u"", TextView strVar = u"", bool bVisible = true,
+                  std::int32_t fCBF = 0, ParamCollection* CParamColl = nullptr, bool bEnabled = true,
+                  bool bEnableASCII = true, std::int16_t nUserMode = 0);
 
   // An independent parameter with the same key, texts, flags, switches,
   // user mode, callback flags and a copy of the field whose Parent is the
@@ -240,7 +238,6 @@ std::int32_t ParamPositionOfValueField(const DisplayFieldLayout& layout, std::in
 // first visible parameter at or after list position defFocus (1 when
 // below) whose field is not a static field; the last display field when
 // there is none.
-std::int32_t DefaultFocusField(const ParamCollection& params, const DisplayFieldLayout& layout,
-                               std::int32_t defFocus);
+std::int32_t DefaultFocusField(const ParamCollection& params, const DisplayFieldLayout& layout, std::int32_t defFocus);
 
 }  // namespace OrvaForm

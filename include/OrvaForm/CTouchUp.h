@@ -49,8 +49,8 @@ class CTouchUpAnswer : public Object {
   const Text& OldPos() const noexcept { return oldPos_; }           // the position before, as text
   void OldPos(TextView v) { oldPos_ = Text(v); }                    // sets OldPos
   // Sets all seven fields in this order; true when the point name is not empty.
-  bool Init(bool bIlfIsOpen, bool bTouchup, TextView strPointName, std::int16_t nPointCount,
-            std::int16_t nPointParam, TextView strNewPos, TextView strOldPos);
+  bool Init(bool bIlfIsOpen, bool bTouchup, TextView strPointName, std::int16_t nPointCount, std::int16_t nPointParam,
+            TextView strNewPos, TextView strOldPos);
 
   Text TypeName() const override { return u"CTouchUpAnswer"; }
 

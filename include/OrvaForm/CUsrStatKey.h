@@ -211,10 +211,10 @@ class CUsrStatKey : public Object {
   // a CUsrStatKey or CUsrStatKeyBar (by type name); otherwise NextKey stays
   // and the result is false although everything else is set. A style or mask
   // outside the 16-bit range throws Overflow before anything is set.
-  bool Create(TextView strKey, TextView strTopText = u"", TextView strCenterText = u"",
-              TextView strBottomText = u"", const PicturePtr& stpPicture = nullptr,
-              std::int32_t nStyle = USKB_SWITCH_STY, bool bEnabled = true, std::int16_t nUserMode = 0,
-              const Variant& oNext = Variant(), bool bNeedSafetySwitch = false, bool bNeedDrivesOK = false,
+  bool Create(TextView strKey, TextView strTopText = u"", TextView strCenterText = u"", TextView strBottomText = u"",
+              const PicturePtr& stpPicture = nullptr, std::int32_t nStyle = USKB_SWITCH_STY, bool bEnabled = true,
+              std::int16_t nUserMode = 0, const Variant& oNext = Variant(), bool bNeedSafetySwitch = false,
+              bool bNeedDrivesOK = false,
               std::int32_t nNeedModeOP = USKB_MODE_OP_T1 + USKB_MODE_OP_T2 + USKB_MODE_OP_AUT,
               std::int32_t nNeedProState0 = USKB_PRO_STATE_ACTIVE,
               std::int32_t nNeedProState1 = USKB_PRO_STATE_FREE + USKB_PRO_STATE_STOP + USKB_PRO_STATE_RESET +
@@ -228,8 +228,8 @@ class CUsrStatKey : public Object {
   void Raise(void (CUsrStatKeyEvents::*event)(Params...), Args&&... args);
 
   std::int16_t needProStateSubmit_ = USKB_PRO_STATE_ACTIVE;
-  std::int16_t needProStateRobot_ =
-      USKB_PRO_STATE_FREE + USKB_PRO_STATE_STOP + USKB_PRO_STATE_RESET + USKB_PRO_STATE_END;
+  std::int16_t needProStateRobot_ = USKB_PRO_STATE_FREE + USKB_PRO_STATE_STOP + USKB_PRO_STATE_RESET +
+                                    USKB_PRO_STATE_END;
   std::int16_t needModeOP_ = USKB_MODE_OP_T1 + USKB_MODE_OP_T2 + USKB_MODE_OP_AUT;
   bool needSafetySwitch_ = false;
   bool needDrivesOK_ = false;

@@ -64,8 +64,8 @@ class Clog : public Object {
   // Sends one entry with one parameter through a Clog of its own; this
   // object is not touched. nLogLevel must hold a 16-bit whole number, else
   // the call fails (TypeMismatch or Overflow) before anything is sent.
-  void WriteLog(TextView strLogKey, TextView strAddParam, TextView strModul, TextView strInstance,
-                TextView nLogLevel, TextView strDBShortKey, std::int32_t ELogClass, CLOG_TYPE ELogType);
+  void WriteLog(TextView strLogKey, TextView strAddParam, TextView strModul, TextView strInstance, TextView nLogLevel,
+                TextView strDBShortKey, std::int32_t ELogClass, CLOG_TYPE ELogType);
 
   // The parameter texts added so far.
   std::int32_t ParamCount() const noexcept { return params_.Count(); }

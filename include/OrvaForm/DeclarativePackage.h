@@ -50,12 +50,12 @@ struct StatusKeyPress {
 
 // One key of a status-key file (UTF-8 texts).
 struct StatusKeyDefinition {
-  FormFilePlace place;  // the "key" line
-  std::string name;     // the key's name
-  std::string text;     // the key's caption
-  std::string picture;  // the SVG text; "" for none
+  FormFilePlace place;   // the "key" line
+  std::string name;      // the key's name
+  std::string text;      // the key's caption
+  std::string picture;   // the SVG text; "" for none
   StatusKeyPress press;  // what a press does
-  std::string shows;    // a variable; "" for none
+  std::string shows;     // a variable; "" for none
 };
 
 // The largest status-key file and picture read.
@@ -73,9 +73,9 @@ bool IsDeclarativePackage(const std::filesystem::path& folder);
 // A finding on a package's files: the checker's code ("OF203"; "" for a
 // status-key file's problem) and its text as the checker prints it.
 struct PackageFinding {
-  std::string code;     // "OF203"; "" for a status-key file's problem
-  bool error = false;   // an error: the package is not loaded
-  std::string text;  // "file:line:column: warning OF203: ..."
+  std::string code;    // "OF203"; "" for a status-key file's problem
+  bool error = false;  // an error: the package is not loaded
+  std::string text;    // "file:line:column: warning OF203: ..."
 };
 
 // Reads the package in folder. Every form file is read and checked once

@@ -16,19 +16,19 @@ namespace OrvaForm {
 
 // What went wrong; the numbers stay from version to version.
 enum class ErrorCode : int {
-  InvalidArgument = 5,       // an argument outside what the operation takes
-  Overflow = 6,              // a number outside the target type's range
-  SubscriptOutOfRange = 9,   // an array index or collection position outside the bounds
+  InvalidArgument = 5,      // an argument outside what the operation takes
+  Overflow = 6,             // a number outside the target type's range
+  SubscriptOutOfRange = 9,  // an array index or collection position outside the bounds
   DivisionByZero = 11,
-  TypeMismatch = 13,         // a value that cannot be converted to the requested type
-  ObjectRequired = 91,       // an object reference that is empty
-  KeyNotFound = 35601,       // a collection key that is not there
-  DuplicateKey = 457,        // a collection key that is there already
-  FileError = 53,            // a file that cannot be read or written
-  HostFailure = 1001,        // the host object reported a failing status
-  ControlFailure = 1002,     // the controller-communication control failed
-  ParseError = 1003,         // outside text that does not follow its format
-  NotSupported = 1004,       // an operation this back end does not offer
+  TypeMismatch = 13,      // a value that cannot be converted to the requested type
+  ObjectRequired = 91,    // an object reference that is empty
+  KeyNotFound = 35601,    // a collection key that is not there
+  DuplicateKey = 457,     // a collection key that is there already
+  FileError = 53,         // a file that cannot be read or written
+  HostFailure = 1001,     // the host object reported a failing status
+  ControlFailure = 1002,  // the controller-communication control failed
+  ParseError = 1003,      // outside text that does not follow its format
+  NotSupported = 1004,    // an operation this back end does not offer
 };
 
 // Short English name of an error code ("Overflow", "Key not found", ...).

@@ -78,10 +78,10 @@ struct FormFilePlace {
 struct FormDiagnostic {
   // An error makes the file unusable; a warning does not.
   enum class Severity { Error, Warning };
-  std::string code;  // stable: "OF101"; see the README for the list
+  std::string code;                       // stable: "OF101"; see the README for the list
   FormFilePlace place;                    // where the finding is
   Severity severity = Severity::Warning;  // error or warning
-  std::string message;  // what is wrong and what the reader does with it
+  std::string message;                    // what is wrong and what the reader does with it
   // "file:line:column: warning OF101: message".
   std::string Describe() const;
 };
@@ -96,7 +96,7 @@ struct FormFileClause {
     int line = 0;            // the line of the piece
     int column = 0;          // its column
   };
-  std::string text;  // UTF-8
+  std::string text;           // UTF-8
   std::vector<Piece> pieces;  // the pieces of text, in order
   // The file place of a byte offset in text.
   FormFilePlace PlaceOf(std::size_t offset, const std::string& file) const;
@@ -104,8 +104,8 @@ struct FormFileClause {
 
 // A parameter as the file defines it.
 struct FormFileParam {
-  FormFilePlace place;  // the key on the "param" line
-  FormFilePlace fieldPlace;  // the "{" of the clause
+  FormFilePlace place;             // the key on the "param" line
+  FormFilePlace fieldPlace;        // the "{" of the clause
   Text key;                        // the parameter's key
   Text name;                       // "name": the parameter's name
   std::optional<Text> shortName;   // "short", when given
@@ -119,7 +119,7 @@ struct FormFileParam {
   // The clause as the field reads it: made from clauseSource.text when
   // asked for, so that a definition holds its clauses once, in UTF-8.
   Text ClauseText() const;
-  FormFileClause clauseSource;     // the clause with the places of its pieces
+  FormFileClause clauseSource;  // the clause with the places of its pieces
 };
 
 // One template line of a fold, with where it was written.
@@ -137,17 +137,17 @@ struct FormFileFold {
 
 // Everything a form file defines, as it was read.
 struct FormFileDefinition {
-  std::string file;     // the file's name as given
-  FormFilePlace place;  // the key on the "form" line
-  Text key;                      // the form's key
-  Text keyword;                  // the keyword of the program line
-  FormFilePlace keywordPlace;    // where the keyword was given
-  std::int32_t style = 0;        // the style (CILF_STYLE)
-  FormFilePlace stylePlace;      // where the style was given
-  Text separator;                // the parameter separator
-  std::int16_t focus = 1;        // the focus position
-  std::optional<Text> focusKey;  // "focus KEY"; focus is then the key's position
-  FormFilePlace focusPlace;      // where the focus was given
+  std::string file;                   // the file's name as given
+  FormFilePlace place;                // the key on the "form" line
+  Text key;                           // the form's key
+  Text keyword;                       // the keyword of the program line
+  FormFilePlace keywordPlace;         // where the keyword was given
+  std::int32_t style = 0;             // the style (CILF_STYLE)
+  FormFilePlace stylePlace;           // where the style was given
+  Text separator;                     // the parameter separator
+  std::int16_t focus = 1;             // the focus position
+  std::optional<Text> focusKey;       // "focus KEY"; focus is then the key's position
+  FormFilePlace focusPlace;           // where the focus was given
   std::vector<FormFileParam> params;  // the parameters, in order
   std::vector<FormFileFold> folds;    // the folds, in order
   // A setting the reader took in a spelling of its own ("visible yes"):
@@ -178,8 +178,8 @@ struct FormFileOptions {
 
 // The result of reading a form file: the form, its definition and the diagnostics.
 struct FormFile {
-  FormFileDefinition definition;      // what the file defines, as read
-  std::shared_ptr<CInlineForm> form;  // none when the file is unusable
+  FormFileDefinition definition;            // what the file defines, as read
+  std::shared_ptr<CInlineForm> form;        // none when the file is unusable
   std::vector<FormDiagnostic> diagnostics;  // what the reader and the checks found, in order
   // True when the form was built.
   bool Usable() const { return form != nullptr; }

@@ -80,9 +80,7 @@ class KeyedCollection {
     return TryInsert(items_.end(), std::forward<V>(value), key);
   }
   // Adds before the item at position (1..Count()); SubscriptOutOfRange otherwise.
-  void AddBefore(T value, std::int32_t position, TextView key = {}) {
-    Insert(At(position), std::move(value), key);
-  }
+  void AddBefore(T value, std::int32_t position, TextView key = {}) { Insert(At(position), std::move(value), key); }
   // Adds after the item at position (1..Count()).
   void AddAfter(T value, std::int32_t position, TextView key = {}) {
     Insert(std::next(At(position)), std::move(value), key);
@@ -137,7 +135,8 @@ class KeyedCollection {
  private:
   void Insert(iterator where, T value, TextView key) {
     if (!TryInsert(where, std::move(value), key))
-      throw Error(ErrorCode::DuplicateKey, u"key is already associated with an element of this collection: " + Text(key));
+      throw Error(ErrorCode::DuplicateKey,
+                  u"key is already associated with an element of this collection: " + Text(key));
   }
   // The item goes into the list first, so that the index is asked only
   // once; a key that is taken takes it out again.
@@ -215,14 +214,16 @@ class KeyedCollection {
   }
   iterator Find(TextView key) {
     auto it = key.empty() ? index_.end() : index_.find(IndexKey::Of(key));
-    if (it == index_.end()) throw Error(ErrorCode::KeyNotFound, u"no element of this collection has the key " + Text(key));
+    if (it == index_.end())
+      throw Error(ErrorCode::KeyNotFound, u"no element of this collection has the key " + Text(key));
     return it->second;
   }
   // Position to iterator, starting from the nearest of the front, the back
   // and the remembered cursor.
   iterator At(std::int32_t position) {
     const auto count = Count();
-    if (position < 1 || position > count) throw Error(ErrorCode::SubscriptOutOfRange, "collection position out of range");
+    if (position < 1 || position > count)
+      throw Error(ErrorCode::SubscriptOutOfRange, "collection position out of range");
     std::int32_t from = 1;
     iterator it = items_.begin();
     if (count - position < position - 1) {
@@ -261,7 +262,7 @@ class KeyedCollection {
   // Keyed by views of the items' own keys: list nodes never move, not even
   // when the collection is moved.
   Index index_;
-  List spareItems_;                                 // kept by Clear() when kKeepsStorage
+  List spareItems_;  // kept by Clear() when kKeepsStorage
   std::vector<typename Index::node_type> spareIndex_;
   std::int32_t cursorPos_ = 0;  // 0: no cursor
   iterator cursor_{};

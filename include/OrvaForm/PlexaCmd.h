@@ -402,8 +402,8 @@ class CCmdFactory : public Object {
   std::shared_ptr<CLogAddItemCmd> DoLogAddItem(TextView strSource, TextView strInstance, std::int32_t nMessage,
                                                std::int16_t nLogLevel, TextView strDBModule, TextView strDBKey,
                                                TextView strDBShortKey, const Variant& astrParams,
-                                               const Variant& abDBParams, TextView strOptional,
-                                               ELogClass enLogClass, ELogType enLogType);
+                                               const Variant& abDBParams, TextView strOptional, ELogClass enLogClass,
+                                               ELogType enLogType);
   // Writes a variable (under strPath when not empty); refused with an empty name.
   std::shared_ptr<CSetVarCmd> DoSetVar(TextView strPath, TextView strVarName, TextView strValue);
   // Reads a variable once; refused with an empty name.

@@ -182,10 +182,9 @@ class IPlexaControl {
   // Asks for the dialog of synchronous job nJob; the values are passed as they are.
   static constexpr DispId kDispQueryDialog = 328;
   virtual void QueryDialog(std::int16_t nJob, const TimeStampPtr& objTime, std::int32_t nMsgHandle,
-                           std::int32_t nMessageType, std::int32_t nMessage, TextView strDBModule,
-                           TextView strDBCause, TextView strDBMessage, const TextArray& astrParams,
-                           const BoolArray& abDBParams, const TextArray& astrAnswers,
-                           const BoolArray& abDBAnswers) = 0;
+                           std::int32_t nMessageType, std::int32_t nMessage, TextView strDBModule, TextView strDBCause,
+                           TextView strDBMessage, const TextArray& astrParams, const BoolArray& abDBParams,
+                           const TextArray& astrAnswers, const BoolArray& abDBAnswers) = 0;
   // Answers the controller's waiting synchronous job with the operator's answer.
   static constexpr DispId kDispAnswerSyncDialog = 329;
   virtual void AnswerSyncDialog(std::int16_t nSyncJob, std::int32_t nReserved, std::int16_t& nAnswer) = 0;

@@ -31,8 +31,8 @@ class TechHandler : public Object {
   virtual void ReadVariable(TextView expression, Text& value, TextView reserved, bool& valid) = 0;
   // Overwrites the point at pointPath with the current position in the given
   // tool, base and interpolation mode; answers the new and old positions.
-  virtual void TouchUpPoint(TextView pointPath, Text& newPosition, Text& oldPosition, TextView tool,
-                            TextView base, TextView ipoMode, bool& touched) = 0;
+  virtual void TouchUpPoint(TextView pointPath, Text& newPosition, Text& oldPosition, TextView tool, TextView base,
+                            TextView ipoMode, bool& touched) = 0;
   // exists is true when the name is declared already.
   virtual void VariableExists(TextView name, bool& exists) = 0;
   // Inserts the declaration line into the data file; mode is always 2 in the

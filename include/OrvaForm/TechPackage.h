@@ -78,9 +78,9 @@ struct PackageCommand {
 
 // A status key a package offers, as the host draws it now.
 struct PackageKey {
-  Text name;           // unique in the package, one word ("GRIP_OPEN")
-  Text text;           // the caption
-  Text bottom;         // the line below the caption ("" for none)
+  Text name;            // unique in the package, one word ("GRIP_OPEN")
+  Text text;            // the caption
+  Text bottom;          // the line below the caption ("" for none)
   std::string picture;  // SVG text; "" for none
   bool enabled = true;  // false draws the key greyed and ignores its presses
 };
@@ -89,9 +89,9 @@ struct PackageKey {
 struct PackageAnswer {
   std::int32_t ticket = 0;  // what the starting call returned
   bool ok = false;          // true for an answer, false for a failure
-  Text value;  // the variable's value (ShowVariable, WatchVariable), the
-               // answer's index as text (AskDialog); "" for SetVariable
-  Text error;  // the controller's message when !ok
+  Text value;               // the variable's value (ShowVariable, WatchVariable), the
+                            // answer's index as text (AskDialog); "" for SetVariable
+  Text error;               // the controller's message when !ok
 };
 
 // How a message of a package is shown to the operator.
@@ -187,8 +187,8 @@ std::vector<Text> FoldLines(CInlineForm& form, TextView foldKey, PackageHost& ho
 // plug-in's code. The first member stays first in every version.
 struct PackageInfo {
   std::uint32_t interfaceVersion;  // kPackageInterfaceVersion when it was built
-  const char* libraryVersion;  // the OrvaForm version it was built with
-  TechPackage* (*create)();    // a new package; the host deletes it
+  const char* libraryVersion;      // the OrvaForm version it was built with
+  TechPackage* (*create)();        // a new package; the host deletes it
 };
 
 // The name of the one symbol a plug-in exports.
@@ -204,10 +204,10 @@ inline constexpr char kPackageInfoSymbol[] = "orvaform_package_info";
 
 /// Makes a shared library a package plug-in of the class PackageClass (a
 /// TechPackage with a default constructor). Write it once, in one source file.
-#define ORVAFORM_PACKAGE(PackageClass)                                                              \
-  namespace {                                                                                       \
-  ::OrvaForm::TechPackage* OrvaFormCreatePackage() { return new PackageClass(); }                   \
-  }                                                                                                 \
-  ORVAFORM_PACKAGE_EXPORT const ::OrvaForm::PackageInfo orvaform_package_info;                      \
-  const ::OrvaForm::PackageInfo orvaform_package_info = {::OrvaForm::kPackageInterfaceVersion,      \
+#define ORVAFORM_PACKAGE(PackageClass)                                                         \
+  namespace {                                                                                  \
+  ::OrvaForm::TechPackage* OrvaFormCreatePackage() { return new PackageClass(); }              \
+  }                                                                                            \
+  ORVAFORM_PACKAGE_EXPORT const ::OrvaForm::PackageInfo orvaform_package_info;                 \
+  const ::OrvaForm::PackageInfo orvaform_package_info = {::OrvaForm::kPackageInterfaceVersion, \
                                                          ORVAFORM_VERSION_STRING, &OrvaFormCreatePackage}

@@ -21,8 +21,22 @@ using FormBuilderTest = AuthoringTest;
 FormBuilder Gripper() {
   FormBuilder b(u"GRIPPER");
   b.Keyword(u"GRIPPER").Style(CILF_STYLE_LIKE_UP).Separator(u",").Focus(u"STATE");
-  b.List(u"STATE").Name(u"Gripper state").ShortCut(u"STATE").Callback(1).Item(u"OPEN", u"Open").Item(u"CLOSE", u"Close").Pos(2);
-  b.Number(u"FORCE").Name(u"Gripping force").Short(u"F=").Unit(u"N").UserMode(20).Callback(2).Range(0, 100).Step(5).Default(40);
+  b.List(u"STATE")
+      .Name(u"Gripper state")
+      .ShortCut(u"STATE")
+      .Callback(1)
+      .Item(u"OPEN", u"Open")
+      .Item(u"CLOSE", u"Close")
+      .Pos(2);
+  b.Number(u"FORCE")
+      .Name(u"Gripping force")
+      .Short(u"F=")
+      .Unit(u"N")
+      .UserMode(20)
+      .Callback(2)
+      .Range(0, 100)
+      .Step(5)
+      .Default(40);
   b.Real(u"WAIT").Name(u"Wait time").Short(u"T=").Unit(u"s").Default(0.5).Range(0, 10).Step(0.1).Format(u"%.1f");
   b.Fold(u"CODE").Line(u"GRIPPER_%STATE/(%FORCE/, %WAIT/)").Line(u"DWELL %WAIT");
   return b;
@@ -52,7 +66,7 @@ TEST_F(FormBuilderTest, MistakesAreReportedAsForAFormFile) {
   FormBuilder b(u"GLUE");
   b.Style(CILF_STYLE_LIKE_UP).Separator(u",");
   b.Number(u"AMOUNT").Range(100, 0).Default(60);  // the limits swapped
-  b.Number(u"FLOW").Pos(2);                        // a word of lists
+  b.Number(u"FLOW").Pos(2);                       // a word of lists
   b.Free(u"NOTE").Default(u"a \"quoted\" text");
   FormFile built = b.Build(options_);
   ASSERT_TRUE(built.Usable());

@@ -47,8 +47,8 @@ TEST_F(FormFileTest, EveryBrokenFileGivesItsCodeAtItsPlace) {
     auto found = std::find_if(file.diagnostics.begin(), file.diagnostics.end(), [&](const FormDiagnostic& d) {
       return d.code == c.code && d.place.line == c.line && d.place.column == c.column;
     });
-    ASSERT_NE(found, file.diagnostics.end()) << (file.diagnostics.empty() ? "no diagnostic"
-                                                                         : file.diagnostics.front().Describe());
+    ASSERT_NE(found, file.diagnostics.end())
+        << (file.diagnostics.empty() ? "no diagnostic" : file.diagnostics.front().Describe());
     EXPECT_EQ(found->severity, c.status == 2 ? Severity::Error : Severity::Warning);
     EXPECT_EQ(file.Usable(), c.status != 2);
     EXPECT_FALSE(found->message.empty());
@@ -88,9 +88,12 @@ TEST_F(FormFileTest, UnusableTextsGiveOneErrorAndNoForm) {
       {"keyword K\n", "t.form:1:1: error OF005: the file must begin with \"form KEY\", not \"keyword\""},
       {"", "t.form: error OF005: no \"form KEY\" line: the file defines no form"},
       {"form F\nparam A\n", "t.form:2:7: error OF006: parameter A has no field"},
-      {"form F\nparam A\n  field {FREE: DEFAULT[] \"x\"\n", "t.form:3:9: error OF006: the field clause is not closed (a \"}\" or a double quote is missing)"},
-      {"form F\n  focus many things\n", "t.form:2:9: error OF004: the key of \"focus\" is one word, not \"many things\" (comments go on lines of their own)"},
-      {"form F\nparam A\n  usermode lots\n", "t.form:3:12: error OF004: usermode needs a whole number in range, not \"lots\""},
+      {"form F\nparam A\n  field {FREE: DEFAULT[] \"x\"\n",
+       "t.form:3:9: error OF006: the field clause is not closed (a \"}\" or a double quote is missing)"},
+      {"form F\n  focus many things\n",
+       "t.form:2:9: error OF004: the key of \"focus\" is one word, not \"many things\" (comments go on lines of their own)"},
+      {"form F\nparam A\n  usermode lots\n",
+       "t.form:3:12: error OF004: usermode needs a whole number in range, not \"lots\""},
       {"form F\nparam A\n  field {FREE: DEFAULT[] \"x\"}\nparam a\n  field {FREE: DEFAULT[] \"y\"}\n",
        "t.form:4:7: error OF008: the form refuses parameter A: its key is already in the form (\"%V\" and the style keys are the form's own)"},
       {std::string("form F\n\xff\n"), "t.form:2: error OF002: not valid UTF-8 (form files are UTF-8 text)"},
@@ -150,7 +153,8 @@ TEST_F(FormFileTest, OperatorMessagesAreRaisedAsBeforeAndPlacedByTheHook) {
 
 TEST_F(FormFileTest, NumbersBeyondEveryRangeAreReportedNotThrown) {
   FormFile file = Read(
-      kHead + "param A\n  field {NUMBER: MIN 1, STEP 1e400, DEFAULT 2}\n"
+      kHead +
+      "param A\n  field {NUMBER: MIN 1, STEP 1e400, DEFAULT 2}\n"
       "param B\n  field {LIST: ITEM[1] {ITEM: VALUE[] \"X\"}, ITEM[99999999999999999999] {ITEM: VALUE[] \"Y\"}, "
       "POS 99999999999999999999}\n");
   ASSERT_TRUE(file.Usable());
@@ -182,16 +186,18 @@ TEST_F(FormFileTest, EveryMistakeIsReportedWithWhatTheLibraryDoesWithIt) {
     std::string code;
     int line;
     int column;
-    std::string says;         // the part of the message that states what the library does
-    std::string programLine;  // what the built form writes; "" when the file is unusable
+    std::string says;          // the part of the message that states what the library does
+    std::string programLine;   // what the built form writes; "" when the file is unusable
     std::size_t messages = 0;  // operator messages raised while the form was built
     std::string foldCode = "";
     std::optional<bool> visible = std::nullopt;
   } cases[] = {
       {"form F\nkeyword PTP\nstyle LIKE_UP\nseparator \",\"\nparam A\n  field {NUMBER: DEFAULT 4}\n", "OF204", 2, 9,
        "the program line \"PTP(4)\" is read as that statement", "PTP(4)"},
-      {field("{LIST:}"), "OF111", 6, 9, "the list has no items: the operator has nothing to choose, and the program "
-       "line gets an empty value", "WELDTAK()"},
+      {field("{LIST:}"), "OF111", 6, 9,
+       "the list has no items: the operator has nothing to choose, and the program "
+       "line gets an empty value",
+       "WELDTAK()"},
       {head + "param A\n  short \"C=\n  field {NUMBER: DEFAULT 4}\n", "OF004", 6, 9, "a double quote is not closed",
        ""},
       {head + "param A\n  unit i\"n\n  field {NUMBER: DEFAULT 4}\n", "OF004", 6, 8,
@@ -206,10 +212,12 @@ TEST_F(FormFileTest, EveryMistakeIsReportedWithWhatTheLibraryDoesWithIt) {
        "WELDTAK(4)", 0, "", false},
       {field("{REAL: DEFAULT 2,5}"), "OF109", 6, 24,
        "a decimal comma is read as a separator, so \"5\" becomes a word without value, for which the structure "
-       "reader refuses the whole clause, and the field keeps 0 (write 2.5)", "WELDTAK(0)", 1},
+       "reader refuses the whole clause, and the field keeps 0 (write 2.5)",
+       "WELDTAK(0)", 1},
       {field("{NUMBER: MIN 0, MAX 3000000000, DEFAULT 5}"), "OF109", 6, 29,
        "MAX 3000000000 is beyond the range of a whole number field (-2147483648..2147483647): the reader stops at "
-       "it, and the field has no maximum", "WELDTAK(0)"},
+       "it, and the field has no maximum",
+       "WELDTAK(0)"},
       {field(twoItems + "POS 70000}"), "OF106", 6, 84,
        "POS 70000 is outside the list's 2 item(s): the list chooses ITEM[1], and the program line gets \"SPOT\"",
        "WELDTAK(SPOT)"},
@@ -217,30 +225,44 @@ TEST_F(FormFileTest, EveryMistakeIsReportedWithWhatTheLibraryDoesWithIt) {
        "WELDTAK(0)", 1},
       {field("{REAL: MIN 0, MAX 1E400, DEFAULT 5}"), "OF109", 6, 27,
        "\"1E400\" is no real number for MAX: the field has no maximum", "WELDTAK(5)"},
-      {field("{NUMBER: MIN 0, MAX abc}"), "OF109", 6, 29, "\"abc\" is no whole number for MAX: the field has no "
-       "maximum", "WELDTAK(0)", 1},
+      {field("{NUMBER: MIN 0, MAX abc}"), "OF109", 6, 29,
+       "\"abc\" is no whole number for MAX: the field has no "
+       "maximum",
+       "WELDTAK(0)", 1},
       {field("{NUMBER: DEFAULT 4}") + "fold CODE\n  line Z=\"%A\"\n", "OF206", 8, 10,
        "the fold writes \";Z=\"%A\"\" instead of code", "WELDTAK(4)", 0, ";Z=\"%A\"\r"},
       {"form CLAMPSET\nseparator \",\"\nparam SIDE\n  field {LIST: ITEM[1] {ITEM: VALUE[] \"BOTH\"}}\n"
-       "param N\n  field {NUMBER: DEFAULT 6}\n", "OF207", 1, 6, "the program line \"CLAMPSETBOTH,6\" runs the keyword "
-       "into the value of SIDE", "CLAMPSETBOTH,6"},
+       "param N\n  field {NUMBER: DEFAULT 6}\n",
+       "OF207", 1, 6,
+       "the program line \"CLAMPSETBOTH,6\" runs the keyword "
+       "into the value of SIDE",
+       "CLAMPSETBOTH,6"},
       // The read-back check.
-      {field(R"({LIST: ITEM[1] {ITEM: VALUE[] "NZ2", DISP[] "Normal"}, ITEM[2] {ITEM: VALUE[] "NZ3", DISP[] "Wide"}})") +
+      {field(
+           R"({LIST: ITEM[1] {ITEM: VALUE[] "NZ2", DISP[] "Normal"}, ITEM[2] {ITEM: VALUE[] "NZ3", DISP[] "Wide"}})") +
            "fold CODE\n  line WELD %A\n",
-       "OF401", 6, 64, "ITEM[2] \"NZ3\" (DISP[] \"Wide\") does not read back: the display line \"WELDTAK(NZ3)\" gives "
-       "\"NZ2\": a form with a fold reads its line by display texts", "WELDTAK(NZ2)", 0, "WELD NZ2\r"},
+       "OF401", 6, 64,
+       "ITEM[2] \"NZ3\" (DISP[] \"Wide\") does not read back: the display line \"WELDTAK(NZ3)\" gives "
+       "\"NZ2\": a form with a fold reads its line by display texts",
+       "WELDTAK(NZ2)", 0, "WELD NZ2\r"},
       {head + "param A\n  unit mm\n  field {FREE: DEFAULT[] \"5mm\"}\n", "OF401", 7, 16,
        "the default \"5mm\" does not read back: the program line \"WELDTAK(5mm)\" gives \"5\": the value ends with "
-       "the unit \"mm\", which the reader cuts off", "WELDTAK(5mm)"},
+       "the unit \"mm\", which the reader cuts off",
+       "WELDTAK(5mm)"},
       {field(R"({REAL: MIN 0, MAX 1, STEP 0.5, DEFAULT 0.5, FORMAT[] "%.0f"})"), "OF401", 6, 40,
        "the default 0.5 does not come back through FORMAT[] \"%.0f\": the editor shows it as \"0\", and the field "
-       "takes that as \"0\"", "WELDTAK(0.5)"},
+       "takes that as \"0\"",
+       "WELDTAK(0.5)"},
       {"form CLAMPSET\nseparator \",\"\nparam SIDE\n  field {LIST: ITEM[1] {ITEM: VALUE[] \"BOTH\"}, "
-       "ITEM[2] {ITEM: VALUE[] \"LEFT\"}}\n", "OF401", 4, 48, "ITEM[2] \"LEFT\" does not read back: the display line "
-       "\"CLAMPSET LEFT\" gives \"BOTH\": the keyword runs into the first value", "CLAMPSETBOTH"},
+       "ITEM[2] {ITEM: VALUE[] \"LEFT\"}}\n",
+       "OF401", 4, 48,
+       "ITEM[2] \"LEFT\" does not read back: the display line "
+       "\"CLAMPSET LEFT\" gives \"BOTH\": the keyword runs into the first value",
+       "CLAMPSETBOTH"},
       {field("{FREE: FORMAT[] \"x\"}") + "param B\n  field {NUMBER: DEFAULT 3}\n", "OF401", 6, 9,
        "the default \"\" does not read back: the program line \"WELDTAK(,3)\" gives \"3\": the value is empty, and "
-       "the reader skips an empty piece of the line, so the values after it move up by one", "WELDTAK(,3)"},
+       "the reader skips an empty piece of the line, so the values after it move up by one",
+       "WELDTAK(,3)"},
       {"form F\nkeyword WELDTAK\nstyle LIKE_UP\nparam A\n  field {NUMBER: DEFAULT 4}\n", "OF402", 1, 6,
        "the form has no separator: SetParams splits a line at the separator, so it reads no value back", "WELDTAK(4)"},
   };
@@ -253,8 +275,8 @@ TEST_F(FormFileTest, EveryMistakeIsReportedWithWhatTheLibraryDoesWithIt) {
     auto found = std::find_if(file.diagnostics.begin(), file.diagnostics.end(), [&](const FormDiagnostic& d) {
       return d.code == c.code && d.place.line == c.line && d.place.column == c.column;
     });
-    ASSERT_NE(found, file.diagnostics.end()) << (file.diagnostics.empty() ? "no diagnostic"
-                                                                         : file.diagnostics.front().Describe());
+    ASSERT_NE(found, file.diagnostics.end())
+        << (file.diagnostics.empty() ? "no diagnostic" : file.diagnostics.front().Describe());
     EXPECT_NE(found->message.find(c.says), std::string::npos) << found->message;
     EXPECT_EQ(sim_->cell->History().size() - before, c.messages);
     if (c.messages == 0) {

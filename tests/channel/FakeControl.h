@@ -25,12 +25,12 @@ class FakeControl : public IPlexaControl, public std::enable_shared_from_this<Fa
   explicit FakeControl(std::shared_ptr<PostedMessageQueue> pump) : pump_(std::move(pump)) {}
 
   // ---- what the test sets ----
-  std::int32_t nextJob = 1;           // the next job number handed out
-  std::int32_t refuseNextRequests = 0;  // that many requests return job 0
-  bool resultValue = true;            // answer of every ...Result and CancelJob
+  std::int32_t nextJob = 1;              // the next job number handed out
+  std::int32_t refuseNextRequests = 0;   // that many requests return job 0
+  bool resultValue = true;               // answer of every ...Result and CancelJob
   std::map<std::int16_t, Text> replies;  // ShowVar/SetInfo reply text by job
-  std::int32_t handleBase = 1000;     // AddMessageResult/AddDialogResult give handleBase + job
-  std::set<std::string> failing;      // operations that throw ControlFailure
+  std::int32_t handleBase = 1000;        // AddMessageResult/AddDialogResult give handleBase + job
+  std::set<std::string> failing;         // operations that throw ControlFailure
   // The error record GetJobError hands out.
   std::int32_t errorType = eMessageTypeQuitt;
   Text errorModule = u"OrvaSYS";
@@ -86,10 +86,9 @@ class FakeControl : public IPlexaControl, public std::enable_shared_from_this<Fa
     return Request("SetInfoPath", {U(p), U(n), U(o)});
   }
   bool SetInfoPathResult(std::int16_t j, Text& v) override { return Reply("SetInfoPathResult", j, v); }
-  std::int32_t LogAddItem(TextView source, TextView instance, std::int32_t message, std::int16_t level,
-                          TextView module, TextView key, TextView shortKey, const TextArray& params,
-                          const BoolArray& flags, TextView optional, std::int32_t logClass,
-                          std::int32_t logType) override {
+  std::int32_t LogAddItem(TextView source, TextView instance, std::int32_t message, std::int16_t level, TextView module,
+                          TextView key, TextView shortKey, const TextArray& params, const BoolArray& flags,
+                          TextView optional, std::int32_t logClass, std::int32_t logType) override {
     return Request("LogAddItem", {U(source), U(instance), N(message), N(level), U(module), U(key), U(shortKey),
                                   Texts(params), Flags(flags), U(optional), N(logClass), N(logType)});
   }
@@ -100,16 +99,16 @@ class FakeControl : public IPlexaControl, public std::enable_shared_from_this<Fa
   std::int32_t AddMessage(const TimeStampPtr& time, std::int32_t handle, std::int32_t type, std::int32_t number,
                           TextView module, TextView cause, TextView key, const TextArray& params,
                           const BoolArray& flags) override {
-    return Request("AddMessage", {time ? "time" : "none", N(handle), N(type), N(number), U(module), U(cause),
-                                  U(key), Texts(params), Flags(flags)});
+    return Request("AddMessage", {time ? "time" : "none", N(handle), N(type), N(number), U(module), U(cause), U(key),
+                                  Texts(params), Flags(flags)});
   }
   bool AddMessageResult(std::int16_t j, std::int32_t& h) override {
     h = handleBase == 0 ? 0 : handleBase + j;
     return Result("AddMessageResult", j);
   }
   std::int32_t AddDialog(const TimeStampPtr& time, std::int32_t handle, std::int32_t type, std::int32_t number,
-                         TextView module, TextView cause, TextView key, const TextArray& params,
-                         const BoolArray& flags, const TextArray& answers, const BoolArray& answerFlags) override {
+                         TextView module, TextView cause, TextView key, const TextArray& params, const BoolArray& flags,
+                         const TextArray& answers, const BoolArray& answerFlags) override {
     return Request("AddDialog", {time ? "time" : "none", N(handle), N(type), N(number), U(module), U(cause), U(key),
                                  Texts(params), Flags(flags), Texts(answers), Flags(answerFlags)});
   }
@@ -120,9 +119,8 @@ class FakeControl : public IPlexaControl, public std::enable_shared_from_this<Fa
   std::int32_t DelMessage(std::int32_t h) override { return Request("DelMessage", {N(h)}); }
   bool DelMessageResult(std::int16_t j) override { return Result("DelMessageResult", j); }
   bool CancelJob(std::int16_t j) override { return Result("CancelJob", j); }
-  bool GetJobError(std::int16_t j, TimeStampPtr& time, std::int32_t& handle, std::int32_t& type,
-                   std::int32_t& number, Text& module, Text& cause, Text& key, TextArray& params,
-                   BoolArray& flags) override {
+  bool GetJobError(std::int16_t j, TimeStampPtr& time, std::int32_t& handle, std::int32_t& type, std::int32_t& number,
+                   Text& module, Text& cause, Text& key, TextArray& params, BoolArray& flags) override {
     Log("GetJobError", {N(j)});
     time = Create<TimeStamp>();
     handle = 0;
@@ -225,7 +223,10 @@ class ChannelTest : public ::testing::Test {
 };
 
 // Records the events of any command.
-struct CommandSpy : CShowVarCmdEvents, CSetInfoCmdEvents, CSetVarCmdEvents, CAsyncAddMessageCmdEvents,
+struct CommandSpy : CShowVarCmdEvents,
+                    CSetInfoCmdEvents,
+                    CSetVarCmdEvents,
+                    CAsyncAddMessageCmdEvents,
                     CAsyncAddDialogCmdEvents {
   std::vector<Text> answers;
   int answerEvents = 0;

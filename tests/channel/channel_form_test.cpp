@@ -8,7 +8,6 @@
 namespace OrvaForm::testing {
 namespace {
 
-
 TEST_F(ChannelTest, FirstUseConnectsOnceAndResetDisconnects) {
   auto factory = Create<CCmdFactory>();
   factory->DoShowVar(u"", u"A");

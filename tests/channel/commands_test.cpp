@@ -26,9 +26,9 @@ TEST_F(CommandTest, VariableCommandsUseThePathFormOnlyWithAPath) {
   factory->DoShowVar(u"/R1/P", u"B", u"opt");
   factory->DoSetInfo(u"", u"C", u"o");
   factory->DoSetInfo(u"/R1/P", u"C", u"o");
-  EXPECT_EQ(control->calls, (std::vector<std::string>{"SetVar(A, 1)", "SetVarPath(/R1/P, A, 2)", "ShowVar(B, )",
-                                                      "ShowVarPath(/R1/P, B, opt)", "SetInfo(C, o)",
-                                                      "SetInfoPath(/R1/P, C, o)"}));
+  EXPECT_EQ(control->calls,
+            (std::vector<std::string>{"SetVar(A, 1)", "SetVarPath(/R1/P, A, 2)", "ShowVar(B, )",
+                                      "ShowVarPath(/R1/P, B, opt)", "SetInfo(C, o)", "SetInfoPath(/R1/P, C, o)"}));
   control->calls.clear();
   for (std::int16_t job = 1; job <= 6; ++job) control->Raise(job, kJobFinished);
   EXPECT_EQ(control->calls,
@@ -57,8 +57,8 @@ TEST_F(CommandTest, ShowVarKeepsWhatFollowsTheFirstEquals) {
     const char16_t* value;
     int events;
   } cases[] = {
-      {u"$EX_AX_NUM=2", true, u"2", 1}, {u"2", true, u"2", 1},       {u"A=B=C", true, u"B=C", 1},
-      {u"X=", true, u"", 1},            {u"N=5", false, u"5", 0},    {u"", true, u"", 1},
+      {u"$EX_AX_NUM=2", true, u"2", 1}, {u"2", true, u"2", 1}, {u"A=B=C", true, u"B=C", 1}, {u"X=", true, u"", 1},
+      {u"N=5", false, u"5", 0},         {u"", true, u"", 1},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(ToUtf8(c.reply));
@@ -123,8 +123,8 @@ TEST_F(CommandTest, LogCommandSendsItsTwelveValuesAndNeedsAKey) {
   EXPECT_EQ(log->ResultValue(), 77);
   EXPECT_EQ(log->JobNr(), 0);
   // Arrays of the wrong kind fail the start.
-  EXPECT_THROW(factory->DoLogAddItem(u"S", u"I", 1, 2, u"M", u"Key", u"K", Variant(u"x"), flags, u"O",
-                                     eLogClassInfo, eLogTypeSystem),
+  EXPECT_THROW(factory->DoLogAddItem(u"S", u"I", 1, 2, u"M", u"Key", u"K", Variant(u"x"), flags, u"O", eLogClassInfo,
+                                     eLogTypeSystem),
                Error);
 }
 

@@ -159,8 +159,9 @@ TEST_F(LogTest, WriteLogWithALevelThatIsNoSixteenBitNumberSendsNothing) {
   struct Case {
     const char16_t* level;
     ErrorCode code;
-  } cases[] = {{u"abc", ErrorCode::TypeMismatch}, {u"40000", ErrorCode::Overflow}, {u"", ErrorCode::TypeMismatch},
-               {u"1.5", ErrorCode::TypeMismatch},   {u"-0.5", ErrorCode::TypeMismatch}, {u"2.5E-1", ErrorCode::TypeMismatch}};
+  } cases[] = {{u"abc", ErrorCode::TypeMismatch},  {u"40000", ErrorCode::Overflow},
+               {u"", ErrorCode::TypeMismatch},     {u"1.5", ErrorCode::TypeMismatch},
+               {u"-0.5", ErrorCode::TypeMismatch}, {u"2.5E-1", ErrorCode::TypeMismatch}};
   for (const auto& c : cases) {
     SCOPED_TRACE(ToUtf8(c.level));
     try {
@@ -183,9 +184,8 @@ TEST_F(LogTest, WriteLogTakesEveryTextThatIsAWholeNumber) {
 }
 
 TEST(ChannelClasses, RecordsQueueLogAndFactoryAreCreatableByName) {
-  for (const char16_t* name :
-       {u"OrvaForm.CMsgData", u"OrvaForm.CDlgData", u"OrvaForm.CCmdFactory", u"OrvaForm.CMessageQueue",
-        u"OrvaForm.Clog"}) {
+  for (const char16_t* name : {u"OrvaForm.CMsgData", u"OrvaForm.CDlgData", u"OrvaForm.CCmdFactory",
+                               u"OrvaForm.CMessageQueue", u"OrvaForm.Clog"}) {
     SCOPED_TRACE(ToUtf8(name));
     auto object = CreateObject(name);
     ASSERT_TRUE(object);

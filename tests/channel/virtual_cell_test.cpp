@@ -64,18 +64,19 @@ TEST_F(VirtualCellTest, EvaluatesVariablesUnderModulePathsAndFunctions) {
       {u"", u"$EX_AX_NUM", true, u"2"},
       {u"", u"$ex_ax_num", true, u"2"},
       {u"/R1/PROG", u"COUNT", true, u"7"},
-      {u"/r1/prog.src", u"count", true, u"7"},     // extension and case do not matter
+      {u"/r1/prog.src", u"count", true, u"7"},  // extension and case do not matter
       {u"", u"COUNT", true, u"1"},
-      {u"/R1/OTHER", u"COUNT", true, u"1"},        // globals are seen from every module
+      {u"/R1/OTHER", u"COUNT", true, u"1"},  // globals are seen from every module
       {u"/R1/OTHER", u"$EX_AX_NUM", true, u"2"},
-      {u"", u"/R1/PROG/COUNT", true, u"7"},        // path inside the expression
+      {u"", u"/R1/PROG/COUNT", true, u"7"},  // path inside the expression
       {u"", u"/R1/PROG.SRC/VARTYPE(\"XP1\") ", true, u"E6POS"},
       {u"/R1/PROG", u"GET_DECL_PLACE(\"XP1\")", true, u"\"/R1/PROG.DAT\""},
       {u"", u"GET_DECL_PLACE(\"$EX_AX_NUM\")", true, u"\"/R1/$CONFIG.DAT\""},
       {u"", u"VARSTATE(\"NOPE\")", true, u"#NOT_DECLARED"},
-      {u"", u"$AXIS_VALUES", true, u"{E6AXIS: A1 0, A2 -90, A3 90, A4 0, A5 0, A6 0, E1 0, E2 0, E3 0, E4 0, E5 0, E6 0}"},
+      {u"", u"$AXIS_VALUES", true,
+       u"{E6AXIS: A1 0, A2 -90, A3 90, A4 0, A5 0, A6 0, E1 0, E2 0, E3 0, E4 0, E5 0, E6 0}"},
       {u"", u"NOPE", false, u""},
-      {u"/R1/OTHER", u"XP1", false, u""},          // module variables stay in their module
+      {u"/R1/OTHER", u"XP1", false, u""},  // module variables stay in their module
       {u"", u"VARTYPE(\"NOPE\")", false, u""},
       {u"", u"", false, u""},
   };
@@ -91,9 +92,8 @@ TEST_F(VirtualCellTest, EvaluatesVariablesUnderModulePathsAndFunctions) {
 }
 
 TEST_F(VirtualCellTest, FunctionsAndExpressionHandlersExtendTheEvaluation) {
-  cell.AddFunction(u"twice", [](TextView, TextView args) {
-    return FromAscii(std::to_string(2 * std::stoi(ToUtf8(args))));
-  });
+  cell.AddFunction(u"twice",
+                   [](TextView, TextView args) { return FromAscii(std::to_string(2 * std::stoi(ToUtf8(args)))); });
   cell.AddExpressionHandler([](TextView module, TextView expr) -> std::optional<Text> {
     if (expr.find(u':') == TextView::npos) return std::nullopt;
     if (expr == u"bad:bad") throw Error(ErrorCode::InvalidArgument, "no frames");
@@ -108,9 +108,9 @@ TEST_F(VirtualCellTest, FunctionsAndExpressionHandlersExtendTheEvaluation) {
       {u"TWICE(21)", true, u"42", u""},
       {u"/R1/PROG/{X 1}:{X 2}", true, u"/R1/PROG|{X 1}:{X 2}", u""},
       {u"bad:bad", false, u"", u"ExprFailed"},
-      {u"$EX_AX_NUM", true, u"2", u""},           // variables still resolve
+      {u"$EX_AX_NUM", true, u"2", u""},  // variables still resolve
       {u"NOTAFUNCTION(1)", false, u"", u"VarUnknown"},
-      {u"TWICE(x)", false, u"", u"ExprFailed"},       // a handler's own exception is caught too
+      {u"TWICE(x)", false, u"", u"ExprFailed"},  // a handler's own exception is caught too
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(ToUtf8(c.expression));
@@ -313,9 +313,8 @@ TEST_F(VirtualCellTest, MessagesShowUnderHandlesWithTheirFormattedText) {
   EXPECT_EQ(cell.FindItem(ha)->text, u"Field X of millimetres out of range");
   EXPECT_EQ(cell.FindItem(hb)->text, u"NoText (p1, p2)");
   EXPECT_EQ(cell.ItemsWithKey(u"msga").size(), 1u);
-  EXPECT_EQ(cell.DescribeWindow(),
-            Text(u"1 quitt TPBASIS MsgA [X|UNIT]: Field X of millimetres out of range\n"
-                 u"2 info TPBASIS NoText [p1|p2]: NoText (p1, p2)\n"));
+  EXPECT_EQ(cell.DescribeWindow(), Text(u"1 quitt TPBASIS MsgA [X|UNIT]: Field X of millimetres out of range\n"
+                                        u"2 info TPBASIS NoText [p1|p2]: NoText (p1, p2)\n"));
 
   const std::int16_t del = cell.StartDelMessage(hb);
   const std::int16_t delAgain = cell.StartDelMessage(hb);
@@ -381,9 +380,9 @@ TEST_F(VirtualCellTest, ManualAcknowledgementsAndAnswers) {
   DeliverAll();
   std::int32_t h1 = 0;
   ASSERT_TRUE(cell.TakeAddResult(q1, h1));
-  EXPECT_FALSE(cell.Acknowledge(3));        // an info message is not acknowledged
-  EXPECT_FALSE(cell.Acknowledge(4));        // nor a dialog
-  EXPECT_FALSE(cell.AnswerDialog(h1, 1));   // a message is not answered
+  EXPECT_FALSE(cell.Acknowledge(3));       // an info message is not acknowledged
+  EXPECT_FALSE(cell.Acknowledge(4));       // nor a dialog
+  EXPECT_FALSE(cell.AnswerDialog(h1, 1));  // a message is not answered
   EXPECT_FALSE(cell.Acknowledge(99));
   EXPECT_TRUE(cell.AcknowledgeAll());
   EXPECT_FALSE(cell.AcknowledgeAll());

@@ -112,9 +112,9 @@ TEST_F(VirtualControlTest, MessagesDialogsAndTheOperator) {
   EXPECT_TRUE(cell->MessageWindow().empty());
 
   // A message with a short flag array gets false for the missing flags.
-  const auto msg = static_cast<std::int16_t>(
-      control->AddMessage(time, 0, 1, 0, u"TPBASIS", u"TPBASIS", u"Info", TextArray(0, {Text(u"a"), Text(u"b")}),
-                          BoolArray(0, {true})));
+  const auto msg = static_cast<std::int16_t>(control->AddMessage(time, 0, 1, 0, u"TPBASIS", u"TPBASIS", u"Info",
+                                                                 TextArray(0, {Text(u"a"), Text(u"b")}),
+                                                                 BoolArray(0, {true})));
   ASSERT_GT(msg, 0);
   const WindowItem item = cell->MessageWindow().front();
   EXPECT_EQ(item.message.dbParams, BoolArray(0, {true, false}));
@@ -174,15 +174,12 @@ TEST_F(VirtualControlTest, AFailedResultCallStillEndsItsJob) {
   Text value = u"kept";
   std::int32_t number = -7;
   const Case cases[] = {
-      {"set", IPlexaControl::kDispSetVarPathResult,
-       [&] { return control->SetVarPath(u"", u"$SPEED_SCALE", u"5"); },
+      {"set", IPlexaControl::kDispSetVarPathResult, [&] { return control->SetVarPath(u"", u"$SPEED_SCALE", u"5"); },
        [&](std::int16_t job) { return control->SetVarPathResult(job); }},
       {"show", IPlexaControl::kDispShowVarPathResult, [&] { return control->ShowVarPath(u"", u"$EX_AX_NUM", u""); },
        [&](std::int16_t job) { return control->ShowVarPathResult(job, value); }},
       {"log", IPlexaControl::kDispLogAddItemResult,
-       [&] {
-         return control->LogAddItem(u"S", u"I", 1, 1, u"M", u"K", u"", noTexts, noFlags, u"", 0, 0);
-       },
+       [&] { return control->LogAddItem(u"S", u"I", 1, 1, u"M", u"K", u"", noTexts, noFlags, u"", 0, 0); },
        [&](std::int16_t job) { return control->LogAddItemResult(job, number); }},
       {"message", IPlexaControl::kDispAddMessageResult,
        [&] { return control->AddMessage(Create<TimeStamp>(), 0, 1, 0, u"", u"", u"Key", noTexts, noFlags); },

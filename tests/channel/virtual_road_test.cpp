@@ -191,8 +191,8 @@ TEST_F(VirtualRoadTest, AnInfoMessageFromTheQueueIsWithdrawnOnceShown) {
   EXPECT_EQ(seen.message.type, eMessageTypeInfo);
   // The command withdraws itself as it ends; its removal job then finishes
   // unknown to the channel and is cancelled.
-  EXPECT_EQ(CallNames(), (std::vector<Text>{u"Connect", u"AddMessage", u"AddMessageResult", u"DelMessage",
-                                            u"CancelJob"}));
+  EXPECT_EQ(CallNames(),
+            (std::vector<Text>{u"Connect", u"AddMessage", u"AddMessageResult", u"DelMessage", u"CancelJob"}));
   ExpectSettled();
 }
 

@@ -126,7 +126,8 @@ class Storm {
   bool Chance(int percent) { return Pick(100) < percent; }
 
   Text VariableName() {
-    static const char16_t* names[] = {u"$EX_AX_NUM", u"COUNT", u"NOPE", u"BROKEN", u"$SPEED_SCALE", u"$AXIS_VALUES", u""};
+    static const char16_t* names[] = {u"$EX_AX_NUM",   u"COUNT",        u"NOPE", u"BROKEN",
+                                      u"$SPEED_SCALE", u"$AXIS_VALUES", u""};
     return names[Pick(7)];
   }
 
@@ -160,7 +161,9 @@ class Storm {
     VirtualCell& cell = *sim_->cell;
     switch (Pick(17)) {
       case 0: Keep(factory_->DoShowVar(Chance(30) ? u"/R1/PROG" : u"", VariableName())); break;
-      case 1: Keep(factory_->DoSetVar(Chance(30) ? u"/R1/PROG" : u"", VariableName(), FromAscii(std::to_string(Pick(5))))); break;
+      case 1:
+        Keep(factory_->DoSetVar(Chance(30) ? u"/R1/PROG" : u"", VariableName(), FromAscii(std::to_string(Pick(5)))));
+        break;
       case 2: Keep(factory_->DoSetInfo(Chance(50) ? u"/R1/PROG" : u"", VariableName(), u"")); break;
       case 3: {
         auto msg = Create<CMsgData>();
@@ -181,7 +184,9 @@ class Storm {
         queue_->Add(nullptr, Chance(90) ? u"QueueMsg" : u"", 1, u"a|b", u"TPBASIS",
                     Chance(50) ? eMessageTypeQuitt : eMessageTypeInfo);
         break;
-      case 6: Create<Clog>()->WriteLog(u"StormLog", u"x", u"TPBASIS", u"", Chance(90) ? u"1" : u"x", u"", 1, CLOG_INFO); break;
+      case 6:
+        Create<Clog>()->WriteLog(u"StormLog", u"x", u"TPBASIS", u"", Chance(90) ? u"1" : u"x", u"", 1, CLOG_INFO);
+        break;
       case 7:
         last_ = {JobNumber(), Code()};
         cell.InjectEvent(last_.job, last_.code);
@@ -191,13 +196,16 @@ class Storm {
         break;
       case 9: {
         static const IPlexaControl::DispId ops[] = {
-            IPlexaControl::kDispShowVar, IPlexaControl::kDispShowVarResult, IPlexaControl::kDispSetVarResult,
-            IPlexaControl::kDispSetInfoResult, IPlexaControl::kDispSetInfoPathResult,
-            IPlexaControl::kDispAddMessage, IPlexaControl::kDispAddMessageResult, IPlexaControl::kDispAddDialogResult,
-            IPlexaControl::kDispDelMessage, IPlexaControl::kDispDelMessageResult, IPlexaControl::kDispCancelJob,
-            IPlexaControl::kDispGetJobError, IPlexaControl::kDispGetQuitInfo, IPlexaControl::kDispGetDialogAnswer,
-            IPlexaControl::kDispQueryDialog, IPlexaControl::kDispAnswerSyncDialog, IPlexaControl::kDispConfirmJob,
-            IPlexaControl::kDispLogAddItem, IPlexaControl::kDispLogAddItemResult};
+            IPlexaControl::kDispShowVar,           IPlexaControl::kDispShowVarResult,
+            IPlexaControl::kDispSetVarResult,      IPlexaControl::kDispSetInfoResult,
+            IPlexaControl::kDispSetInfoPathResult, IPlexaControl::kDispAddMessage,
+            IPlexaControl::kDispAddMessageResult,  IPlexaControl::kDispAddDialogResult,
+            IPlexaControl::kDispDelMessage,        IPlexaControl::kDispDelMessageResult,
+            IPlexaControl::kDispCancelJob,         IPlexaControl::kDispGetJobError,
+            IPlexaControl::kDispGetQuitInfo,       IPlexaControl::kDispGetDialogAnswer,
+            IPlexaControl::kDispQueryDialog,       IPlexaControl::kDispAnswerSyncDialog,
+            IPlexaControl::kDispConfirmJob,        IPlexaControl::kDispLogAddItem,
+            IPlexaControl::kDispLogAddItemResult};
         sim_->behaviour->FailOperation(ops[Pick(std::size(ops))],
                                        Chance(50) ? OperationFault::Throw : OperationFault::Refuse, 1 + Pick(2));
         break;
@@ -258,8 +266,8 @@ std::vector<unsigned> Seeds() {
 
 TEST(VirtualJobEventStorm, NoCrashNoLeakTablesConsistentChannelStillWorks) {
   for (unsigned seed : Seeds()) {
-    SCOPED_TRACE("storm seed " + std::to_string(seed) + " (rerun with ORVAFORM_STORM_SEED=" +
-                 std::to_string(seed) + ")");
+    SCOPED_TRACE("storm seed " + std::to_string(seed) + " (rerun with ORVAFORM_STORM_SEED=" + std::to_string(seed) +
+                 ")");
     Storm storm(seed);
     storm.Run(800);
     storm.Settle();

@@ -60,9 +60,7 @@ inline std::wstring Wide(const std::string& utf8) {
   return out;
 }
 
-inline std::string NativePath(const std::string& path) {
-  return std::filesystem::path(path).make_preferred().string();
-}
+inline std::string NativePath(const std::string& path) { return std::filesystem::path(path).make_preferred().string(); }
 #else
 // One argument for the shell, in single quotes.
 inline std::string ShellQuote(const std::string& arg) {

@@ -19,8 +19,8 @@ TEST(FormCommand, SetvalPrintsTheFormsTexts) {
 }
 
 TEST(FormCommand, ReadsALineBackThenAppliesValueLists) {
-  auto run = RunTool({"form", "examples/forms/gripper.form", "--set", "%P 4:OPEN, 7:55", "--read",
-                      "GRIPPER(CLOSE,60,1.5)"});
+  auto run = RunTool(
+      {"form", "examples/forms/gripper.form", "--set", "%P 4:OPEN, 7:55", "--read", "GRIPPER(CLOSE,60,1.5)"});
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(run.out, ReadAll(TestData("gripper_set_read.out")));
 }
@@ -60,10 +60,14 @@ TEST(FormCommand, MessagesNameTheirFileAndLine) {
     int status;
     std::string err;  // one line of stderr, found anywhere in it
   } cases[] = {
-      {"bad_clause.form", {}, 1,
+      {"bad_clause.form",
+       {},
+       1,
        "bad_clause.form:12: InvalidCharDetect (TPBASIS) [PARAM FORCE={VALUE {NUMBER: DEFAULT ??? }}|.]: "
        "Reserved character . not allowed in field description: PARAM FORCE={VALUE {NUMBER: DEFAULT ??? }}\n"},
-      {"unknown_placeholder.form", {}, 1,
+      {"unknown_placeholder.form",
+       {},
+       1,
        "unknown_placeholder.form:8: ReferencedObjectUnknown (TPBASIS) [FOLD|CODE[?]=\"\"|PARAM|NOPE]: "},
       {"bad_setting.form", {}, 2, "bad_setting.form:5:3: error OF003: unknown setting \"colour\" in a param block\n"},
       {"unclosed.form", {}, 2, "unclosed.form:3:9: error OF006: the field clause is not closed"},
@@ -76,9 +80,14 @@ TEST(FormCommand, MessagesNameTheirFileAndLine) {
       {"utf16.form", {}, 2, "utf16.form:1: error OF002: is UTF-16 text: save the form file as UTF-8\n"},
       {"utf16be.form", {}, 2, "utf16be.form:1: error OF002: contains a NUL character: a form file is UTF-8 text\n"},
       // A comment behind a key would silently become part of the key.
-      {"comment_after_key.form", {}, 2,
+      {"comment_after_key.form",
+       {},
+       2,
        "comment_after_key.form:4:7: error OF004: the key of \"param\" is one word, not \"FORCE    # the gripping force\""},
-      {"keyword_first.form", {}, 2, "keyword_first.form:2:1: error OF005: the file must begin with \"form KEY\", not \"keyword\"\n"},
+      {"keyword_first.form",
+       {},
+       2,
+       "keyword_first.form:2:1: error OF005: the file must begin with \"form KEY\", not \"keyword\"\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.file);
@@ -184,7 +193,8 @@ TEST(FormCommand, ValueListsAndReadLinesReportWhatHadNoEffect) {
     std::vector<std::string> options;
     std::string err;  // every line of standard error
   } cases[] = {
-      {{"--set", "%P 4:OPEN, 9:1"}, "--set:1:12: warning OF301: no value field 9 in the form: the item has no effect\n"},
+      {{"--set", "%P 4:OPEN, 9:1"},
+       "--set:1:12: warning OF301: no value field 9 in the form: the item has no effect\n"},
       {{"--set", "%P 1:X"},
        "--set:1:4: warning OF302: field 1 (%V) is static: the editor sends no value for it, and the form keeps \"GRIPPER\"\n"},
       {{"--user-mode", "10", "--set", "%P 7:55"},
@@ -220,14 +230,16 @@ TEST(FormCommand, ValueListsAndReadLinesReportWhatHadNoEffect) {
   // whole is no mismatch, one that does not is shown as the display line.
   for (const auto& [line, err] : std::vector<std::pair<std::string, std::string>>{
            {"TRAY , S=7mm", ""},
-           {"TRAY , S=70mm", "--read: warning OF311: the line does not fit the form's parameters: it reads back as the "
-                             "display line \"TRAY , S=9mm\"\n"}}) {
+           {"TRAY , S=70mm",
+            "--read: warning OF311: the line does not fit the form's parameters: it reads back as the "
+            "display line \"TRAY , S=9mm\"\n"}}) {
     auto run = RunTool({"form", TestData("normal_style.form"), "--read", line});
     EXPECT_EQ(run.err, err) << line;
   }
   auto json = RunTool({"form", "examples/forms/gripper.form", "--set", "%P 9:1", "--set", "%P 7:5", "--json"});
-  EXPECT_NE(json.out.find(R"j("callbackFlags":0,"findings":[{"code":"OF301","severity":"warning","file":"--set",)j"
-                          R"j("line":1,"column":4,"message":"no value field 9 in the form: the item has no effect"}]})j"),
+  EXPECT_NE(json.out.find(
+                R"j("callbackFlags":0,"findings":[{"code":"OF301","severity":"warning","file":"--set",)j"
+                R"j("line":1,"column":4,"message":"no value field 9 in the form: the item has no effect"}]})j"),
             std::string::npos)
       << json.out;
   EXPECT_NE(json.out.find(R"j("callbackFlags":2,"findings":[]})j"), std::string::npos) << json.out;
@@ -240,16 +252,17 @@ TEST(FormCommand, ValuesTheFormCannotWriteAreRefusedAndShownOnOneLine) {
   // refusal on Windows.
   GTEST_SKIP() << "a carriage return cannot reach the tool through the command interpreter";
 #endif
-  auto run = RunTool({"form", "examples/packages/probe/probe.form", "--set", "%P 4:P2\rEND, 7:5", "--set",
-                      "%P 4:X\"Q", "--set", "%P 4:P2;A", "--json"});
+  auto run = RunTool({"form", "examples/packages/probe/probe.form", "--set", "%P 4:P2\rEND, 7:5", "--set", "%P 4:X\"Q",
+                      "--set", "%P 4:P2;A", "--json"});
   EXPECT_EQ(run.status, 1);
-  for (const char* finding : {
-           R"j("line":1,"column":4,"message":"field 4 (POINT) refuses \"P2\\rEND\": a carriage return cannot stand in )j"
-           R"j(the form's texts; it keeps \"XPROBE1\""})j",
-           R"j("message":"field 4 (POINT) refuses \"X\"Q\": a double quote cannot stand in the form's texts; it keeps )j",
-           R"j("code":"OF307","severity":"warning","file":"--set","line":3,"column":4,"message":"field 4 (POINT) )j"
-           R"j(refuses \"P2;A\": a semicolon cannot stand in a name: it would begin a comment of the program line; )j",
-       }) {
+  for (
+      const char* finding : {
+          R"j("line":1,"column":4,"message":"field 4 (POINT) refuses \"P2\\rEND\": a carriage return cannot stand in )j"
+          R"j(the form's texts; it keeps \"XPROBE1\""})j",
+          R"j("message":"field 4 (POINT) refuses \"X\"Q\": a double quote cannot stand in the form's texts; it keeps )j",
+          R"j("code":"OF307","severity":"warning","file":"--set","line":3,"column":4,"message":"field 4 (POINT) )j"
+          R"j(refuses \"P2;A\": a semicolon cannot stand in a name: it would begin a comment of the program line; )j",
+      }) {
     EXPECT_NE(run.out.find(finding), std::string::npos) << finding << "\n" << run.out;
   }
   EXPECT_NE(run.out.find(R"j("programLine":"PROBE(XPROBE1,5)")j"), std::string::npos) << run.out;

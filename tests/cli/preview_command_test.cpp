@@ -62,12 +62,13 @@ TEST_F(PreviewCommand, ShowsFormattedValuesLabelsAndFindings) {
   // The real value in its format; a format that is no plain conversion is
   // not applied (and not handed to the formatter).
   EXPECT_NE(html.find(R"(data-type="FLOAT" class="field value focus" data-focus="true" value="002.50 ml")"),
-            std::string::npos) << html;
+            std::string::npos)
+      << html;
   EXPECT_NE(html.find(R"(class="field value" value="7.25")"), std::string::npos);
   EXPECT_NE(html.find(R"(<label class="param" title="Amount" data-label="Amount"><input type="text" id="field-3")"),
             std::string::npos);
   EXPECT_NE(html.find("<li class=\"finding\">" + TestData("formats.form") +
-                          ":13:55: warning OF108: FORMAT[] &quot;%s%n&quot; does not fit the field"),
+                      ":13:55: warning OF108: FORMAT[] &quot;%s%n&quot; does not fit the field"),
             std::string::npos);
   EXPECT_NE(html.find("<li class=\"finding\">--set:1:4: warning OF301: no value field 9"), std::string::npos);
   // A clean form has no list of findings.
@@ -114,8 +115,12 @@ std::string FindChromium() {
 }
 
 std::vector<std::string> BrowserArgs(const fs::path& profile) {
-  std::vector<std::string> args{"--headless", "--disable-gpu", "--no-first-run", "--disable-background-networking",
-                                "--disable-component-update", "--disable-sync",
+  std::vector<std::string> args{"--headless",
+                                "--disable-gpu",
+                                "--no-first-run",
+                                "--disable-background-networking",
+                                "--disable-component-update",
+                                "--disable-sync",
                                 "--user-data-dir=" + profile.string()};
 #if !defined(_WIN32)
   if (geteuid() == 0) args.push_back("--no-sandbox");  // the sandbox refuses to run as root

@@ -63,9 +63,13 @@ TEST(ReadmeExamples, ShownOutputsAreWhatTheToolPrints) {
       {"$ orvaform form tests/cli/data/bad_clause.form", {"form", "tests/cli/data/bad_clause.form"}, false, 1},
       {"$ orvaform form tests/cli/data/bad_setting.form", {"form", "tests/cli/data/bad_setting.form"}, false, 2},
       {"$ orvaform form examples/forms/gripper.form --set",
-       {"form", "examples/forms/gripper.form", "--set", "%P 4:OPEN, 9:1, 7:500"}, false, 1},
+       {"form", "examples/forms/gripper.form", "--set", "%P 4:OPEN, 9:1, 7:500"},
+       false,
+       1},
       {"$ orvaform check tests/authoring/data/unknown_word.form",
-       {"check", "tests/authoring/data/unknown_word.form"}, true, 1},
+       {"check", "tests/authoring/data/unknown_word.form"},
+       true,
+       1},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.marker);
@@ -94,7 +98,8 @@ TEST(ReadmeExamples, TheShownTouchUpIsWhatTheToolPrints) {
   // The README shows the folder the tool was started in as $PWD.
   std::string out = run.out;
   const std::string started = fs::path(ORVAFORM_SOURCE_DIR).string();
-  for (auto at = out.find(started); at != std::string::npos; at = out.find(started, at)) out.replace(at, started.size(), "$PWD");
+  for (auto at = out.find(started); at != std::string::npos; at = out.find(started, at))
+    out.replace(at, started.size(), "$PWD");
   std::string shown = block.output;
 #if defined(_WIN32)
   // On Windows the configuration's own path is the one on this machine:

@@ -26,12 +26,15 @@ TEST(SettingsCheckCommand, ListsThePassedOverLinesWithFileAndLine) {
   const std::string clean = WriteFile(dir, "clean.ini", "[Version]\nOffice=true\n");
   const std::string plain = WriteFile(dir, "plain.reg", "[HKLM\\B]\r\n");
   std::string export16 = "\xFF\xFE";  // ASCII text as UTF-16LE
-  for (char c : std::string("Windows Registry Editor Version 5.00\r\n[HKLM]\r\n\"a\"=DWORD:1\r\n")) export16 += {c, '\0'};
+  for (char c : std::string("Windows Registry Editor Version 5.00\r\n[HKLM]\r\n\"a\"=DWORD:1\r\n"))
+    export16 += {c, '\0'};
   const std::string utf16 = WriteFile(dir, "export.reg", export16);
-  const std::string differently = WriteFile(dir, "differently.reg",
-                                            "REGEDIT4\r\n[HKLM\\A]tail\r\n\"a\"=\"x\\ty\"\r\n\"b\"=hex:01,02\\\r\n 03\r\n");
+  const std::string differently =
+      WriteFile(dir, "differently.reg", "REGEDIT4\r\n[HKLM\\A]tail\r\n\"a\"=\"x\\ty\"\r\n\"b\"=hex:01,02\\\r\n 03\r\n");
   const std::string bom = WriteFile(dir, "bom.reg", "\xEF\xBB\xBFREGEDIT4\r\n[HKLM\\A]\r\n");
-  const std::string latin = WriteFile(dir, "latin.ini", "[Gr\xFC\xDF" "e]\r\nK=1 ;one\r\n");
+  const std::string latin = WriteFile(dir, "latin.ini",
+                                      "[Gr\xFC\xDF"
+                                      "e]\r\nK=1 ;one\r\n");
   const struct {
     std::vector<std::string> args;
     std::string out;
@@ -43,9 +46,10 @@ TEST(SettingsCheckCommand, ListsThePassedOverLinesWithFileAndLine) {
            ":5: dword value needs 1 to 8 hexadecimal digits\n" + reg + ": 3 lines passed over\n",
        1},
       {{"check-profile", ini},
-       ini + ": read as UTF-8 text\n" + ini + ":1: read differently: key before the first section: it belongs to a "
-           "section without a name\n" + ini + ":4: section header without \"]\"\n" + ini +
-           ": 1 line passed over, 1 line read differently\n",
+       ini + ": read as UTF-8 text\n" + ini +
+           ":1: read differently: key before the first section: it belongs to a "
+           "section without a name\n" +
+           ini + ":4: section header without \"]\"\n" + ini + ": 1 line passed over, 1 line read differently\n",
        1},
       {{"check-profile", clean}, clean + ": read as UTF-8 text\n" + clean + ": every line was read\n", 0},
       {{"check-registry", plain},
@@ -59,8 +63,9 @@ TEST(SettingsCheckCommand, ListsThePassedOverLinesWithFileAndLine) {
            ": 1 line passed over\n",
        1},
       {{"check-registry", differently},
-       differently + ": read as UTF-8 text\n" + differently + ":2: read differently: the text after \"]\" is not read\n" +
-           differently + ":3: read differently: \"\\t\" is read as \"t\"\n" + differently +
+       differently + ": read as UTF-8 text\n" + differently +
+           ":2: read differently: the text after \"]\" is not read\n" + differently +
+           ":3: read differently: \"\\t\" is read as \"t\"\n" + differently +
            ":4: \"\\\" after a hex digit, not after \",\": the platform drops the value\n" + differently +
            ":5: line is neither a key, a value nor a comment\n" + differently +
            ": 2 lines passed over, 2 lines read differently\n",
@@ -68,7 +73,8 @@ TEST(SettingsCheckCommand, ListsThePassedOverLinesWithFileAndLine) {
       {{"check-registry", bom},
        bom + ": read as UTF-8 with a byte-order mark text\n" + bom +
            ":1: the file starts with a UTF-8 byte-order mark, which the platform does not import: save it without "
-           "the mark or as UTF-16LE to be read\n" + bom + ": 1 line passed over\n",
+           "the mark or as UTF-16LE to be read\n" +
+           bom + ": 1 line passed over\n",
        1},
       {{"check-profile", latin},
        latin + ": read as Windows-1252 text\n" + latin +

@@ -26,7 +26,11 @@ TEST(ToolsCommand, PlainAnswersOnePartPerLine) {
       {{"check-name", "PTP"}, "invalid\n", 1},
       {{"check-name", ""}, "invalid\n", 1},
       {{"check-name", "A[1,2,3,4]"}, "invalid\n", 1},
-      {{"check-comment", "Gr\xC3\xBC\xC3\x9F" "e"}, "invalid\n", 1},
+      {{"check-comment",
+        "Gr\xC3\xBC\xC3\x9F"
+        "e"},
+       "invalid\n",
+       1},
       {{"round", "1.23456"}, "1.23\n", 0},
       {{"round", "abc"}, "abc\n", 0},
       {{"trim-comment", "A=1 ;comment"}, "A=1 \n", 0},
@@ -44,10 +48,12 @@ TEST(ToolsCommand, PlainAnswersOnePartPerLine) {
 TEST(ToolsCommand, JsonKeepsBlanksAndQuotes) {
   auto run = RunTool({"tools", "split-aggregate", "{X 1, Z \"a\\b\"}", "--json"});
   EXPECT_EQ(run.status, 0);
-  EXPECT_EQ(run.out, R"j({"operation":"split-aggregate","ok":true,"parts":["X 1"," Z \"a\\b\""]})j" "\n");
+  EXPECT_EQ(run.out, R"j({"operation":"split-aggregate","ok":true,"parts":["X 1"," Z \"a\\b\""]})j"
+                     "\n");
   run = RunTool({"tools", "--json", "read-aggregate", "{E6POS: X 1.5}"});
   EXPECT_EQ(run.out, R"j({"operation":"read-aggregate","ok":true,"type":"E6POS","components":)j"
-                     R"j([{"name":"X","value":"1.5"}],"aggregate":"{E6POS: X 1.5}"})j" "\n");
+                     R"j([{"name":"X","value":"1.5"}],"aggregate":"{E6POS: X 1.5}"})j"
+                     "\n");
 }
 
 TEST(ToolsCommand, BadUsageGivesStatusTwo) {
@@ -73,7 +79,10 @@ TEST(ToolsCommand, TextsThatAreNotUtf8AreRefused) {
   // Read leniently, both texts would become the same replacement character
   // and the tokenizer would split at a separator that is not there.
   if (const auto why = cli_test::CannotPass("\xff"); !why.empty()) GTEST_SKIP() << why;
-  auto run = RunTool({"tools", "tokenize", "a\xff" "b", "--first", "\xfe"});
+  auto run = RunTool({"tools", "tokenize",
+                      "a\xff"
+                      "b",
+                      "--first", "\xfe"});
   EXPECT_EQ(run.status, 2);
   EXPECT_EQ(run.out, "");
   EXPECT_NE(run.err.find("not valid UTF-8"), std::string::npos) << run.err;

@@ -34,8 +34,8 @@ class TouchupCommand : public ::testing::Test {
 constexpr const char* kOldPick = "DECL E6POS XPICK={X 600,Y -150,Z 420,A 0,B 90,C 0,E1 0,E2 0}";
 
 TEST_F(TouchupCommand, YesTouchesUpThePointAndReportsIt) {
-  auto run = RunTool({"touchup", "--programs", programs_, "--point", "PICK", "--cartesian-tol", "0",
-                      "--rotation-tol", "180"});
+  auto run = RunTool(
+      {"touchup", "--programs", programs_, "--point", "PICK", "--cartesian-tol", "0", "--rotation-tol", "180"});
   ASSERT_EQ(run.status, 0) << run.out << run.err;
   EXPECT_TRUE(Has(run.out, "  DlgYouAreSureTouchUpPoint (TPBASIS) [PICK|$TOOL|$BASE|#ARM_TOOL]: ")) << run.out;
   EXPECT_TRUE(Has(run.out, "  PointTouched (TPBASIS) [PICK]: ")) << run.out;
@@ -58,8 +58,8 @@ TEST_F(TouchupCommand, ToleranceRefusesTheTouchUp) {
 }
 
 TEST_F(TouchupCommand, NoLeavesThePointAndWritesNoLog) {
-  auto run = RunTool({"touchup", "--programs", programs_, "--point", "PICK", "--answer", "no", "--cartesian-tol",
-                      "0", "--rotation-tol", "180", "--json"});
+  auto run = RunTool({"touchup", "--programs", programs_, "--point", "PICK", "--answer", "no", "--cartesian-tol", "0",
+                      "--rotation-tol", "180", "--json"});
   EXPECT_EQ(run.status, 1);
   EXPECT_TRUE(Has(run.out, R"("dialogShown":true,"touchedUp":false)")) << run.out;
   EXPECT_FALSE(Has(run.out, "PointTouched"));

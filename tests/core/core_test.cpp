@@ -56,9 +56,9 @@ TEST(Utf8, InvalidSequencesAreReplacedOrRefused) {
 TEST(CaseMapping, SimpleOneToOneMapping) {
   EXPECT_EQ(ToUpper(u"abc$pos_act"), u"ABC$POS_ACT");
   EXPECT_EQ(ToUpper(u"gr\u00FCn"), u"GR\u00DCN");
-  EXPECT_EQ(ToUpper(u"\u00B5"), u"\u039C");                     // micro sign maps to Greek capital mu
-  EXPECT_EQ(ToUpper(u"\xD801\xDC28"), u"\xD801\xDC00");         // Deseret, outside the BMP
-  EXPECT_EQ(ToUpper(u"a\xD800z"), u"A\xD800Z");                 // lone surrogate kept
+  EXPECT_EQ(ToUpper(u"\u00B5"), u"\u039C");              // micro sign maps to Greek capital mu
+  EXPECT_EQ(ToUpper(u"\xD801\xDC28"), u"\xD801\xDC00");  // Deseret, outside the BMP
+  EXPECT_EQ(ToUpper(u"a\xD800z"), u"A\xD800Z");          // lone surrogate kept
   EXPECT_TRUE(EqualsNoCase(u"Stra\u00DFe", u"STRA\u00DFE"));
   EXPECT_FALSE(EqualsNoCase(u"abc", u"abd"));
   EXPECT_LT(CompareNoCase(u"abc", u"ABD"), 0);
@@ -75,10 +75,10 @@ TEST(CaseMapping, UpperCaseIsTheSameForEveryUnicodeLibraryVersion) {
     Text upper;
   } cases[] = {
       {u"stra\u00DFe", u"STRA\u00DFE"},
-      {u"\u10D0\u10FF", u"\u10D0\u10FF"},  // Georgian letters (capitals since Unicode 11)
+      {u"\u10D0\u10FF", u"\u10D0\u10FF"},              // Georgian letters (capitals since Unicode 11)
       {u"\uA794\u0282\u1D8E", u"\uA794\u0282\u1D8E"},  // capitals added in Unicode 12
-      {u"\u019B\u0264", u"\u019B\u0264"},  // capitals added in Unicode 16
-      {u"\uA7C1\u2C5F", u"\uA7C1\u2C5F"},  // pairs that came in Unicode 14
+      {u"\u019B\u0264", u"\u019B\u0264"},              // capitals added in Unicode 16
+      {u"\uA7C1\u2C5F", u"\uA7C1\u2C5F"},              // pairs that came in Unicode 14
       {u"\u00E9\u00FF\u0101\u03B1\u0436", u"\u00C9\u0178\u0100\u0391\u0416"},  // long-standing pairs map
   };
   for (const auto& c : cases) {
@@ -98,12 +98,12 @@ TEST(CaseMapping, UpperCaseIsTheSameForEveryUnicodeLibraryVersion) {
 // holds the call that the build checks.
 TEST(Variant, TakesNoNarrowTextOrOtherPointer) {
   EXPECT_FALSE((std::is_constructible_v<Variant, const char*>));
-  EXPECT_FALSE((std::is_convertible_v<const char (&)[5], Variant>));
+  EXPECT_FALSE((std::is_convertible_v<const char(&)[5], Variant>));
   EXPECT_FALSE((std::is_constructible_v<Variant, const char8_t*>));
   EXPECT_FALSE((std::is_constructible_v<Variant, const char32_t*>));
   EXPECT_FALSE((std::is_constructible_v<Variant, const wchar_t*>));
   EXPECT_FALSE((std::is_constructible_v<Variant, const Object*>));
-  EXPECT_TRUE((std::is_convertible_v<const char16_t (&)[5], Variant>));
+  EXPECT_TRUE((std::is_convertible_v<const char16_t(&)[5], Variant>));
   char16_t writable[] = u"FLOW";
   EXPECT_EQ(Variant(static_cast<char16_t*>(writable)), Variant(u"FLOW"));
   EXPECT_EQ(Variant(u"FLOW").ToText(), u"FLOW");
@@ -113,7 +113,7 @@ TEST(Variant, ConversionsToIntegersRoundHalvesToEven) {
   const struct {
     Variant value;
     std::int16_t expected;
-  } cases[] = {{Variant(2.5), 2}, {Variant(3.5), 4}, {Variant(-2.5), -2}, {Variant(u"1.5"), 2},
+  } cases[] = {{Variant(2.5), 2},    {Variant(3.5), 4},   {Variant(-2.5), -2},      {Variant(u"1.5"), 2},
                {Variant(u" 7 "), 7}, {Variant(true), -1}, {Variant(u"&HFFFF"), -1}, {Variant(32767.4), 32767}};
   for (const auto& c : cases) {
     SCOPED_TRACE(ToUtf8(c.value.ToText()));
@@ -146,11 +146,20 @@ TEST(Variant, ToTextFollowsThePlatform) {
     Variant value;
     Text expected;
   } cases[] = {
-      {Variant(true), u"TRUE"},      {Variant(false), u"FALSE"},     {Variant(0.1), u"0.1"},
-      {Variant(1.0 / 3), u"0.333333333333333"}, {Variant(1e-5), u"1E-05"}, {Variant(1.5e20), u"1.5E+20"},
-      {Variant(0.0001), u"0.0001"},  {Variant(1e15), u"1E+15"},      {Variant(123456789012345.0), u"123456789012345"},
-      {Variant(-2.5), u"-2.5"},      {Variant(0.0), u"0"},           {Variant(std::int16_t(-7)), u"-7"},
-      {Variant::Empty(), u""},       {Variant(999999999999999.9), u"1E+15"},
+      {Variant(true), u"TRUE"},
+      {Variant(false), u"FALSE"},
+      {Variant(0.1), u"0.1"},
+      {Variant(1.0 / 3), u"0.333333333333333"},
+      {Variant(1e-5), u"1E-05"},
+      {Variant(1.5e20), u"1.5E+20"},
+      {Variant(0.0001), u"0.0001"},
+      {Variant(1e15), u"1E+15"},
+      {Variant(123456789012345.0), u"123456789012345"},
+      {Variant(-2.5), u"-2.5"},
+      {Variant(0.0), u"0"},
+      {Variant(std::int16_t(-7)), u"-7"},
+      {Variant::Empty(), u""},
+      {Variant(999999999999999.9), u"1E+15"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(ToUtf8(c.expected));
@@ -179,10 +188,10 @@ TEST(Variant, NumericTestAndLeadingNumberReader) {
     bool numeric;
     double leading;
   } cases[] = {
-      {u"12", true, 12},           {u" -1.5E3 ", true, -1500}, {u"1.", true, 1},      {u".5", true, 0.5},
-      {u"", false, 0},             {u".", false, 0},           {u"1,5", false, 1},    {u"12abc", false, 12},
-      {u" 1 2 3", false, 123},     {u"&H1F", true, 31},        {u"&O17", true, 15},   {u"abc", false, 0},
-      {u"1e", false, 1},           {u"+3", true, 3},           {u"1D2", true, 100},   {u"--1", false, 0},
+      {u"12", true, 12},       {u" -1.5E3 ", true, -1500}, {u"1.", true, 1},    {u".5", true, 0.5},
+      {u"", false, 0},         {u".", false, 0},           {u"1,5", false, 1},  {u"12abc", false, 12},
+      {u" 1 2 3", false, 123}, {u"&H1F", true, 31},        {u"&O17", true, 15}, {u"abc", false, 0},
+      {u"1e", false, 1},       {u"+3", true, 3},           {u"1D2", true, 100}, {u"--1", false, 0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(ToUtf8(c.text));
@@ -268,7 +277,8 @@ TEST(KeyedCollection, TextsFilledAgainAfterClearShowOnlyTheNewItems) {
   c.Clear();
   EXPECT_TRUE(c.Empty());
   EXPECT_FALSE(c.Contains(u"old1"));
-  for (int i = 0; i < 70; ++i) ASSERT_TRUE(c.TryAdd(TextView(FromAscii("v" + std::to_string(i))), FromAscii("n" + std::to_string(i))));
+  for (int i = 0; i < 70; ++i)
+    ASSERT_TRUE(c.TryAdd(TextView(FromAscii("v" + std::to_string(i))), FromAscii("n" + std::to_string(i))));
   EXPECT_FALSE(c.TryAdd(TextView(u"again"), u"N3"));
   EXPECT_EQ(c.Count(), 70);
   EXPECT_FALSE(c.Contains(u"OLD1"));
@@ -324,7 +334,6 @@ TEST(EventSource, ReceiverMayDisconnectWhileCalled) {
   EXPECT_EQ(second->calls, 0);  // disconnected by the first before its turn
   EXPECT_EQ(source.ReceiverCount(), 0u);
 }
-
 
 // A receiver that went away without disconnecting must not keep a later
 // receiver at the same address from being connected.

@@ -14,7 +14,7 @@ namespace {
 inline void ExpectProfileCallsCompileAndAnswer() {
   Text buffer;
   const auto count = SharedApiRegModul()->GetProfileString(u"Section", u"Key", u"fallback", buffer, 32,
-                                                          u"no-such-directory\\no-such-file.ini");
+                                                           u"no-such-directory\\no-such-file.ini");
   EXPECT_EQ(count, 8);
   EXPECT_EQ(buffer.substr(0, 8), u"fallback");
 }

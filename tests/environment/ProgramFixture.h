@@ -12,9 +12,7 @@ namespace OrvaForm::testing {
 
 class ProgramCopy {
  public:
-  ProgramCopy() {
-    std::filesystem::copy(DataFile("programs"), Root(), std::filesystem::copy_options::recursive);
-  }
+  ProgramCopy() { std::filesystem::copy(DataFile("programs"), Root(), std::filesystem::copy_options::recursive); }
   std::filesystem::path Root() const { return dir_ / "programs"; }
   std::filesystem::path File(const std::string& relative) const { return Root() / relative; }
   std::string Read(const std::string& relative) const { return ReadBytes(File(relative)); }

@@ -47,9 +47,9 @@ struct Query {
   Ask ask;
   const char16_t* key;  // below the current user's root
   const char16_t* field;
-  const char* answer;                // as Answer() writes it
-  const char* windows = nullptr;     // the platform's answer where it differs
-  const char* why = nullptr;         // and the reason
+  const char* answer;             // as Answer() writes it
+  const char* windows = nullptr;  // the platform's answer where it differs
+  const char* why = nullptr;      // and the reason
 };
 
 // How a case's file is written: its text as it stands, or converted from
@@ -103,8 +103,7 @@ std::string Answer(const Query& q) {
 }
 
 std::string WithRoot(std::string text, Written written = Written::AsIs, const std::string& root = kRootKey) {
-  for (auto at = text.find("$ROOT"); at != std::string::npos; at = text.find("$ROOT", at))
-    text.replace(at, 5, root);
+  for (auto at = text.find("$ROOT"); at != std::string::npos; at = text.find("$ROOT", at)) text.replace(at, 5, root);
   if (written == Written::AsIs) return text;
   const bool little = written == Written::Utf16LE;
   return (little ? "\xFF\xFE" : "\xFE\xFF") +
@@ -197,13 +196,17 @@ const std::vector<RegistryCase>& RegistryCases() {
       {"the version 5.00 header reads like REGEDIT4",
        "Windows Registry Editor Version 5.00\r\n\r\n[$ROOT\\V5]\r\n\"Text\"=\"five\"\r\n",
        {{Ask::String, KEY u"\\V5", u"Text", "true \"five\""}}},
-      {"no header: nothing is read", "[$ROOT\\H]\r\n\"Text\"=\"x\"\r\n",
+      {"no header: nothing is read",
+       "[$ROOT\\H]\r\n\"Text\"=\"x\"\r\n",
        {{Ask::String, KEY u"\\H", u"Text", "false \"\""}}},
-      {"a header not on the first line: nothing is read", "\r\nREGEDIT4\r\n[$ROOT\\H]\r\n\"Text\"=\"x\"\r\n",
+      {"a header not on the first line: nothing is read",
+       "\r\nREGEDIT4\r\n[$ROOT\\H]\r\n\"Text\"=\"x\"\r\n",
        {{Ask::String, KEY u"\\H", u"Text", "false \"\""}}},
-      {"a header in other letters: nothing is read", "regedit4\r\n[$ROOT\\H]\r\n\"Text\"=\"x\"\r\n",
+      {"a header in other letters: nothing is read",
+       "regedit4\r\n[$ROOT\\H]\r\n\"Text\"=\"x\"\r\n",
        {{Ask::String, KEY u"\\H", u"Text", "false \"\""}}},
-      {"another header: nothing is read", "REGEDIT5\r\n[$ROOT\\H]\r\n\"Text\"=\"x\"\r\n",
+      {"another header: nothing is read",
+       "REGEDIT5\r\n[$ROOT\\H]\r\n\"Text\"=\"x\"\r\n",
        {{Ask::String, KEY u"\\H", u"Text", "false \"\""}}},
       {"a NUL byte",
        "REGEDIT4\r\n[$ROOT\\N]\r\n\"Before\"=\"b\"\r\n\"Nul\"=\"x\0y\"\r\n\"After\"=\"a\"\r\n"s,
@@ -269,8 +272,10 @@ const std::vector<RegistryCase>& RegistryCases() {
            {Ask::String, KEY u"\\P", u"Where", "true \"w\""},
        }},
       {"header lines the import does not take",
-       "REGEDIT4 \r\n[$ROOT\\H]\r\n\"Text\"=\"x\"\r\n", {{Ask::String, KEY u"\\H", u"Text", "false \"\""}}},
-      {"a UTF-8 byte-order mark: nothing is read", "\xEF\xBB\xBFREGEDIT4\r\n[$ROOT\\H]\r\n\"Text\"=\"x\"\r\n",
+       "REGEDIT4 \r\n[$ROOT\\H]\r\n\"Text\"=\"x\"\r\n",
+       {{Ask::String, KEY u"\\H", u"Text", "false \"\""}}},
+      {"a UTF-8 byte-order mark: nothing is read",
+       "\xEF\xBB\xBFREGEDIT4\r\n[$ROOT\\H]\r\n\"Text\"=\"x\"\r\n",
        {{Ask::String, KEY u"\\H", u"Text", "false \"\""}}},
       {"a UTF-8 byte-order mark before version 5.00: nothing is read",
        "\xEF\xBB\xBFWindows Registry Editor Version 5.00\r\n[$ROOT\\H]\r\n\"Text\"=\"x\"\r\n",
@@ -279,8 +284,10 @@ const std::vector<RegistryCase>& RegistryCases() {
        "W\0i\0n\0d\0o\0w\0s\0 \0R\0e\0g\0i\0s\0t\0r\0y\0 \0E\0d\0i\0t\0o\0r\0 \0V\0e\0r\0s\0i\0o\0n\0 \0"
        "5\0.\0\x30\0\x30\0\r\0\n\0[\0H\0K\0C\0U\0]\0\r\0\n\0"s,
        {{Ask::String, KEY, u"x", "false \"\""}}},
-      {"UTF-16BE: nothing is read", "Windows Registry Editor Version 5.00\r\n[$ROOT\\H]\r\n\"Text\"=\"x\"\r\n",
-       {{Ask::String, KEY u"\\H", u"Text", "false \"\""}}, Written::Utf16BE},
+      {"UTF-16BE: nothing is read",
+       "Windows Registry Editor Version 5.00\r\n[$ROOT\\H]\r\n\"Text\"=\"x\"\r\n",
+       {{Ask::String, KEY u"\\H", u"Text", "false \"\""}},
+       Written::Utf16BE},
       {"UTF-16LE with REGEDIT4: hex(2) data is UTF-16 too",
        "  REGEDIT4\n[$ROOT\\W]\n\"Text\"=\"v\"\n\"Expand\"=hex(2):25,00,41,00,25,00,00,00\n\"Eight\"=hex(2):25,41,25,00\n"
        "\"Raw\"=hex:01,\\\n  02\n",
@@ -298,7 +305,8 @@ const std::vector<RegistryCase>& RegistryCases() {
        "\"Multi\"=hex(7):61,00,00,00,62,00,00,00,00,00\r\n\"MultiOpen\"=hex(7):61,00,00,00,62,00\r\n"
        "\"ExpandOdd\"=hex(2):41,00,42\r\n\"StringOpen\"=hex(1):41,00,42,00\r\n\"Binary\"=hex:80,81,82,9f,a0\r\n"
        "\"Short\"=hex(4):01,02,03\r\n\"Long\"=hex(4):01,02,03,04,05\r\n\"Num\"=dword:0000002a\r\n"
-       "\"Gr\xC3\xBC\xC3\x9F" "e\"=\"g\"\r\n@=\"d\"\r\n",
+       "\"Gr\xC3\xBC\xC3\x9F"
+       "e\"=\"g\"\r\n@=\"d\"\r\n",
        {
            {Ask::String, KEY u"\\X", u"Text", "true \"v\xE2\x82\xAC\xC3\xBC\""},
            {Ask::Value, KEY u"\\X", u"Text", "text \"v\xE2\x82\xAC\xC3\xBC\""},
@@ -306,7 +314,7 @@ const std::vector<RegistryCase>& RegistryCases() {
            {Ask::Value, KEY u"\\X", u"Expand", "false"},
            {Ask::String, KEY u"\\X", u"Multi", "true \"a\\0b\\0\""},
            {Ask::String, KEY u"\\X", u"MultiOpen", "true \"a\\0b\""},  // terminated
-           {Ask::String, KEY u"\\X", u"ExpandOdd", "true \"A\""},     // the odd byte dropped
+           {Ask::String, KEY u"\\X", u"ExpandOdd", "true \"A\""},      // the odd byte dropped
            {Ask::Value, KEY u"\\X", u"StringOpen", "text \"AB\""},
            {Ask::String, KEY u"\\X", u"Binary", "true \"\xE2\x82\xAC\xC2\x81\xE2\x80\x9A\xC5\xB8\""},
            {Ask::String, KEY u"\\X", u"Short", "true \"\x01\x02\""},
@@ -323,16 +331,24 @@ const std::vector<RegistryCase>& RegistryCases() {
        "Windows Registry Editor Version 5.00\r\n[$ROOT\\E]\r\n\"Expand\"=hex(2):25,00,41,00,00,00\r\n",
        {{Ask::String, KEY u"\\E", u"Expand", "true \"%\\0A\\0\\0\""}}},
       {"REGEDIT4 that is not UTF-8 is Windows-1252",
-       "REGEDIT4\r\n[$ROOT\\C]\r\n\"Text\"=\"Gr\xFC\xDF" "e \x80\"\r\n\"Gr\xFC\xDF" "e\"=\"n\"\r\n",
+       "REGEDIT4\r\n[$ROOT\\C]\r\n\"Text\"=\"Gr\xFC\xDF"
+       "e \x80\"\r\n\"Gr\xFC\xDF"
+       "e\"=\"n\"\r\n",
        {
-           {Ask::String, KEY u"\\C", u"Text", "true \"Gr\xC3\xBC\xC3\x9F" "e \xE2\x82\xAC\""},
+           {Ask::String, KEY u"\\C", u"Text",
+            "true \"Gr\xC3\xBC\xC3\x9F"
+            "e \xE2\x82\xAC\""},
            {Ask::String, KEY u"\\C", u"Gr\u00FC\u00DFe", "true \"n\""},
        }},
       {"text beyond ASCII",
-       "REGEDIT4\r\n[$ROOT\\U]\r\n\"Text\"=\"Gr\xC3\xBC\xC3\x9F" "e\"\r\n",
+       "REGEDIT4\r\n[$ROOT\\U]\r\n\"Text\"=\"Gr\xC3\xBC\xC3\x9F"
+       "e\"\r\n",
        {
-           {Ask::String, KEY u"\\U", u"Text", "true \"Gr\xC3\xBC\xC3\x9F" "e\"",
-            "true \"Gr\xC3\x83\xC2\xBC\xC3\x83\xC5\xB8" "e\"",
+           {Ask::String, KEY u"\\U", u"Text",
+            "true \"Gr\xC3\xBC\xC3\x9F"
+            "e\"",
+            "true \"Gr\xC3\x83\xC2\xBC\xC3\x83\xC5\xB8"
+            "e\"",
             "the file store reads REGEDIT4 files as UTF-8, the platform's import in the code page (1252 here)"},
        }},
   };
@@ -379,15 +395,32 @@ const std::vector<ProfileCase>& ProfileCases() {
       {"leading blanks of a default", kOddSections, u"a]b", u"Missing", "  x", nullptr, nullptr, u"  x"},
       {"a blank before a tab at the end", kOddSections, u"Nowhere", u"K", "y \t", nullptr, nullptr, u"y \t"},
       {"the line after a NUL byte", "[A]\r\nNul=a\0b\r\nAfter=yes\r\n"s, u"A", u"After", "yes"},
-      {"Windows-1252", "[A]\r\nK=Gr\xFC\xDF" "e\r\n", u"A", u"K", "Gr\xC3\xBC\xC3\x9F" "e"},
-      {"UTF-8 with a byte-order mark", "\xEF\xBB\xBF[A]\r\nK=Gr\xC3\xBC\xC3\x9F" "e\r\n", u"A", u"K",
-       "Gr\xC3\xBC\xC3\x9F" "e"},
+      {"Windows-1252",
+       "[A]\r\nK=Gr\xFC\xDF"
+       "e\r\n",
+       u"A", u"K",
+       "Gr\xC3\xBC\xC3\x9F"
+       "e"},
+      {"UTF-8 with a byte-order mark",
+       "\xEF\xBB\xBF[A]\r\nK=Gr\xC3\xBC\xC3\x9F"
+       "e\r\n",
+       u"A", u"K",
+       "Gr\xC3\xBC\xC3\x9F"
+       "e"},
       {"UTF-16LE", "\xFF\xFE[\0A\0]\0\r\0\n\0K\0=\0G\0r\0\xFC\0\xDF\0e\0\r\0\n\0"s, u"A", u"K",
-       "Gr\xC3\xBC\xC3\x9F" "e"},
+       "Gr\xC3\xBC\xC3\x9F"
+       "e"},
       {"UTF-16BE", "\xFE\xFF\0[\0A\0]\0\r\0\n\0K\0=\0G\0r\0\xFC\0\xDF\0e\0\r\0\n"s, u"A", u"K",
-       "Gr\xC3\xBC\xC3\x9F" "e"},
-      {"UTF-8 without a byte-order mark", "[A]\r\nK=Gr\xC3\xBC\xC3\x9F" "e\r\n", u"A", u"K",
-       "Gr\xC3\xBC\xC3\x9F" "e", "Gr\xC3\x83\xC2\xBC\xC3\x83\xC5\xB8" "e",
+       "Gr\xC3\xBC\xC3\x9F"
+       "e"},
+      {"UTF-8 without a byte-order mark",
+       "[A]\r\nK=Gr\xC3\xBC\xC3\x9F"
+       "e\r\n",
+       u"A", u"K",
+       "Gr\xC3\xBC\xC3\x9F"
+       "e",
+       "Gr\xC3\x83\xC2\xBC\xC3\x83\xC5\xB8"
+       "e",
        "the reader takes valid UTF-8 as UTF-8; the platform reads a file without a byte-order mark in the code "
        "page (1252 here)"},
   };
@@ -470,8 +503,8 @@ TEST(BackEndDifference, ProfileFilesAnswerTheTable) {
     const auto path = dir / ("case" + std::to_string(++n) + ".ini");
     WriteBytes(path, c.file);
     Text buffer;
-    const std::int32_t count =
-        SharedApiRegModul()->GetProfileString(c.section, c.key, c.def, buffer, 255, FromUtf8(path.string()));
+    const std::int32_t count = SharedApiRegModul()->GetProfileString(c.section, c.key, c.def, buffer, 255,
+                                                                     FromUtf8(path.string()));
     EXPECT_EQ(ToUtf8(buffer.substr(0, static_cast<std::size_t>(std::max(count, 0)))), Expected(c.answer, c.windows));
   }
 }
@@ -500,7 +533,8 @@ TEST(BackEndDifference, ThePlatformsOwnUtf16ExportReadsBackValueForValue) {
   for (int b = 0; b < 120; ++b) binary += (b ? "," : "") + std::string(1, "0123456789abcdef"[b * 7 % 16]) + "f";
   const std::string file =
       "Windows Registry Editor Version 5.00\r\n\r\n[$ROOT\\Export]\r\n@=\"default\"\r\n"
-      "\"Text\"=\"Gr\xC3\xBC\xC3\x9F" "e \xE2\x82\xAC \xE4\x84\xA5\"\r\n\"Path\"=\"D:\\\\ROBOT\\\\\"\r\n"
+      "\"Text\"=\"Gr\xC3\xBC\xC3\x9F"
+      "e \xE2\x82\xAC \xE4\x84\xA5\"\r\n\"Path\"=\"D:\\\\ROBOT\\\\\"\r\n"
       "\"Quote\"=\"say \\\"hi\\\"; now\"\r\n\"Empty\"=\"\"\r\n\"Number\"=dword:8000002a\r\n"
       "\"Expand\"=hex(2):25,00,54,00,45,00,4d,00,50,00,25,00,5c,00,78,00,00,00\r\n"
       "\"Multi\"=hex(7):61,00,00,00,fc,00,62,00,00,00,00,00\r\n\"Quad\"=hex(b):01,02,03,04,05,06,07,08\r\n" +

@@ -62,7 +62,8 @@ TEST_F(BasicsTest, DeclarationQueriesReadTheControllersAnswer) {
     bool isPublic;
     bool runtime;
   } cases[] = {
-      {u"XP1", false, false}, {u"TOOL", true, false}, {u"G", true, false}, {u"RUN", false, true}, {u"NONE", false, false},
+      {u"XP1", false, false}, {u"TOOL", true, false},  {u"G", true, false},
+      {u"RUN", false, true},  {u"NONE", false, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(ToUtf8(c.name));
@@ -202,10 +203,10 @@ TEST_F(SettingsTest, OfficeVersionReadsTheHardwareIni) {
   } cases[] = {
       {"[Version]\r\nOffice=true\r\n", true},
       {"[version]\r\noffice = TRUE \r\n", true},
-      {"[Version]\r\nOffice=TRUE1\r\n", false},   // five characters fit the buffer and differ
+      {"[Version]\r\nOffice=TRUE1\r\n", false},    // five characters fit the buffer and differ
       {"[Version]\r\nOffice=TRUEXYZ\r\n", false},  // cut to five
       {"[Version]\r\nOffice=\r\n", false},
-      {"[Version\r\n", false},                     // malformed: no answer
+      {"[Version\r\n", false},  // malformed: no answer
       {std::nullopt, false},
   };
   for (const auto& c : cases) {

@@ -43,15 +43,15 @@ TEST(ProfileTest, ReadsAsThePrivateProfileFunctionsDo) {
     const char16_t* text;
   } cases[] = {
       {u"Version", u"Office", u"", 6, 4, u"true"},
-      {u"VERSION", u"office", u"", 255, 4, u"true"},          // without regard to case; first section counts
+      {u"VERSION", u"office", u"", 255, 4, u"true"},  // without regard to case; first section counts
       {u"  Version ", u" Office ", u"", 255, 4, u"true"},
       {u"Version", u"Serial", u"", 255, 16, u"  quoted value  "},  // quotes removed, blanks inside kept
       {u"Version", u"Comment", u"", 255, 16, u"a ;not a comment"},
       {u"Robot", u"Type", u"", 255, 5, u"OR-12"},
-      {u"Robot", u"Long", u"", 6, 5, u"abcde"},               // buffer of 6: 5 characters and the NUL
+      {u"Robot", u"Long", u"", 6, 5, u"abcde"},  // buffer of 6: 5 characters and the NUL
       {u"Robot", u"Long", u"", 1, 0, u""},
-      {u"Robot", u"Missing", u"default  ", 255, 7, u"default"},   // trailing blanks of the default dropped
-      {u"Robot", u"Missing", u"tab\t", 255, 4, u"tab\t"},          // but not its tabs
+      {u"Robot", u"Missing", u"default  ", 255, 7, u"default"},  // trailing blanks of the default dropped
+      {u"Robot", u"Missing", u"tab\t", 255, 4, u"tab\t"},        // but not its tabs
       {u"Nowhere", u"Office", u"dflt", 3, 2, u"df"},
   };
   for (const auto& c : cases) {
@@ -94,8 +94,8 @@ TEST(ProfileTest, UnreadableLinesArePassedOverAndListedWithTheirLine) {
     std::vector<std::size_t> notes;  // lines read otherwise than they may seem to mean
   } cases[] = {
       {"[Version]\nOffice=true\n", u"true", {}, {}},
-      {"[Version\nOffice=true\n", nullptr, {1}, {2}},             // the key goes to the section without a name
-      {"[Version]\n[Other\nOffice=true\n", u"true", {2}, {}},     // the key stays in Version
+      {"[Version\nOffice=true\n", nullptr, {1}, {2}},          // the key goes to the section without a name
+      {"[Version]\n[Other\nOffice=true\n", u"true", {2}, {}},  // the key stays in Version
       {"; fine\nOffice=early\n[Version]\nOffice=true\n", u"true", {}, {2}},
       {"[Version]\r\njust words\r\nOffice=true\r\n", u"true", {2}, {}},
       {"[Version]\n=true\nOffice=1\n", u"1", {}, {2}},

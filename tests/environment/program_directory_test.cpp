@@ -33,13 +33,13 @@ TEST(ProgramDirectoryTest, ReadsFilesAsEditorsWriteThem) {
   } cases[] = {
       {u"/R1/PROG", u"XP1", u"E6POS", u"{X 10.5,Y 20,Z 30,A 0,B 0,C 0,E1 0,E2 0}", false, u"/R1/PROG.DAT"},
       {u"/R1/PROG", u"xp2", u"E6POS", u"{X 1, Y 2, Z 3, A 0, B 0, C 0, E1 0, E2 0}", false, u"/R1/PROG.DAT"},
-      {u"/R1/PROG", u"COUNT", u"INT", u"0", false, u"/R1/PROG.DAT"},     // no blank after the comma
+      {u"/R1/PROG", u"COUNT", u"INT", u"0", false, u"/R1/PROG.DAT"},  // no blank after the comma
       {u"/R1/PROG", u"LIMIT", u"INT", u"5", false, u"/R1/PROG.DAT"},
-      {u"/R1/PROG", u"LOOPS", u"INT", u"", false, u"/R1/PROG.DAT"},      // blank after the comma
+      {u"/R1/PROG", u"LOOPS", u"INT", u"", false, u"/R1/PROG.DAT"},  // blank after the comma
       {u"/R1/PROG", u"STEPS", u"INT", u"3", false, u"/R1/PROG.DAT"},
       {u"/R1/PROG", u"NAME[]", u"CHAR", u"\"first;not a comment\"", false, u"/R1/PROG.DAT"},
       {u"/R1/PROG", u"FP1", u"MOVEFRAMES", u"{TOOL_INDEX 1,BASE_INDEX 0,IPO_MODE #ARM_TOOL}", false, u"/R1/PROG.DAT"},
-      {u"", u"SPEED", u"REAL", u"1.5", true, u"/R1/PROG.DAT"},           // GLOBAL in a public list
+      {u"", u"SPEED", u"REAL", u"1.5", true, u"/R1/PROG.DAT"},  // GLOBAL in a public list
       {u"/R1/OTHER", u"COUNT", u"INT", u"7", false, u"/R1/OTHER.DAT"},
       {u"/R1/PROG.SRC", u"I", u"INT", u"", false, u"/R1/PROG.SRC"},
       {u"", u"TOOL_INDEX", u"INT", u"1", true, u"/R1/$CONFIG.DAT"},
@@ -58,7 +58,7 @@ TEST(ProgramDirectoryTest, ReadsFilesAsEditorsWriteThem) {
     EXPECT_EQ(d->global, c.global);
     EXPECT_EQ(file->place, c.place);
   }
-  EXPECT_EQ(dir.Find(u"", u"XP1"), nullptr);            // module variables need their module
+  EXPECT_EQ(dir.Find(u"", u"XP1"), nullptr);              // module variables need their module
   EXPECT_EQ(dir.Find(u"/R1/PROG", u"GRIPPER"), nullptr);  // signals are no variables
   EXPECT_EQ(dir.Find(u"/R1/PROG", u"EXTAX_TOL[7]"), nullptr);
 }
@@ -83,14 +83,14 @@ TEST(ProgramDirectoryTest, MalformedFilesNameTheFileAndLine) {
     const char* text;
     std::string where;
   } cases[] = {
-      {"DECL INT A=1\r\n", "x.dat:1:"},                                    // no DEFDAT
-      {"@EDIT open\r\nDEFDAT\r\nENDDAT\r\n", "x.dat:2:"},                   // no name
+      {"DECL INT A=1\r\n", "x.dat:1:"},                    // no DEFDAT
+      {"@EDIT open\r\nDEFDAT\r\nENDDAT\r\n", "x.dat:2:"},  // no name
       {"DEFDAT X PRIVATE\r\nENDDAT\r\n", "x.dat:1:"},
-      {"DEFDAT X\r\nDECL INT A=1\r\n", "x.dat:2:"},                         // no ENDDAT
-      {"DEFDAT X\r\nENDDAT\r\nDECL INT A=1\r\n", "x.dat:3:"},               // after ENDDAT
+      {"DEFDAT X\r\nDECL INT A=1\r\n", "x.dat:2:"},            // no ENDDAT
+      {"DEFDAT X\r\nENDDAT\r\nDECL INT A=1\r\n", "x.dat:3:"},  // after ENDDAT
       {"DEFDAT X\r\nDEFDAT Y\r\nENDDAT\r\n", "x.dat:2:"},
       {"DEFDAT X\r\n@REVISION 1\r\nENDDAT\r\n", "x.dat:2:"},
-      {"DEFDAT X\r\nDECL INT\r\nENDDAT\r\n", "x.dat:2:"},                   // no name
+      {"DEFDAT X\r\nDECL INT\r\nENDDAT\r\n", "x.dat:2:"},  // no name
       {"DEFDAT X\r\nDECL INT A=\r\nENDDAT\r\n", "x.dat:2:"},
       {"DEFDAT X\r\nDECL INT A B\r\nENDDAT\r\n", "x.dat:2:"},
       {"DEFDAT X\r\n\r\nDECL E6POS P={X 1,Y 2\r\nENDDAT\r\n", "x.dat:3:"},  // unclosed brace
@@ -123,7 +123,8 @@ TEST(ProgramDirectoryTest, ABrokenFileOrADoubleDeclarationStopsTheOpen) {
       {"R1/Program/bad.dat", "DEFDAT BAD\r\nDECL INT A=(1\r\nENDDAT\r\n", "R1/Program/bad.dat:2:"},
       {"R1/Program/twice.dat", "DEFDAT TWICE\r\nDECL INT A=1\r\nDECL INT a=2\r\nENDDAT\r\n", "R1/Program/twice.dat:3:"},
       {"R1/Other/prog.dat", "DEFDAT PROG\r\nENDDAT\r\n", "prog.dat:1:"},  // a second module PROG
-      {"R1/Program/dup.dat", "DEFDAT DUP\r\nDECL GLOBAL INT TOOL_INDEX=2\r\nENDDAT\r\n", "R1/Program/dup.dat:2"},  // both places named
+      {"R1/Program/dup.dat", "DEFDAT DUP\r\nDECL GLOBAL INT TOOL_INDEX=2\r\nENDDAT\r\n",
+       "R1/Program/dup.dat:2"},  // both places named
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.file);
@@ -183,8 +184,8 @@ TEST(ProgramDirectoryTest, RefusedWritesTouchNothing) {
   ProgramCopy copy;
   auto dir = ProgramDirectory::Open(copy.Root());
   const auto before = copy.Snapshot();
-  const char16_t* files[] = {u"../outside.dat", u"/etc/passwd", u"R1/../../x.dat", u"C:\\..\\..\\x.dat",
-                             u"/R1/NOPE.DAT", u""};
+  const char16_t* files[] = {u"../outside.dat",    u"/etc/passwd",  u"R1/../../x.dat",
+                             u"C:\\..\\..\\x.dat", u"/R1/NOPE.DAT", u""};
   for (const char16_t* file : files) {
     SCOPED_TRACE(ToUtf8(file));
     EXPECT_THROW(dir.InsertDeclaration(file, u"DECL INT Z=1"), Error);

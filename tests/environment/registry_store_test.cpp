@@ -21,7 +21,8 @@ class RegistryStoreTest : public ::testing::Test {
                    "\"Level\"=dword:00000014\r\n"
                    "\"Short\"=hex:07,01\r\n"
                    "\"Long\"=hex:01,02,03,04,05\r\n\r\n"
-                   "[HKEY_CURRENT_USER\\" + key_ + "\\Empty]\r\n");
+                   "[HKEY_CURRENT_USER\\" +
+                   key_ + "\\Empty]\r\n");
   }
 
   Text Key(const std::string& below = "") const { return FromUtf8(below.empty() ? key_ : key_ + "\\" + below); }

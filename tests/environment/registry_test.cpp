@@ -71,7 +71,7 @@ TEST_F(RegistryTest, GetStringAppendsTheValueAndAnswersTrueForEveryOpenedKey) {
       {kHKeyLocalMachine, kVersion, u"", u"", true, u"default text"},
       {kHKeyLocalMachine, kVersion, u"Quoted", u"", true, u"say \"hi\""},
       {kHKeyLocalMachine, kVersion, u"Expand", u"", true, u"%A%"},
-      {kHKeyLocalMachine, u"Software\\Orvatek", u"x", u"", true, u""},   // exists through its sub-keys
+      {kHKeyLocalMachine, u"Software\\Orvatek", u"x", u"", true, u""},  // exists through its sub-keys
       {kHKeyLocalMachine, u"Software\\Nobody", u"x", u"keep", false, u"keep"},
       {kHKeyCurrentUser, kVersion, u"InstallationDir", u"", false, u""},  // other root
       {0x1234, kVersion, u"InstallationDir", u"", false, u""},
@@ -109,8 +109,8 @@ TEST_F(RegistryTest, GetDWordReadsValuesThatFitFourBytes) {
     std::int32_t value;
   } cases[] = {
       {u"Build", true, 20},
-      {u"Short", true, 7},            // two bytes
-      {u"Raw", true, 0x030201},       // three bytes over two lines
+      {u"Short", true, 7},              // two bytes
+      {u"Raw", true, 0x030201},         // three bytes over two lines
       {u"InstallationDir", false, -5},  // longer than the buffer
       {u"Missing", false, -5},
   };
@@ -158,8 +158,7 @@ TEST_F(RegistryTest, SetDWordOnTheRootKeyReadsBack) {
 }
 
 TEST_F(RegistryTest, SetDWordAddsAMissingValueToItsKeyAndKeepsTheRest) {
-  ASSERT_TRUE(SetDWord(kHKeyCurrentUser, u"Software\\Orvatek\\ORVA TARO\\OCX Control's\\UserMode", u"Level",
-                       u"-1"));
+  ASSERT_TRUE(SetDWord(kHKeyCurrentUser, u"Software\\Orvatek\\ORVA TARO\\OCX Control's\\UserMode", u"Level", u"-1"));
   std::string expected = original_;
   const std::string anchor = "\"ActUserMode\"=dword:00000014\r\n";
   expected.insert(expected.find(anchor) + anchor.size(), "\"Level\"=dword:ffffffff\r\n");
@@ -199,7 +198,8 @@ TEST_F(RegistryTest, SetDWordRefusesWithoutChangingTheFile) {
 }
 
 TEST(RegistryWithoutStore, NoSettingOrNoFileOpensNoKey) {
-  for (const std::optional<std::string>& setting : {std::optional<std::string>(), std::optional<std::string>("/nonexistent/x.reg")}) {
+  for (const std::optional<std::string>& setting :
+       {std::optional<std::string>(), std::optional<std::string>("/nonexistent/x.reg")}) {
     ScopedSetting scoped(kRegistryFileSetting, setting);
     CApiRegModul reg;
     std::int32_t root = kHKeyLocalMachine;
@@ -217,16 +217,16 @@ TEST(RegistryFileFormat, UnreadableLinesArePassedOverAndListedWithTheirLine) {
       {"", {1}},
       {"REGEDIT4\r\n[HKLM\\A]\r\n\"a\"=\"b\"\r\n", {}},
       {"Windows Registry Editor Version 5.00\r\n[HKLM\\A]\r\n", {}},
-      {"\xFF\xFEW\0", {1}},                                          // UTF-16
-      {"\r\nREGEDIT4\r\n[HKLM\\A]\r\n\"a\"=\"b\"\r\n", {1}},            // nothing read
-      {"REGEDIT4\r\n\"a\"=\"b\"\r\n[HKLM\\A]\r\n", {2}},                // value before any key
+      {"\xFF\xFEW\0", {1}},                                              // UTF-16
+      {"\r\nREGEDIT4\r\n[HKLM\\A]\r\n\"a\"=\"b\"\r\n", {1}},             // nothing read
+      {"REGEDIT4\r\n\"a\"=\"b\"\r\n[HKLM\\A]\r\n", {2}},                 // value before any key
       {"REGEDIT4\r\n[HKLM\\A\r\n\"a\"=\"b\"\r\n[HKLM\\B]\r\n", {2, 3}},  // and its value
       {"REGEDIT4\r\n[HKEY_NOWHERE\\A]\r\n", {2}},
-      {"REGEDIT4\r\n[HKLM\\\\A]\r\n", {2}},                            // path begins with "\\"
+      {"REGEDIT4\r\n[HKLM\\\\A]\r\n", {2}},  // path begins with "\\"
       {"REGEDIT4\r\n[HKLM\\A]\r\n\"a\"=\"open\r\n\"b\"=dword:123456789\r\n\"c\"=dword:xyz\r\n", {3, 4, 5}},
       {"REGEDIT4\r\n[HKLM\\A]\r\n\"a\"=hex:01,zz\r\n\"b\"=\"x\" tail\r\n\"c\" \"x\"\r\nplain words\r\n", {3, 4, 5, 6}},
       {"REGEDIT4\r\n[HKLM\\A]\r\n\"a\"=hex:01,\\\r\n; note\r\n\r\n 02\r\n\"b\"=hex:01,\\\r\n", {7}},
-      {"REGEDIT4\r\n[HKLM\\A]\r\n\"a\"=hex:01,\\\r\n\"b\"=\"x\"\r\n", {4}},    // b is taken in
+      {"REGEDIT4\r\n[HKLM\\A]\r\n\"a\"=hex:01,\\\r\n\"b\"=\"x\"\r\n", {4}},  // b is taken in
       {"REGEDIT4\r\n[HKLM\\A]\r\n\"a\"=\"b\0c\"\r\n\"d\"=\"e\"\r\n"s, {3}},
   };
   for (const auto& c : cases) {
@@ -356,7 +356,8 @@ namespace {
 // read with; only the value's line changes.
 TEST(RegistryFileFormat, AFileWrittenBackKeepsItsEncodingAndHeader) {
   const std::string text =
-      "Windows Registry Editor Version 5.00\r\n\r\n[HKEY_CURRENT_USER\\Cell]\r\n\"Name\"=\"Gr\xC3\xBC\xC3\x9F" "e\"\r\n"
+      "Windows Registry Editor Version 5.00\r\n\r\n[HKEY_CURRENT_USER\\Cell]\r\n\"Name\"=\"Gr\xC3\xBC\xC3\x9F"
+      "e\"\r\n"
       "\"Level\"=dword:00000001\r\n";
   const std::string changed = std::string(text).replace(text.find("00000001"), 8, "0000002a");
   const auto utf16 = [](const std::string& utf8) {
@@ -397,7 +398,8 @@ TEST(RegistryFileFormat, ExpandAndMultiTextsRoundTripThroughAUtf16File) {
       "\"Home\"=hex(2):25,00,55,00,53,00,45,00,52,00,25,00,5c,00,ac,20,00,00\r\n"
       "\"List\"=hex(7):61,00,00,00,fc,00,62,00,00,00,00,00\r\n"
       "\"Open\"=hex(7):61,00,00,00,62,00\r\n";
-  std::string bytes = "\xFF\xFE" + *platform::EncodeSettingsText(FromUtf8(text), platform::SettingsEncoding::Utf16LittleEndian);
+  std::string bytes = "\xFF\xFE" +
+                      *platform::EncodeSettingsText(FromUtf8(text), platform::SettingsEncoding::Utf16LittleEndian);
   const auto check = [](const platform::RegistryFile& file) {
     const auto* home = file.FindValue(platform::RegRoot::kLocalMachine, u"Cell\\Paths", u"Home");
     ASSERT_NE(home, nullptr);
@@ -431,10 +433,12 @@ TEST(RegistryFileFormat, LinesReadDifferentlyAreNoted) {
   EXPECT_EQ(file.FindValue(platform::RegRoot::kCurrentUser, u"A", u"Tab")->text, u"atb");
 
   // A value taken into a continued one names the line it continues.
-  const auto open = platform::RegistryFile::Parse("REGEDIT4\r\n[HKCU\\A]\r\n\"Open\"=hex:01,\\\r\n\"Taken\"=\"in\"\r\n"s);
+  const auto open = platform::RegistryFile::Parse(
+      "REGEDIT4\r\n[HKCU\\A]\r\n\"Open\"=hex:01,\\\r\n\"Taken\"=\"in\"\r\n"s);
   ASSERT_EQ(open.PassedOver().size(), 1u);
   EXPECT_EQ(open.PassedOver()[0].number, 4u);
-  EXPECT_NE(open.PassedOver()[0].reason.find("continued from line 3"), std::string::npos) << open.PassedOver()[0].reason;
+  EXPECT_NE(open.PassedOver()[0].reason.find("continued from line 3"), std::string::npos)
+      << open.PassedOver()[0].reason;
 }
 
 }  // namespace

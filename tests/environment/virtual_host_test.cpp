@@ -55,16 +55,16 @@ TEST_F(VirtualHostTest, ReadsNamesFunctionsAndModulePaths) {
   } cases[] = {
       {u"$EX_AX_NUM", true, u"2"},
       {u"TOOL_INDEX", true, u"1"},
-      {u"COUNT", true, u"0"},                        // the data path's module
+      {u"COUNT", true, u"0"},  // the data path's module
       {u"/R1/OTHER/COUNT", true, u"7"},
       {u"C:\\ORC\\R1\\Program\\other.src/COUNT", true, u"7"},
       {u"/R1/PROG/XP1", true, u"{X 10.5,Y 20,Z 30,A 0,B 0,C 0,E1 0,E2 0}"},
       {u"EXTAX_TOL[1]", true, u"0.1"},
-      {u"/COUNT", false, u"(unset)"},                 // no global COUNT
+      {u"/COUNT", false, u"(unset)"},  // no global COUNT
       {u"NOBODY", false, u"(unset)"},
       {u"GET_DECL_PLACE(\"TOOL_INDEX\") ", true, u"\"/R1/$CONFIG.DAT\""},
       {u"GET_DECL_PLACE(\"CELL_READY\") ", true, u"\"/R1/$GLOBAL.DAT\""},
-      {u"GET_DECL_PLACE(\"XP1\") ", true, u"\"/R1/PROG.SRC\""},   // reported as the data path
+      {u"GET_DECL_PLACE(\"XP1\") ", true, u"\"/R1/PROG.SRC\""},  // reported as the data path
       {u"GET_DECL_PLACE(\"/R1/OTHER/COUNT\") ", true, u"\"/R1/OTHER.DAT\""},
       {u"GET_DECL_PLACE(\"NOBODY\") ", false, u"(unset)"},
       {u"/R1/PROG.SRC/VARTYPE(\"XP1\") ", true, u"E6POS"},
@@ -84,14 +84,14 @@ TEST_F(VirtualHostTest, EnvironmentQueriesAnswerFromTheProgramDirectory) {
   const TechHandlerPtr host = host_;
   EXPECT_TRUE(basics.IsPublic(host, u"TOOL_INDEX"));
   EXPECT_TRUE(basics.IsPublic(host, u"CELL_READY"));
-  EXPECT_FALSE(basics.IsPublic(host, u"SPEED"));                 // global, but of PROG.DAT
+  EXPECT_FALSE(basics.IsPublic(host, u"SPEED"));  // global, but of PROG.DAT
   EXPECT_EQ(basics.DeclarationPlace(host, u"SPEED"), u"/R1/PROG.DAT");
 
   const Text program = u"C:\\ORC\\R1\\Program\\prog.src";
-  const Text module = SharedTools()->GetVexoName(program);      // "/R1/PROG.SRC"
+  const Text module = SharedTools()->GetVexoName(program);  // "/R1/PROG.SRC"
   EXPECT_TRUE(basics.IsLocalDeclared(host, module, u"XP1"));
   EXPECT_FALSE(basics.IsLocalDeclared(host, module, u"TOOL_INDEX"));
-  EXPECT_TRUE(basics.IsRuntimeValue(host, u"I"));                // declared in the source
+  EXPECT_TRUE(basics.IsRuntimeValue(host, u"I"));  // declared in the source
   EXPECT_FALSE(basics.IsLocalDeclared(host, u"/R1/OTHER.SRC", u"XP1"));
   EXPECT_FALSE(basics.IsRuntimeValue(host, u"TOOL_INDEX"));
 
@@ -129,9 +129,9 @@ TEST_F(VirtualHostTest, WrittenDataFileVariablesKeepTheirValueInTheFile) {
 
 TEST_F(VirtualHostTest, RefusedWritesAnswerFalseAndTouchNothing) {
   const auto before = copy_.Snapshot();
-  EXPECT_FALSE(Write(u"/R1/PROG/COUNT", u"abc"));       // not an INT
+  EXPECT_FALSE(Write(u"/R1/PROG/COUNT", u"abc"));  // not an INT
   EXPECT_FALSE(Write(u"/R1/PROG/XP1", u"no aggregate"));
-  EXPECT_FALSE(Write(u"$EX_AX_NUM", u"3"));              // write-protected
+  EXPECT_FALSE(Write(u"$EX_AX_NUM", u"3"));  // write-protected
   EXPECT_FALSE(Write(u"NOBODY", u"1"));
   EXPECT_EQ(copy_.Snapshot(), before);
   EXPECT_EQ(cell_->Value(u"/R1/PROG", u"COUNT"), u"0");
@@ -167,7 +167,7 @@ TEST_F(VirtualHostTest, InsertDeclarationRefusesBadFilesAndLinesWithoutTouchingA
       {u"R1/../../outside.dat", u"DECL INT Z=1"},
       {u"/etc/passwd", u"DECL INT Z=1"},
       {u"/R1/NOPE.DAT", u"DECL INT Z=1"},
-      {u"/R1/PROG.DAT", u"DECL INT Z=abc"},             // the cell refuses the value
+      {u"/R1/PROG.DAT", u"DECL INT Z=abc"},  // the cell refuses the value
       {u"/R1/PROG.DAT", u"DECL INT Z=1\r\nDECL INT Y=2"},
       {u"/R1/PROG.DAT", u"PTP HOME"},
   };
@@ -240,7 +240,8 @@ TEST_F(VirtualHostTest, FlagsNotificationsTouchUpAndFailures) {
   EXPECT_TRUE(touched);
   EXPECT_EQ(oldPosition, u"{X 10.5,Y 20,Z 30,A 0,B 0,C 0,E1 0,E2 0}");
   EXPECT_EQ(newPosition, cell_->Value(u"", u"$POS_ACT"));
-  EXPECT_NE(copy_.Read("R1/Program/prog.dat").find("DECL E6POS XP1=" + ToUtf8(newPosition) + "\r\n"), std::string::npos);
+  EXPECT_NE(copy_.Read("R1/Program/prog.dat").find("DECL E6POS XP1=" + ToUtf8(newPosition) + "\r\n"),
+            std::string::npos);
   host_->TouchUpPoint(u"/R1/PROG/NOPOINT", newPosition, oldPosition, u"", u"", u"", touched);
   EXPECT_FALSE(touched);
 
@@ -256,8 +257,8 @@ TEST_F(VirtualHostTest, FlagsNotificationsTouchUpAndFailures) {
   EXPECT_THROW(host_->WriteVariable(u"$SPEED_SCALE", u"1", flag), Error);
   EXPECT_THROW(host_->VariableExists(u"X", flag), Error);
   EXPECT_THROW(host_->IsInlineFormOpen(flag), Error);
-  EXPECT_EQ(CBasics().DeclarationPlace(host_, u"TOOL_INDEX"), u"");   // caught by the query
-  EXPECT_THROW(CBasics().GetExtAxNum(host_), Error);              // passed on
+  EXPECT_EQ(CBasics().DeclarationPlace(host_, u"TOOL_INDEX"), u"");  // caught by the query
+  EXPECT_THROW(CBasics().GetExtAxNum(host_), Error);                 // passed on
 }
 
 }  // namespace

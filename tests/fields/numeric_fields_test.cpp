@@ -133,8 +133,8 @@ TEST_F(NumericClauseTest, TypeClausesFollowTheirFixedLayout) {
 
 TEST_F(NumericClauseTest, NumberClauseTakesEveryProperty) {
   auto f = Create<CNumberField>();
-  ASSERT_TRUE(f->InitByAggregat(u"{NUMBER: MIN 0, MAX 10, AUTOLIMIT FALSE, STEP 2, FORMAT[] \"%d\", DEFAULT 5}",
-                                parent, host, queue, appTitle));
+  ASSERT_TRUE(f->InitByAggregat(u"{NUMBER: MIN 0, MAX 10, AUTOLIMIT FALSE, STEP 2, FORMAT[] \"%d\", DEFAULT 5}", parent,
+                                host, queue, appTitle));
   EXPECT_EQ(f->Min(), 0);
   EXPECT_EQ(f->Max(), 10);
   EXPECT_FALSE(f->AutoLimit());
@@ -146,9 +146,8 @@ TEST_F(NumericClauseTest, NumberClauseTakesEveryProperty) {
 
 TEST_F(NumericClauseTest, FirstProblemEndsTheReadingAndKeepsWhatWasReadBefore) {
   auto f = Create<CNumberField>();
-  EXPECT_FALSE(f->InitByAggregat(
-      u"{NUMBER: MIN 1, MAX 9, AUTOLIMIT false, STEP 2, FORMAT[] \"%d\", DEFAULT 2.5}", parent, host, queue,
-      appTitle));
+  EXPECT_FALSE(f->InitByAggregat(u"{NUMBER: MIN 1, MAX 9, AUTOLIMIT false, STEP 2, FORMAT[] \"%d\", DEFAULT 2.5}",
+                                 parent, host, queue, appTitle));
   EXPECT_EQ(f->Min(), 1);
   EXPECT_EQ(f->Max(), 9);
   EXPECT_FALSE(f->AutoLimit());
@@ -198,9 +197,9 @@ TEST_F(NumericClauseTest, DefaultIsLimitedByTheNumberClauseButStoredRawByTheReal
 
 TEST_F(NumericClauseTest, RealClauseReadsPointsExponentsAndLeadingNumbers) {
   auto f = Create<CFloatField>();
-  ASSERT_TRUE(f->InitByAggregat(
-      u"{REAL: DEFAULT 2.5mm, MIN -1.5, MAX 1E1, STEP .25, AUTOLIMIT False, FORMAT[] \"%.2f\"}", parent, host,
-      queue, appTitle));
+  ASSERT_TRUE(
+      f->InitByAggregat(u"{REAL: DEFAULT 2.5mm, MIN -1.5, MAX 1E1, STEP .25, AUTOLIMIT False, FORMAT[] \"%.2f\"}",
+                        parent, host, queue, appTitle));
   EXPECT_EQ(f->Value(), 2.5);
   EXPECT_EQ(f->Min(), -1.5);
   EXPECT_EQ(f->Max(), 10.0);
@@ -252,9 +251,7 @@ TEST_F(NumericClauseTest, WholeNumbersAcceptSignsBlanksAndExponents) {
     Text clause;
     std::int32_t max;
   } cases[] = {
-      {u"{NUMBER: MAX -12}", -12},
-      {u"{NUMBER: MAX +7}", 7},
-      {u"{NUMBER: MAX 2147483647}", 2147483647},
+      {u"{NUMBER: MAX -12}", -12}, {u"{NUMBER: MAX +7}", 7}, {u"{NUMBER: MAX 2147483647}", 2147483647},
       {u"{NUMBER: MAX 25E-1}", 2},  // rounded to the nearest, halves to even
       {u"{NUMBER: MAX 1D2}", 100},  // the platform's other exponent letter
   };

@@ -212,8 +212,8 @@ TEST(ParamFields, SetValueFollowsEachFieldsRule) {
       {"number keeps the value on bad text", [](CParam& p) { p.InitAsNumber(u"N", 7); }, u"abc", "7", "7"},
       {"free", [](CParam& p) { p.InitAsFree(u"T", u"a"); }, u"b", "a", "b"},
       {"static", [](CParam& p) { p.InitAsStatic(u"S", u"a"); }, u"(", "a", "("},
-      {"name with an empty text fails inside and gives nothing", [](CParam& p) { p.InitAsName(u"P", u"P1"); }, u"",
-       "", "P1"},
+      {"name with an empty text fails inside and gives nothing", [](CParam& p) { p.InitAsName(u"P", u"P1"); }, u"", "",
+       "P1"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

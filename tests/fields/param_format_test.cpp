@@ -19,10 +19,11 @@ TEST(InlineFormat, ReservedAndSpecialKeys) {
     bool reserved;
     bool special;
   } cases[] = {
-      {u"%V", true, true},           {u"%c", true, true},          {u"%M", true, false},
-      {u"%pre_style", true, true},   {u"%FUNC_STYLE", true, true}, {u"%POST_STYLE", true, true},
-      {u"V", false, false},          {u"%P", false, false},        {u"", false, false},
-      {u"%POST_STYLE ", false, false},
+      {u"%V", true, true},          {u"%c", true, true},
+      {u"%M", true, false},         {u"%pre_style", true, true},
+      {u"%FUNC_STYLE", true, true}, {u"%POST_STYLE", true, true},
+      {u"V", false, false},         {u"%P", false, false},
+      {u"", false, false},          {u"%POST_STYLE ", false, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(U8(c.key));

@@ -155,8 +155,8 @@ TEST(Param, ValueOperationsSwallowFieldFailures) {
 TEST(Param, InitAsListFillsFieldAndCommonPart) {
   ParamCollection coll;
   auto p = Create<CParam>();
-  p->InitAsList(u"sel", ItemsAB(), 2, u"fmt", u"Name", u"S=", u"sc", u"u", u"skb", u"var", true, 9, &coll, false,
-                false, 12);
+  p->InitAsList(u"sel", ItemsAB(), 2, u"fmt", u"Name", u"S=", u"sc", u"u", u"skb", u"var", true, 9, &coll, false, false,
+                12);
   auto list = std::dynamic_pointer_cast<CListField>(p->Value());
   ASSERT_NE(list, nullptr);
   EXPECT_EQ(list->Count(), 2) << "element 0 is not used";
@@ -244,8 +244,7 @@ TEST(Param, FieldDoesNotKeepItsParameterAlive) {
 
 TEST(Param, CopyIsIndependentAndOwnsACopiedField) {
   auto p = Create<CParam>();
-  p->InitAsList(u"K", ItemsAB(), 2, u"", u"Name", u"S=", u"sc", u"u", u"skb", u"var", true, 3, nullptr, true, false,
-                7);
+  p->InitAsList(u"K", ItemsAB(), 2, u"", u"Name", u"S=", u"sc", u"u", u"skb", u"var", true, 3, nullptr, true, false, 7);
   p->Slider(true);
   auto copy = p->Copy();
   ASSERT_NE(copy, nullptr);

@@ -85,8 +85,8 @@ TEST_F(TextFieldTest, NameFieldSetValueOnBlankTextFailsAndKeepsTheName) {
 
 TEST_F(TextFieldTest, NameFieldClauseSetsPrefixDefaultAndValue) {
   auto f = Create<CNameField>();
-  ASSERT_TRUE(f->InitByAggregat(u"{NAME: FORMAT[] \"%s\", PREFIX[] \"X_\", DEFAULT[] \"P7\"}", parent, host,
-                                queue, appTitle));
+  ASSERT_TRUE(
+      f->InitByAggregat(u"{NAME: FORMAT[] \"%s\", PREFIX[] \"X_\", DEFAULT[] \"P7\"}", parent, host, queue, appTitle));
   EXPECT_EQ(f->Prefix(), u"X_");
   EXPECT_EQ(f->Default(), u"P7");
   EXPECT_EQ(f->Format(), u"%s");
@@ -212,7 +212,7 @@ TEST_F(TextFieldTest, TextFieldsRefuseQuotesAndLineBreaksAndKeepTheirValue) {
     Text value;
     bool nameOnly;  // refused by a name field, taken as a free or static text
   } cases[] = {
-      {u"P2\rEND", false}, {u"P2\nDEF X()", false}, {u"X\"Q", false}, {u"A\tB", false},
+      {u"P2\rEND", false}, {u"P2\nDEF X()", false}, {u"X\"Q", false},     {u"A\tB", false},
       {u"P\u0001", false}, {u"P\u0085", false},     {u"P\u2028Q", false}, {u"P2;x", true},
   };
   for (const auto& c : cases) {

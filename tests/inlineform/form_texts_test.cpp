@@ -32,15 +32,13 @@ TEST(FormDescription, EmptyFormGivesNothingInBothVariants) {
 TEST(FormDescription, KeywordOnlyFocusesTheLastField) {
   auto form = Create<CInlineForm>();
   form->Init(u"WAIT");
-  EXPECT_EQ(U8(form->GetFormated()),
-            Lines("{INLINEFORM: \n"
-                  "FIELD[1] {VALUE {STATIC: VALUE[] \"WAIT\"},ENABLE TRUE},\n"
-                  "FIELD[2] {VALUE {STATIC: VALUE[] \" \"},ENABLE TRUE},\n"
-                  "DEFFIELD  2\n"
-                  "}"));
-  EXPECT_EQ(U8(form->GetFormated(true)),
-            Lines("FIELD[1] {VALUE {STATIC: VALUE[] \"WAIT\"},ENABLE TRUE},\n"
-                  "FIELD[2] {VALUE {STATIC: VALUE[] \" \"},ENABLE TRUE}"));
+  EXPECT_EQ(U8(form->GetFormated()), Lines("{INLINEFORM: \n"
+                                           "FIELD[1] {VALUE {STATIC: VALUE[] \"WAIT\"},ENABLE TRUE},\n"
+                                           "FIELD[2] {VALUE {STATIC: VALUE[] \" \"},ENABLE TRUE},\n"
+                                           "DEFFIELD  2\n"
+                                           "}"));
+  EXPECT_EQ(U8(form->GetFormated(true)), Lines("FIELD[1] {VALUE {STATIC: VALUE[] \"WAIT\"},ENABLE TRUE},\n"
+                                               "FIELD[2] {VALUE {STATIC: VALUE[] \" \"},ENABLE TRUE}"));
 }
 
 TEST(FormDescription, SecondWritingEntersNothingAgain) {
@@ -68,18 +66,16 @@ TEST(FormDescription, StyleParametersAlreadyInTheListAreNotEnteredAgain) {
 
 TEST(FormDescription, SeparatorFieldsFollowOrdinaryParametersOnly) {
   auto form = MakeForm(CILF_STYLE_NORMAL, {FreeParam(u"A", u"1"), FreeParam(u"B", u"2")}, u";");
-  EXPECT_EQ(U8(form->GetFormated(true)),
-            Lines("FIELD[1] {VALUE {STATIC: VALUE[] \"K\"},ENABLE TRUE},\n"
-                  "FIELD[2] {VALUE {STATIC: VALUE[] \" \"},ENABLE TRUE},\n"
-                  "FIELD[3] {VALUE {FREE: VALUE[] \"1\"},ENABLE TRUE,ASCII TRUE},\n"
-                  "FIELD[4] {VALUE {STATIC: VALUE[] \"; \"}},\n"
-                  "FIELD[5] {VALUE {FREE: VALUE[] \"2\"},ENABLE TRUE,ASCII TRUE}"));
+  EXPECT_EQ(U8(form->GetFormated(true)), Lines("FIELD[1] {VALUE {STATIC: VALUE[] \"K\"},ENABLE TRUE},\n"
+                                               "FIELD[2] {VALUE {STATIC: VALUE[] \" \"},ENABLE TRUE},\n"
+                                               "FIELD[3] {VALUE {FREE: VALUE[] \"1\"},ENABLE TRUE,ASCII TRUE},\n"
+                                               "FIELD[4] {VALUE {STATIC: VALUE[] \"; \"}},\n"
+                                               "FIELD[5] {VALUE {FREE: VALUE[] \"2\"},ENABLE TRUE,ASCII TRUE}"));
   auto joined = MakeForm(CILF_STYLE_NORMAL, {FreeParam(u"A", u"1"), FreeParam(u"B", u"2")}, u"");
-  EXPECT_EQ(U8(joined->GetFormated(true)),
-            Lines("FIELD[1] {VALUE {STATIC: VALUE[] \"K\"},ENABLE TRUE},\n"
-                  "FIELD[2] {VALUE {STATIC: VALUE[] \" \"},ENABLE TRUE},\n"
-                  "FIELD[3] {VALUE {FREE: VALUE[] \"1\"},ENABLE TRUE,ASCII TRUE},\n"
-                  "FIELD[4] {VALUE {FREE: VALUE[] \"2\"},ENABLE TRUE,ASCII TRUE}"));
+  EXPECT_EQ(U8(joined->GetFormated(true)), Lines("FIELD[1] {VALUE {STATIC: VALUE[] \"K\"},ENABLE TRUE},\n"
+                                                 "FIELD[2] {VALUE {STATIC: VALUE[] \" \"},ENABLE TRUE},\n"
+                                                 "FIELD[3] {VALUE {FREE: VALUE[] \"1\"},ENABLE TRUE,ASCII TRUE},\n"
+                                                 "FIELD[4] {VALUE {FREE: VALUE[] \"2\"},ENABLE TRUE,ASCII TRUE}"));
   EXPECT_EQ(U8(joined->GetValue()), "K12");
 }
 
@@ -136,11 +132,10 @@ TEST(FormDescription, InvisibleParametersTakeNoNumber) {
   auto hidden = FreeParam(u"H", u"h");
   hidden->Visible(false);
   auto form = MakeForm(CILF_STYLE_NORMAL, {FreeParam(u"A", u"1"), hidden, FreeParam(u"B", u"2")}, u"");
-  EXPECT_EQ(U8(form->GetFormated(true)),
-            Lines("FIELD[1] {VALUE {STATIC: VALUE[] \"K\"},ENABLE TRUE},\n"
-                  "FIELD[2] {VALUE {STATIC: VALUE[] \" \"},ENABLE TRUE},\n"
-                  "FIELD[3] {VALUE {FREE: VALUE[] \"1\"},ENABLE TRUE,ASCII TRUE},\n"
-                  "FIELD[4] {VALUE {FREE: VALUE[] \"2\"},ENABLE TRUE,ASCII TRUE}"));
+  EXPECT_EQ(U8(form->GetFormated(true)), Lines("FIELD[1] {VALUE {STATIC: VALUE[] \"K\"},ENABLE TRUE},\n"
+                                               "FIELD[2] {VALUE {STATIC: VALUE[] \" \"},ENABLE TRUE},\n"
+                                               "FIELD[3] {VALUE {FREE: VALUE[] \"1\"},ENABLE TRUE,ASCII TRUE},\n"
+                                               "FIELD[4] {VALUE {FREE: VALUE[] \"2\"},ENABLE TRUE,ASCII TRUE}"));
   // The value list uses the same numbering; the program line still has H.
   form->SetValue(u"%P 4:b");
   EXPECT_EQ(ValueOf(*form, u"B"), "b");
@@ -405,23 +400,23 @@ TEST(FormSetValue, ItemsJoinAndResolveLikeTheHostWritesThem) {
       {u"%P 3:a,b, 5:c", "a,b", "c", "z"},
       {u"%P 3:x, y:z", "xy:z", "b", "z"},
       {u"%P 3:x, 0:y", "x,0:y", "b", "z"},
-      {u"%P 4:x", "a", "b", "z"},      // a separator field
-      {u"%P 8:x", "a", "b", "z"},      // a unit field
-      {u"%P 99:x", "a", "b", "z"},     // beyond the last field
+      {u"%P 4:x", "a", "b", "z"},   // a separator field
+      {u"%P 8:x", "a", "b", "z"},   // a unit field
+      {u"%P 99:x", "a", "b", "z"},  // beyond the last field
       {u"%P -3:x", "a", "b", "z"},
       {u"%P x:1, 7:q", "a", "b", "q"},  // a first item that must be joined is dropped
       {u"%P", "a", "b", "z"},
       {u"", "a", "b", "z"},
       {u"%P 7:1:2", "a", "b", "1:2"},
       {u"%P 3:a, -x:y, 0:z, b", "a -x:y, 0:z,b", "b", "z"},  // joined directly, then with ","
-      {u"%P 3:q,-:b", "q,-:b", "b", "z"},                     // a lone "-" reads as 0
+      {u"%P 3:q,-:b", "q,-:b", "b", "z"},                    // a lone "-" reads as 0
       {u"%P 3:q,-7:b", "q", "b", "z"},
       {u"%P 3:q,x5y:b", "q", "b", "z"},  // the first digits of the text before ":" count
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(U8(c.list));
-    auto form = MakeForm(CILF_STYLE_NORMAL, {FreeParam(u"A", u"a"), FreeParam(u"B", u"b"),
-                                             FreeParam(u"C", u"z", u"", u"u")});
+    auto form = MakeForm(CILF_STYLE_NORMAL,
+                         {FreeParam(u"A", u"a"), FreeParam(u"B", u"b"), FreeParam(u"C", u"z", u"", u"u")});
     form->SetValue(c.list);
     EXPECT_EQ(ValueOf(*form, u"A"), c.a);
     EXPECT_EQ(ValueOf(*form, u"B"), c.b);
@@ -484,9 +479,9 @@ TEST(FormSetValue, RefusesValuesThatWouldChangeTheShapeOfTheTexts) {
   const Text line = form->GetValue();
   ASSERT_EQ(U8(line), "K(P1,f,s)");
   const Text lists[] = {
-      u"%P 4:P2\rEND",   u"%P 4:P2\nDEF X()", u"%P 4:X\"Q",  u"%P 4:P2;x",      u"%P 4:P\tQ",
-      u"%P 6:a\r\nb",    u"%P 6:\"",          u"%P 8:s\rEND", u"%P 1:END",        u"%P 1:K\rEND",
-      u"%P 3:)\rDEF X(", u"%P 9:)\r",         u"%P 6:\u2028",  u"%P 4:P\u001BQ",
+      u"%P 4:P2\rEND",   u"%P 4:P2\nDEF X()", u"%P 4:X\"Q",   u"%P 4:P2;x",     u"%P 4:P\tQ",
+      u"%P 6:a\r\nb",    u"%P 6:\"",          u"%P 8:s\rEND", u"%P 1:END",      u"%P 1:K\rEND",
+      u"%P 3:)\rDEF X(", u"%P 9:)\r",         u"%P 6:\u2028", u"%P 4:P\u001BQ",
   };
   for (const Text& list : lists) {
     SCOPED_TRACE(U8(list));
@@ -518,7 +513,7 @@ TEST(FormVisibleParam, FindsValueFieldsOnly) {
     Variant index;
     std::string key;  // "" for a new unattached parameter
   } cases[] = {
-      {Variant(1), "%V"}, {Variant(2), ""}, {Variant(3), ""}, {Variant(4), "A"},
+      {Variant(1), "%V"},   {Variant(2), ""}, {Variant(3), ""},  {Variant(4), "A"},
       {Variant(u"7"), "B"}, {Variant(6), ""}, {Variant(99), ""}, {Variant(-1), ""},
   };
   for (const auto& c : cases) {

@@ -112,9 +112,10 @@ TEST_F(PackageFixture, TheHostCallsAPackageInTheDocumentedOrder) {
   session_.reset();
   // A new form of the command checks that the line reads back before it is
   // written, and gives its display line in the program view.
-  const std::vector<std::string> expected = {"create",      "Start",     "NewForm SPY",        "ValueChanged 2",
-                                             "CheckAccept SPY(7)", "NewForm SPY", "FoldCode", "NewForm SPY",
-                                             "KeyPressed SPY_KEY", "CommandAnswered mine FALSE", "Stop", "destroy"};
+  const std::vector<std::string> expected = {
+      "create",      "Start",    "NewForm SPY", "ValueChanged 2",     "CheckAccept SPY(7)",
+      "NewForm SPY", "FoldCode", "NewForm SPY", "KeyPressed SPY_KEY", "CommandAnswered mine FALSE",
+      "Stop",        "destroy"};
   EXPECT_EQ(Calls(), expected);
 }
 
@@ -185,8 +186,9 @@ TEST_F(PackageFixture, RefusedPlugInsAreReportedWithTheReasonAndTheOthersLoad) {
     std::vector<std::string> words;
   };
   const std::vector<Case> cases = {
-      {"old.so", {"built for package interface version " + std::to_string(OrvaForm::kPackageInterfaceVersion + 41),
-                  "this host speaks version " + std::to_string(OrvaForm::kPackageInterfaceVersion)}},
+      {"old.so",
+       {"built for package interface version " + std::to_string(OrvaForm::kPackageInterfaceVersion + 41),
+        "this host speaks version " + std::to_string(OrvaForm::kPackageInterfaceVersion)}},
       {"broken.so", {"no plug-in that can be loaded"}},
       {"plain.so", {"exports no orvaform_package_info"}},
   };
@@ -195,7 +197,8 @@ TEST_F(PackageFixture, RefusedPlugInsAreReportedWithTheReasonAndTheOthersLoad) {
   fs::copy_file(fs::path(ORVAFORM_SPY_DIR) / ".." / "spy" / "good" / "spy_good.so", dir_ / "packages/good.so");
   // A shared library that is no package: the C runtime's math library stands in.
   bool plainMade = false;
-  for (const char* lib : {"/lib/x86_64-linux-gnu/libm.so.6", "/usr/lib/x86_64-linux-gnu/libm.so.6", "/lib64/libm.so.6"}) {
+  for (const char* lib :
+       {"/lib/x86_64-linux-gnu/libm.so.6", "/usr/lib/x86_64-linux-gnu/libm.so.6", "/lib64/libm.so.6"}) {
     if (fs::exists(lib)) {
       fs::copy_file(lib, dir_ / "packages/plain.so");
       plainMade = true;

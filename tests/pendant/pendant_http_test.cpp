@@ -96,7 +96,8 @@ TEST_F(PendantHttpTest, MalformedRequestsGet400WithAMessage) {
       {"/api/form/insert", "{\"program\": ", "no JSON object"},
       {"/api/form/insert", "[1, 2]", "no JSON object"},
       {"/api/form/insert", "", "no JSON object"},
-      {"/api/form/insert", R"({"program":"R1/Program/pick.src","entry":"3","form":"GRIPPER"})", "whole number \"entry\""},
+      {"/api/form/insert", R"({"program":"R1/Program/pick.src","entry":"3","form":"GRIPPER"})",
+       "whole number \"entry\""},
       {"/api/form/insert", R"({"program":"R1/Program/pick.src","entry":99,"form":"GRIPPER"})", "no line 99"},
       {"/api/form/open", R"({"program":"R1/Program/pick.src","entry":1})", "no inline form"},
       {"/api/form/insert", "{\"program\":\"R1/Program/pick.src\",\"entry\":3,\"form\":\"\xff\xfe\"}", "no JSON object"},
@@ -176,7 +177,8 @@ TEST_F(PendantHttpTest, AnAcceptedCommandKeepsEveryOtherLineOfTheFile) {
   const auto at = before.find("PTP XPICK\n") + std::string("PTP XPICK\n").size();
   EXPECT_EQ(after, before.substr(0, at) + block + before.substr(at));
   // The shipped program itself is never touched: the pendant works on a copy.
-  EXPECT_EQ(OrvaForm::platform::ReadFileBytes(fs::path(ORVAFORM_SOURCE_DIR) / "examples/programs/R1/Program/pick.src"), before);
+  EXPECT_EQ(OrvaForm::platform::ReadFileBytes(fs::path(ORVAFORM_SOURCE_DIR) / "examples/programs/R1/Program/pick.src"),
+            before);
 }
 
 // ---- the session behind the page: what it tells and what it refuses ------------
@@ -279,7 +281,8 @@ TEST_F(PendantFilesTest, ARefusedTouchUpTellsItsReasonsAndTheNextOneStarts) {
 }
 
 TEST_F(PendantFilesTest, EveryFindingOfAValueListReachesTheFieldWithTheToolsText) {
-  const auto [status, view] = Call("/api/v1/form/insert", {{"program", "R1/Program/pick.src"}, {"entry", 3}, {"form", "GRIPPER"}});
+  const auto [status, view] = Call("/api/v1/form/insert",
+                                   {{"program", "R1/Program/pick.src"}, {"entry", 3}, {"form", "GRIPPER"}});
   ASSERT_EQ(status, 200) << view.dump();
   const json id = view["formId"];
   const struct {
@@ -291,14 +294,16 @@ TEST_F(PendantFilesTest, EveryFindingOfAValueListReachesTheFieldWithTheToolsText
       {"%P 7:500", "OF305", 7, "--set:1:4: warning OF305: field 7 (FORCE) changes \"500\": it keeps \"100\""},
       {"%P 7:55, 9:1", "OF301", 9, "--set:1:10: warning OF301: no value field 9 in the form: the item has no effect"},
       // A decimal comma: "5" joins field 11's item, and the finding is shown there.
-      {"%P 11:1,5", "OF303", 11, "--set:1:9: warning OF303: \"5\" has no field number: it joins the item before it, whose value becomes \"1,5\""},
+      {"%P 11:1,5", "OF303", 11,
+       "--set:1:9: warning OF303: \"5\" has no field number: it joins the item before it, whose value becomes \"1,5\""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.list);
     const auto [code, answer] = Call("/api/v1/form/set", {{"formId", id}, {"list", c.list}});
     ASSERT_EQ(code, 200) << answer.dump();
     const auto& findings = answer["findings"];
-    const auto found = std::find_if(findings.begin(), findings.end(), [&](const json& f) { return f["code"] == c.code; });
+    const auto found = std::find_if(findings.begin(), findings.end(),
+                                    [&](const json& f) { return f["code"] == c.code; });
     ASSERT_NE(found, findings.end()) << answer.dump();
     EXPECT_EQ((*found)["field"], c.field);
     if (c.text) {
@@ -342,9 +347,13 @@ TEST_F(PendantFilesTest, LinesAreNamedByTextAndNothingGoesOnOrAfterEnd) {
     const char* words;
   } refused[] = {
       {"/api/v1/form/insert", {{"program", "R1/Program/pick.src"}, {"entry", 7}, {"form", "GRIPPER"}}, 400, "END"},
-      {"/api/v1/form/insert", {{"program", "R1/Program/pick.src"}, {"entry", 3}, {"text", "PTP XPLACE"}, {"form", "GRIPPER"}},
-       409, "is no longer \"PTP XPLACE\""},
-      {"/api/v1/form/open", {{"program", "R1/Program/pick.src"}, {"entry", 4}, {"text", "GRIPPER(OPEN,40,0.5)"}}, 409,
+      {"/api/v1/form/insert",
+       {{"program", "R1/Program/pick.src"}, {"entry", 3}, {"text", "PTP XPLACE"}, {"form", "GRIPPER"}},
+       409,
+       "is no longer \"PTP XPLACE\""},
+      {"/api/v1/form/open",
+       {{"program", "R1/Program/pick.src"}, {"entry", 4}, {"text", "GRIPPER(OPEN,40,0.5)"}},
+       409,
        "no longer"},
   };
   for (const auto& c : refused) {
@@ -354,12 +363,14 @@ TEST_F(PendantFilesTest, LinesAreNamedByTextAndNothingGoesOnOrAfterEnd) {
   // Another editor puts a line in front: the old number names another line.
   const std::string pick = Pick();
   WriteText(root_ / "R1/Program/pick.src", "DEF pick( )\nHALT\n" + pick.substr(pick.find('\n') + 1));
-  ExpectRefused(Post("/api/v1/form/insert",
-                     json{{"program", "R1/Program/pick.src"}, {"entry", 3}, {"text", "PTP XPICK"}, {"form", "GRIPPER"}}.dump(),
-                     WithToken()),
-                409, "no longer");
+  ExpectRefused(
+      Post("/api/v1/form/insert",
+           json{{"program", "R1/Program/pick.src"}, {"entry", 3}, {"text", "PTP XPICK"}, {"form", "GRIPPER"}}.dump(),
+           WithToken()),
+      409, "no longer");
   EXPECT_EQ(Call("/api/v1/form/insert",
-                 {{"program", "R1/Program/pick.src"}, {"entry", 4}, {"text", "PTP XPICK"}, {"form", "GRIPPER"}}).first,
+                 {{"program", "R1/Program/pick.src"}, {"entry", 4}, {"text", "PTP XPICK"}, {"form", "GRIPPER"}})
+                .first,
             200);
 }
 
@@ -426,7 +437,8 @@ TEST_F(PendantFilesTest, ProgramsAndPackagesChangedOnDiskAreReadAgain) {
   gripper.replace(gripper.find("DEFAULT 40"), 10, "DEFAULT 45");
   WriteText(dir_ / "packages/gripper/gripper.form", gripper);
   // A package that no longer reads is listed with all its findings; the others still load.
-  WriteText(dir_ / "packages/broken/broken.form", "form BROKEN\nkeyword BROKEN\nparam A\n  field {NUMBER: MIN 1\nparam A\n");
+  WriteText(dir_ / "packages/broken/broken.form",
+            "form BROKEN\nkeyword BROKEN\nparam A\n  field {NUMBER: MIN 1\nparam A\n");
   EXPECT_TRUE(Eventually([](const json& s) {
     for (const auto& p : s["packages"]["packages"]) {
       if (p["package"] == "broken") return !p["loaded"].get<bool>() && !p["findings"].empty();
@@ -439,13 +451,15 @@ TEST_F(PendantFilesTest, ProgramsAndPackagesChangedOnDiskAreReadAgain) {
       EXPECT_TRUE(p["loaded"]) << p.dump();
     }
   }
-  const auto view = Call("/api/v1/form/insert", {{"program", "R1/Program/pick.src"}, {"entry", 3}, {"form", "GRIPPER"}});
+  const auto view = Call("/api/v1/form/insert",
+                         {{"program", "R1/Program/pick.src"}, {"entry", 3}, {"form", "GRIPPER"}});
   ASSERT_EQ(view.first, 200) << view.second.dump();
   EXPECT_EQ(view.second["programLine"], "GRIPPER(CLOSE,45,0.5)");
 }
 
 TEST_F(PendantFilesTest, TheWatchListFindsTheProgramsDataRefusesUnknownNamesAndRemoves) {
-  ExpectRefused(Post("/api/v1/watch", R"({"name":"NO_SUCH_VARIABLE"})", WithToken()), 404, "no variable NO_SUCH_VARIABLE");
+  ExpectRefused(Post("/api/v1/watch", R"({"name":"NO_SUCH_VARIABLE"})", WithToken()), 404,
+                "no variable NO_SUCH_VARIABLE");
   // BEADS is the glue program's own: unknown without the program, found with it.
   ExpectRefused(Post("/api/v1/watch", R"({"name":"BEADS"})", WithToken()), 404, "no variable BEADS");
   ASSERT_EQ(Call("/api/v1/watch", {{"name", "BEADS"}, {"program", "R1/Program/glue.src"}}).first, 200);
@@ -494,7 +508,8 @@ TEST_F(PendantFilesTest, OperatorMessagesOfAKeyAreJournaledWithTimeAndSource) {
   ASSERT_EQ(Call("/api/v1/keys/press", {{"key", "PROBE_DONE"}}).first, 200);
   EXPECT_TRUE(Eventually([](const json& s) {
     for (const auto& e : s["journal"]) {
-      if (e["source"] == "key PROBE_DONE" && e["text"] == "The probe run is finished" && !e["time"].empty()) return true;
+      if (e["source"] == "key PROBE_DONE" && e["text"] == "The probe run is finished" && !e["time"].empty())
+        return true;
     }
     return false;
   }));

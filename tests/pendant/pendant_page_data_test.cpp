@@ -68,7 +68,9 @@ TEST_F(PendantPageDataTest, WatchListFindsTheProgramsDataAndRefusesUnknownNames)
   } refused[] = {
       // a module's point is not global: without its program it is unknown
       {{{"name", "XPICK"}}, 404, "no variable XPICK or the global data"},
-      {{{"name", "NO_SUCH_VARIABLE"}, {"program", kPick}}, 404, "no variable NO_SUCH_VARIABLE in the data of R1/Program/pick.src"},
+      {{{"name", "NO_SUCH_VARIABLE"}, {"program", kPick}},
+       404,
+       "no variable NO_SUCH_VARIABLE in the data of R1/Program/pick.src"},
       {{{"name", "XPICK"}, {"program", "../pick.src"}}, 400, "outside the program directory"},
       {{{"name", "XPICK"}, {"program", "R1/Program/none.src"}}, 404, "no program"},
   };

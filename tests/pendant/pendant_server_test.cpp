@@ -177,8 +177,10 @@ TEST_F(PendantServerTest, OversizedHeadersAndBodiesAreRefusedTokenOrNot) {
        "larger than"},
       {"a chunked body without the token is not read",
        Request("POST", "/api/form/set", host_, chunkedHead) + Chunked(4 * kMaxBodyBytes, 8192), 403, "token"},
-      {"one chunk beyond the limit", Request("POST", "/api/form/set", host_, TokenLine() + chunkedHead) +
-                                         Chunked(kMaxBodyBytes + 1, kMaxBodyBytes + 1), 400, "larger than"},
+      {"one chunk beyond the limit",
+       Request("POST", "/api/form/set", host_, TokenLine() + chunkedHead) +
+           Chunked(kMaxBodyBytes + 1, kMaxBodyBytes + 1),
+       400, "larger than"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -253,7 +255,9 @@ TEST(HostCheckTest, TheNamesEachKindOfAddressStandsFor) {
   } cases[] = {
       {"[::1]", Bound::kLoopbackV6, {"[::1]:80", "localhost:80"}, {"127.0.0.1:80", "[::2]:80", "::1:80"}},
       {"localhost", Bound::kLoopbackV4, {"localhost:80", "127.0.0.1:80", "localhost"}, {"127.0.0.2:80"}},
-      {"0.0.0.0", Bound::kAnyAddress, {"10.1.2.3:80", "[fe80::1]:80", "localhost:80", "0.0.0.0:80"},
+      {"0.0.0.0",
+       Bound::kAnyAddress,
+       {"10.1.2.3:80", "[fe80::1]:80", "localhost:80", "0.0.0.0:80"},
        {"rebound.example:80", "10.1.2.3:81", "fe80::1:80", "10.1.2.3.example:80"}},
       {"10.0.0.5", Bound::kOther, {"10.0.0.5:80", "10.0.0.5"}, {"localhost:80", "127.0.0.1:80", "10.0.0.6:80"}},
   };
@@ -356,7 +360,7 @@ TEST(ListenWarningTest, NamesWhatAnOpenAddressExposes) {
     EXPECT_FALSE(IsLoopbackAddress(open));
     const std::string warning = ListenWarning(open, IsLoopbackAddress(open), programs);
     for (const std::string& words : {std::string(open), programs.string(), std::string("virtual cell"),
-                                    std::string("token"), std::string("warning")}) {
+                                     std::string("token"), std::string("warning")}) {
       EXPECT_NE(warning.find(words), std::string::npos) << words << "\n" << warning;
     }
   }
@@ -425,10 +429,11 @@ TEST_F(PendantServerTest, OpenStreamsAndSlowClientsLeaveEveryRequestAnswered) {
   done = true;
   trickle.join();
 
-  std::printf("[ figures  ] %d event streams, %d slow and %d idle clients: %d requests, p50 %.2f ms, "
-              "p99 %.2f ms, max %.2f ms\n",
-              kStreams, kTrickling, kIdle, kRequests, Percentile(millis, 0.5), Percentile(millis, 0.99),
-              *std::max_element(millis.begin(), millis.end()));
+  std::printf(
+      "[ figures  ] %d event streams, %d slow and %d idle clients: %d requests, p50 %.2f ms, "
+      "p99 %.2f ms, max %.2f ms\n",
+      kStreams, kTrickling, kIdle, kRequests, Percentile(millis, 0.5), Percentile(millis, 0.99),
+      *std::max_element(millis.begin(), millis.end()));
   EXPECT_EQ(answered, kRequests);
   EXPECT_LT(*std::max_element(millis.begin(), millis.end()), 2000.0);
   EXPECT_EQ(told, kStreams);

@@ -13,7 +13,8 @@ inline std::string CrashDeclaration(std::size_t n) {
 
 inline std::size_t CountCrashDeclarations(const std::string& bytes) {
   std::size_t count = 0;
-  for (auto at = bytes.find(kCrashDeclarationMark); at != std::string::npos; at = bytes.find(kCrashDeclarationMark, at + 1))
+  for (auto at = bytes.find(kCrashDeclarationMark); at != std::string::npos;
+       at = bytes.find(kCrashDeclarationMark, at + 1))
     ++count;
   return count;
 }

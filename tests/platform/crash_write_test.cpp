@@ -104,7 +104,9 @@ std::vector<WriterCase> WriterCases() {
        kDataFile, false,
        [originalData](const std::string& bytes) { return IsOriginalWithDeclarations(originalData, bytes); }},
       {"registry value set",
-       [](const fs::path& dir) { fs::copy_file(kSource / "tests/environment/data/settings.reg", dir / "settings.reg"); },
+       [](const fs::path& dir) {
+         fs::copy_file(kSource / "tests/environment/data/settings.reg", dir / "settings.reg");
+       },
        [](const fs::path& dir, long run, long writes) { return CrashWriter("registry", dir, run, writes); },
        "settings.reg", false, nullptr},
 #ifdef ORVAFORM_CRASH_PENDANT
@@ -115,8 +117,12 @@ std::vector<WriterCase> WriterCases() {
 #ifdef ORVAFORM_CLI
       {"form page written by the workbench", [](const fs::path&) {},
        [](const fs::path& dir, long run, long) {
-         return std::vector<std::string>{ORVAFORM_CLI, "preview", (kSource / "examples/forms/gripper.form").string(),
-                                         "-o", (dir / "gripper.html").string(), "--set",
+         return std::vector<std::string>{ORVAFORM_CLI,
+                                         "preview",
+                                         (kSource / "examples/forms/gripper.form").string(),
+                                         "-o",
+                                         (dir / "gripper.html").string(),
+                                         "--set",
                                          run % 2 == 0 ? "%P 7:40" : "%P 7:65"};
        },
        "gripper.html", true, nullptr},

@@ -49,10 +49,10 @@ TEST(WriteFileAtomically, RemovesOnlyTheTemporaryFilesOfWritersThatAreGone) {
   const std::string own = std::to_string(getpid());
   WriteBytes(dir / "prog.dat", "old");
   const std::set<std::string> kept = {
-      "prog.dat.tmp-" + live + "-1",  // a writer still at work
-      "prog.dat.tmp-" + own + "-99",  // this process's own
-      "prog.dat.tmp-abc",             // no writer's name
-      "prog.dat.tmp-" + ended,        // no counter
+      "prog.dat.tmp-" + live + "-1",    // a writer still at work
+      "prog.dat.tmp-" + own + "-99",    // this process's own
+      "prog.dat.tmp-abc",               // no writer's name
+      "prog.dat.tmp-" + ended,          // no counter
       "other.dat.tmp-" + ended + "-1",  // another file's
   };
   for (const auto& name : kept) WriteBytes(dir / name, "x");

@@ -80,7 +80,8 @@ TEST(CUsrStatKey, EveryWriteOfADisplayedPropertyRaisesDispPropChanged) {
       {"UserMode", [](CUsrStatKey& k) { k.UserMode(20); }, [](const CUsrStatKey& k) { return k.UserMode() == 20; }},
       {"Style", [](CUsrStatKey& k) { k.Style(USKB_TOGGLE_STY); },
        [](const CUsrStatKey& k) { return k.Style() == USKB_TOGGLE_STY; }},
-      {"TopText", [](CUsrStatKey& k) { k.TopText(u"top"); }, [](const CUsrStatKey& k) { return k.TopText() == u"top"; }},
+      {"TopText", [](CUsrStatKey& k) { k.TopText(u"top"); },
+       [](const CUsrStatKey& k) { return k.TopText() == u"top"; }},
       {"CenterText", [](CUsrStatKey& k) { k.CenterText(u"mid"); },
        [](const CUsrStatKey& k) { return k.CenterText() == u"mid"; }},
       {"BottomText", [](CUsrStatKey& k) { k.BottomText(u"low"); },
@@ -161,20 +162,38 @@ TEST(CUsrStatKey, FireEventChangesStateAndRaisesInTheDocumentedOrder) {
       {"show", true, EVNT_USKB_KEY_SHOW, false, 0, {"Show state=1"}, KEY_STATE_PRESSED_P},
       {"enabled", true, EVNT_USKB_KEY_ENABLED, false, 0, {"Enabled state=1"}, KEY_STATE_PRESSED_P},
       {"disabled", true, EVNT_USKB_KEY_DISABLED, true, 0, {"Disabled state=1"}, KEY_STATE_PRESSED_P},
-      {"safety", false, EVNT_USKB_KEY_SAFETY_SWITCH_CHANGED, true, 0, {"SafetySwitchChanged(true) state=0"},
+      {"safety",
+       false,
+       EVNT_USKB_KEY_SAFETY_SWITCH_CHANGED,
+       true,
+       0,
+       {"SafetySwitchChanged(true) state=0"},
        KEY_STATE_UNPRESSED},
-      {"drives", false, EVNT_USKB_KEY_DRIVES_OK_CHANGED, false, 0, {"DrivesOKChanged(false) state=0"},
+      {"drives",
+       false,
+       EVNT_USKB_KEY_DRIVES_OK_CHANGED,
+       false,
+       0,
+       {"DrivesOKChanged(false) state=0"},
        KEY_STATE_UNPRESSED},
-      {"mode", false, EVNT_USKB_KEY_MODE_OP_CHANGED, true, USKB_MODE_OP_AUT, {"ModeOPChanged(4) state=0"},
+      {"mode",
+       false,
+       EVNT_USKB_KEY_MODE_OP_CHANGED,
+       true,
+       USKB_MODE_OP_AUT,
+       {"ModeOPChanged(4) state=0"},
        KEY_STATE_UNPRESSED},
-      {"program state", false, EVNT_USKB_KEY_PRO_STATE_CHANGED, true, USKB_PRO_STATE_STOP,
-       {"ProStateChanged(true,4) state=0"}, KEY_STATE_UNPRESSED},
-      {"display", false, EVNT_USKB_KEY_DISP_PROP_CHANGED, false, 0, {"DispPropChanged state=0"},
+      {"program state",
+       false,
+       EVNT_USKB_KEY_PRO_STATE_CHANGED,
+       true,
+       USKB_PRO_STATE_STOP,
+       {"ProStateChanged(true,4) state=0"},
        KEY_STATE_UNPRESSED},
+      {"display", false, EVNT_USKB_KEY_DISP_PROP_CHANGED, false, 0, {"DispPropChanged state=0"}, KEY_STATE_UNPRESSED},
       // repeat levels: the state first, then KeyPressed; bBool is not used
       {"repeat PP", true, EVNT_USKB_REPEAT_KEY_DOWN, false, 2, {"KeyPressed(2) state=2"}, KEY_STATE_PRESSED_PP},
-      {"repeat MMM", false, EVNT_USKB_REPEAT_KEY_DOWN, true, -3, {"KeyPressed(-3) state=-3"},
-       KEY_STATE_PRESSED_MMM},
+      {"repeat MMM", false, EVNT_USKB_REPEAT_KEY_DOWN, true, -3, {"KeyPressed(-3) state=-3"}, KEY_STATE_PRESSED_MMM},
       {"repeat M", true, EVNT_USKB_REPEAT_KEY_DOWN, true, -1, {"KeyPressed(-1) state=-1"}, KEY_STATE_PRESSED_M},
       {"repeat 0 ignored", true, EVNT_USKB_REPEAT_KEY_DOWN, true, 0, {}, KEY_STATE_PRESSED_P},
       {"repeat 4 ignored", true, EVNT_USKB_REPEAT_KEY_DOWN, true, 4, {}, KEY_STATE_PRESSED_P},
@@ -272,8 +291,8 @@ TEST(CUsrStatKey, CreateRaisesRepeatModeChangedOnlyForAChange) {
   KeyFixture f;
   f.key->AutoRepeat(true);
   f.spy->log.clear();
-  EXPECT_TRUE(f.key->Create(u"K", u"", u"", u"", nullptr, USKB_SWITCH_STY, true, 0, Variant(), false, false, 7, 32,
-                            30, true));
+  EXPECT_TRUE(
+      f.key->Create(u"K", u"", u"", u"", nullptr, USKB_SWITCH_STY, true, 0, Variant(), false, false, 7, 32, 30, true));
   EXPECT_EQ(f.spy->log, Log(12, "DispPropChanged state=0"));
 }
 

@@ -274,8 +274,8 @@ TEST(CUsrStatKeyBar, BarReceiverMayDropTheLastBarReferenceWhileItRelays) {
   };
   key->FireEvent(EVNT_USKB_KEY_DOWN, true);
   EXPECT_EQ(bar, nullptr);
-  EXPECT_EQ(first->log, (Log{"KeyDown(0,true)", "ItemChanged(0)", "ItemChanged(1)", "ItemChanged(2)",
-                             "ItemChanged(3)"}));
+  EXPECT_EQ(first->log,
+            (Log{"KeyDown(0,true)", "ItemChanged(0)", "ItemChanged(1)", "ItemChanged(2)", "ItemChanged(3)"}));
   EXPECT_EQ(second->log, first->log);
   EXPECT_EQ(keySpy->log, (Log{"KeyDown(true)"}));
   EXPECT_EQ(key->IsKeyPressed(), KEY_STATE_PRESSED_P);
@@ -295,8 +295,7 @@ TEST(CUsrStatKeyBar, ABarThatGoesWhileRelayingAKeyInTwoSlotsRelaysNoMore) {
   };
   key->FireEvent(EVNT_USKB_KEY_DOWN, true);
   EXPECT_EQ(bar, nullptr);
-  EXPECT_EQ(spy->log, (Log{"KeyDown(0,true)", "ItemChanged(0)", "ItemChanged(1)", "ItemChanged(2)",
-                           "ItemChanged(3)"}));
+  EXPECT_EQ(spy->log, (Log{"KeyDown(0,true)", "ItemChanged(0)", "ItemChanged(1)", "ItemChanged(2)", "ItemChanged(3)"}));
   EXPECT_EQ(key->IsKeyPressed(), KEY_STATE_PRESSED_P);
 }
 

@@ -87,7 +87,8 @@ class TestRegistry {
     std::vector<BYTE> bytes;
     std::stringstream in(list);
     for (std::string item; std::getline(in, item, ',');)
-      if (item.find_first_not_of(" \t") != std::string::npos) bytes.push_back(static_cast<BYTE>(std::stoul(item, nullptr, 16)));
+      if (item.find_first_not_of(" \t") != std::string::npos)
+        bytes.push_back(static_cast<BYTE>(std::stoul(item, nullptr, 16)));
     return bytes;
   }
 
@@ -154,8 +155,8 @@ class TestRegistry {
   void Redirect() {
     static int count = 0;
     base_ = "Software\\OrvaForm Tests\\" + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(++count);
-    for (const auto& [root, name] : {std::pair(HKEY_LOCAL_MACHINE, "HKEY_LOCAL_MACHINE"),
-                                     std::pair(HKEY_CURRENT_USER, "HKEY_CURRENT_USER")}) {
+    for (const auto& [root, name] :
+         {std::pair(HKEY_LOCAL_MACHINE, "HKEY_LOCAL_MACHINE"), std::pair(HKEY_CURRENT_USER, "HKEY_CURRENT_USER")}) {
       HKEY own = nullptr;
       if (RegCreateKeyExA(HKEY_CURRENT_USER, (base_ + "\\" + name).c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
                           &own, nullptr) != ERROR_SUCCESS)

@@ -167,7 +167,9 @@ TEST_F(ThreadedChannel, AHundredThousandJobEventsFromTheControlsThreadReachTheir
     }
     pump->RunUntilIdle();
     if (counter->answers < started && pump->Pending() == 0) {
-      ASSERT_TRUE(pump->WaitForMessages(60s)) << "no event came; started " << started << ", answered " << counter->answers << ", failed deliveries " << pump->FailedDeliveries() << " " << ToUtf8(pump->LastFailure());
+      ASSERT_TRUE(pump->WaitForMessages(60s))
+          << "no event came; started " << started << ", answered " << counter->answers << ", failed deliveries "
+          << pump->FailedDeliveries() << " " << ToUtf8(pump->LastFailure());
     }
   }
   EXPECT_EQ(counter->answers, kEvents);

@@ -39,7 +39,9 @@ class MessageFiles : public ::testing::Test {
 
 TEST_F(MessageFiles, ReadsEveryFileOfTheModule) {
   Write("TPTEST.txt", "\xEF\xBB\xBF# comment\r\nMsgOne = First %1\r\n\r\nShared = from plain\n");
-  Write("tptest.fields.txt", "MsgTwo=Gr\xC3\xBC\xC3\x9F" "e\nShared = from fields\nno equals sign here\n = no key\n");
+  Write("tptest.fields.txt",
+        "MsgTwo=Gr\xC3\xBC\xC3\x9F"
+        "e\nShared = from fields\nno equals sign here\n = no key\n");
   Write("TPTESTX.txt", "MsgOne = other module\n");
   Write("OTHER.txt", "MsgOne = other\n");
   const auto db = CreateFileMessageDatabase(Dir());
@@ -112,9 +114,9 @@ TEST(MessageFormat, FillsPlaceholders) {
       {u"%1 and %3", {u"x"}, u"x and %3"},  // no third parameter
       {u"100 % done %", {}, u"100 % done %"},
       {u"%0 %", {u"x"}, u"%0 %"},
-      {u"%12", {u"x"}, u"x2"},              // one digit when there are no 12 parameters
+      {u"%12", {u"x"}, u"x2"},  // one digit when there are no 12 parameters
       {u"%10|%1", ten, u"j|a"},
-      {u"%1", {u"%1"}, u"%1"},              // parameters are not read again
+      {u"%1", {u"%1"}, u"%1"},  // parameters are not read again
       {u"", {u"x"}, u""},
   };
   for (const auto& c : cases) {

@@ -33,9 +33,9 @@ Text RandomText(std::mt19937& random, std::size_t length) {
 // random pieces so that the shape is sometimes broken.
 Text ShapedText(std::mt19937& random) {
   static const char16_t* const pieces[] = {
-      u"{",       u"}",        u"E6POS:", u" X 1.5",  u", ",     u"Y -2E3",  u" \"a, b\"", u"{A 1, B {C 2}}",
-      u"C[] \"P\"", u"x 1",     u"X 2",    u"PTP",    u" ",       u"A=100", u"%",         u"GRIP(3,TRUE)",
-      u"[1]",     u" 12.75",   u"+-1",    u"1e999",  u"0.000125", u"TYPE: ",  u":",         u",",
+      u"{",         u"}",      u"E6POS:", u" X 1.5", u", ",       u"Y -2E3", u" \"a, b\"", u"{A 1, B {C 2}}",
+      u"C[] \"P\"", u"x 1",    u"X 2",    u"PTP",    u" ",        u"A=100",  u"%",         u"GRIP(3,TRUE)",
+      u"[1]",       u" 12.75", u"+-1",    u"1e999",  u"0.000125", u"TYPE: ", u":",         u",",
   };
   std::uniform_int_distribution<std::size_t> pick(0, std::size(pieces) - 1);
   std::uniform_int_distribution<int> count(0, 24);
@@ -89,9 +89,11 @@ TEST(ReaderReference, NumbersReadAsBefore) {
 // Texts shaped like variable names: keywords in any case, array keys,
 // dotted paths, blanks, refused and non-ASCII characters.
 TEST(ReaderReference, NamesCheckAsBefore) {
-  static const char16_t* const pieces[] = {u"P1",  u"pnt", u"ptp",   u"Lin",        u"\u00E4", u"\u00DF", u"\u00B5",
-                                           u"[1]", u"[1,2,3,4]", u"[40000]", u" ", u".", u"9A", u"A_B", u"%",
-                                           u"ABCDEFGHIJKLMNOPQRSTUVWXY", u"[", u"]", u"\u00FF"};
+  static const char16_t* const pieces[] = {u"P1",        u"pnt",     u"ptp",    u"Lin",
+                                           u"\u00E4",    u"\u00DF",  u"\u00B5", u"[1]",
+                                           u"[1,2,3,4]", u"[40000]", u" ",      u".",
+                                           u"9A",        u"A_B",     u"%",      u"ABCDEFGHIJKLMNOPQRSTUVWXY",
+                                           u"[",         u"]",       u"\u00FF"};
   std::mt19937 random(31);
   std::uniform_int_distribution<std::size_t> pick(0, std::size(pieces) - 1);
   std::uniform_int_distribution<int> count(0, 5);
@@ -107,7 +109,8 @@ TEST(ReaderReference, LongTextsReadAsBefore) {
   for (std::size_t length : {600u, 5000u}) {
     ExpectSame(RandomText(random, length));
     Text aggregate = u"{T: ";
-    for (int k = 0; aggregate.size() < length; ++k) aggregate += u"N" + FromAscii(std::to_string(k)) + u" {V 1, W \"a}\"}, ";
+    for (int k = 0; aggregate.size() < length; ++k)
+      aggregate += u"N" + FromAscii(std::to_string(k)) + u" {V 1, W \"a}\"}, ";
     ExpectSame(aggregate + u"Z 1}");
   }
 }

@@ -45,9 +45,10 @@ TEST(CStructInit, ReadsTypeAndComponents) {
       // Every outer pair of braces goes, and blanks are trimmed once after.
       {u"{{A 1}}", true, u"<none>", {{u"A", u"1"}}},
       // Nested aggregates and quoted texts keep their commas and colons.
-      {u"{S {A 1, B 2}, T \"x, y\", U 3}", true, u"<none>",
-       {{u"S", u"{A 1, B 2}"}, {u"T", u"\"x, y\""}, {u"U", u"3"}}},
-      {u"{MOVEFRAMES: TOOL_INDEX 1, BASE_INDEX 2, IPO_MODE #ARM_TOOL}", true, u"MOVEFRAMES",
+      {u"{S {A 1, B 2}, T \"x, y\", U 3}", true, u"<none>", {{u"S", u"{A 1, B 2}"}, {u"T", u"\"x, y\""}, {u"U", u"3"}}},
+      {u"{MOVEFRAMES: TOOL_INDEX 1, BASE_INDEX 2, IPO_MODE #ARM_TOOL}",
+       true,
+       u"MOVEFRAMES",
        {{u"TOOL_INDEX", u"1"}, {u"BASE_INDEX", u"2"}, {u"IPO_MODE", u"#ARM_TOOL"}}},
       {u"{T: A \"p:q\"}", true, u"T", {{u"A", u"\"p:q\""}}},
       // A ":" after a quote, comma or bracket is no type separator.

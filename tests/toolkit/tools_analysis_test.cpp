@@ -49,10 +49,10 @@ TEST(CToolsRecognisers, IsValidMOXComment) {
     Text in;
     bool ok;
   } cases[] = {
-      {u"Greifer auf", true}, {u"", true},         {u"a+b=c", true},
-      {u"\u00C4nderung", false}, {u"\u00E4nderung", false},  // upper and lower umlauts
-      {u"Ma\u00DF", false},   {u"5 \u00B5m", false}, {u"\u00A7 3", false},
-      {u"a^2", false},        {u"a*b", false},       {u"\u00FC", false},
+      {u"Greifer auf", true},    {u"", true},           {u"a+b=c", true},     {u"\u00C4nderung", false},
+      {u"\u00E4nderung", false},  // upper and lower umlauts
+      {u"Ma\u00DF", false},      {u"5 \u00B5m", false}, {u"\u00A7 3", false}, {u"a^2", false},
+      {u"a*b", false},           {u"\u00FC", false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(Show(c.in));
@@ -122,14 +122,9 @@ TEST(CToolsBrackets, RemoveOutsideBrackets) {
   const struct {
     Text in, type, out;
   } cases[] = {
-      {u" {{A}} ", u"{}", u"A"},
-      {u"{ {A} }", u"{}", u" {A} "},
-      {u"(a)+(b)", u"()", u"a)+(b"},  // pairs are not matched
-      {u"[[1]]", u"[]", u"1"},
-      {u"()", u"()", u""},
-      {u"(", u"()", u"("},
-      {u"   ", u"()", u""},
-      {u"(x)", u"(", u"(x)"},
+      {u" {{A}} ", u"{}", u"A"}, {u"{ {A} }", u"{}", u" {A} "}, {u"(a)+(b)", u"()", u"a)+(b"},  // pairs are not matched
+      {u"[[1]]", u"[]", u"1"},   {u"()", u"()", u""},           {u"(", u"()", u"("},
+      {u"   ", u"()", u""},      {u"(x)", u"(", u"(x)"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(Show(c.in));
@@ -146,9 +141,8 @@ TEST(CToolsBrackets, SeparateAlignment) {
     bool ok;
     Text left, right;
   } cases[] = {
-      {u" A = 1 ", true, u"A", u"1"},   {u"A==B", true, u"A", u"=B"},
-      {u" A ", false, u"A", u""},       {u"A =", false, u"A", u""},
-      {u"A = ", true, u"A", u""},       {u"=1", true, u"", u"1"},
+      {u" A = 1 ", true, u"A", u"1"}, {u"A==B", true, u"A", u"=B"}, {u" A ", false, u"A", u""},
+      {u"A =", false, u"A", u""},     {u"A = ", true, u"A", u""},   {u"=1", true, u"", u"1"},
       {u"", false, u"", u""},
   };
   for (const auto& c : cases) {
@@ -224,9 +218,9 @@ TEST(CToolsSplitting, DisambleAggregat) {
       {u",", true, {u"", u""}},
       {u"A 1,", true, {u"A 1", u""}},
       {u"A {1, B 2", false, {u"A {1, B 2"}},
-      {u"A }, B", false, {u"A }, B"}},          // below depth 0 commas do not split
+      {u"A }, B", false, {u"A }, B"}},                 // below depth 0 commas do not split
       {u"S \"}\", T 1", true, {u"S \"}\"", u" T 1"}},  // braces in quotes do not count
-      {u"S \"a, T 1", true, {u"S \"a, T 1"}},   // an open quote hides the rest
+      {u"S \"a, T 1", true, {u"S \"a, T 1"}},          // an open quote hides the rest
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(Show(c.in));
@@ -277,7 +271,7 @@ TEST(CToolsSplitting, DisambleLine) {
       {u"A{B}C", true, {u"A", u"{B}", u"C"}},
       {u"A[1]{X 1}", true, {u"A[1]", u"{X 1}"}},
       {u"F(A[1], {X 1}) G", true, {u"F", u"(A[1], {X 1})", u"G"}},
-      {u"(1", true, {u"(1"}},           // an open round bracket is no failure
+      {u"(1", true, {u"(1"}},  // an open round bracket is no failure
       {u"{X 1", false, {u"{X 1"}},
       {u"A[1", false, {u"A[1"}},
       {u"", false, {}},
@@ -300,16 +294,11 @@ TEST(CToolsKeys, AnalyseDimensions) {
     bool ok;
     std::vector<std::int16_t> dims;
   } cases[] = {
-      {Variant(u"[2,3]"), true, {0, 2, 3}},
-      {Variant(u"[007]"), true, {0, 7}},
-      {Variant(u"[1,,2]"), true, {0, 1, 2}},
-      {Variant(u"[32767]"), true, {0, 32767}},
-      {Variant(u"[]"), false, {0}},
-      {Variant(u"[1, 2]"), false, {0}},
-      {Variant(u"[ ]"), false, {0}},
-      {Variant(u"[-1]"), false, {0}},
-      {Variant(u"[1]x"), false, {0}},
-      {Variant(u"["), false, {0}},
+      {Variant(u"[2,3]"), true, {0, 2, 3}},   {Variant(u"[007]"), true, {0, 7}},
+      {Variant(u"[1,,2]"), true, {0, 1, 2}},  {Variant(u"[32767]"), true, {0, 32767}},
+      {Variant(u"[]"), false, {0}},           {Variant(u"[1, 2]"), false, {0}},
+      {Variant(u"[ ]"), false, {0}},          {Variant(u"[-1]"), false, {0}},
+      {Variant(u"[1]x"), false, {0}},         {Variant(u"["), false, {0}},
       {Variant(std::int16_t{5}), false, {0}},
   };
   for (std::size_t i = 0; i < std::size(cases); ++i) {
@@ -342,8 +331,8 @@ TEST(CToolsKeys, AnalyseKey) {
       {u"[1]", true, u"", {0, 1}},
       {u" P1 ", true, u"P1", {0}},
       {u"$POS_ACT", true, u"$POS_ACT", {0}},
-      {u"A$", false, u"A$", {0}},      // "$" only first
-      {u"1A", false, u"1A", {0}},      // digits only later
+      {u"A$", false, u"A$", {0}},  // "$" only first
+      {u"1A", false, u"1A", {0}},  // digits only later
       {u"A1", true, u"A1", {0}},
       {u"A.B", false, u"A.B", {0}},
       {u"A[]", false, u"A", {0}},
@@ -385,8 +374,13 @@ TEST(CToolsSplitting, SplitsAnElementOfItsOwnResult) {
 // Every reader takes any text without failing in an unplanned way.
 TEST(CToolsSplitting, ReadersTakeHostileTexts) {
   std::vector<Text> texts = {
-      Text(1 << 20, u'{'), Text(1 << 20, u'}'), Text(1 << 20, u'"'), Text(1 << 20, u'['),
-      Text(u"\xD800\xDC00\xDFFF{\"", 5), Text(u"A\0B,{\0}", 7), Text(100000, u' '),
+      Text(1 << 20, u'{'),
+      Text(1 << 20, u'}'),
+      Text(1 << 20, u'"'),
+      Text(1 << 20, u'['),
+      Text(u"\xD800\xDC00\xDFFF{\"", 5),
+      Text(u"A\0B,{\0}", 7),
+      Text(100000, u' '),
   };
   Text nested;
   for (int i = 0; i < 100000; ++i) nested += u"{A ";

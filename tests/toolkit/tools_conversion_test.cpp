@@ -88,21 +88,16 @@ TEST(CToolsNumbers, Str2DoubleReadsTheLeadingNumberOfTheRun) {
     bool ok;
     double value;
   } cases[] = {
-      {u"12.5", true, 12.5},
-      {u"X=-1.5E3 mm", true, -1500.0},
-      {u"X= 1 2.5", true, 12.5},     // blanks inside the run are dropped
-      {u"value 3", true, 0.0},       // "e" is a number character: the run is "e 3"
-      {u"x y", true, 0.0},           // a blank starts the run
-      {u"abc", false, 0.0},
-      {u"", false, 0.0},
-      {u".5", true, 0.5},
-      {u"5.", true, 5.0},
-      {u"1e-3", true, 0.001},
-      {u"1E+", true, 1.0},
-      {u"1.2.3", true, 1.2},
-      {u"--3", true, 0.0},
-      {u"1E-400", true, 0.0},        // underflow reads as the nearest value
-      {u"1E999", true, 0.0},         // overflow at the end of the text
+      {u"12.5", true, 12.5},     {u"X=-1.5E3 mm", true, -1500.0},
+      {u"X= 1 2.5", true, 12.5},  // blanks inside the run are dropped
+      {u"value 3", true, 0.0},    // "e" is a number character: the run is "e 3"
+      {u"x y", true, 0.0},        // a blank starts the run
+      {u"abc", false, 0.0},      {u"", false, 0.0},
+      {u".5", true, 0.5},        {u"5.", true, 5.0},
+      {u"1e-3", true, 0.001},    {u"1E+", true, 1.0},
+      {u"1.2.3", true, 1.2},     {u"--3", true, 0.0},
+      {u"1E-400", true, 0.0},  // underflow reads as the nearest value
+      {u"1E999", true, 0.0},   // overflow at the end of the text
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(Show(c.in));
@@ -139,19 +134,11 @@ TEST(CToolsNumbers, StrFract2Double) {
     bool ok;
     double value;
   } cases[] = {
-      {u"1/4", true, 0.25},
-      {u"1,5", true, 1.5},
-      {u"3", true, 3.0},
-      {u"1,5/0,5", true, 3.0},
-      {u"1/0", false, 0.0},
-      {u"0/0", false, 0.0},
-      {u"1/2/3", false, 0.0},
-      {u"", false, 0.0},
-      {u"abc", false, kKeep},
-      {u"1/x", false, kKeep},
-      {u"1/", false, kKeep},
-      {u"1E300/1E-300", false, 0.0},  // the quotient overflows
-      {u"1E999 x/2", false, 0.0},     // a failing scan
+      {u"1/4", true, 0.25},       {u"1,5", true, 1.5},   {u"3", true, 3.0},
+      {u"1,5/0,5", true, 3.0},    {u"1/0", false, 0.0},  {u"0/0", false, 0.0},
+      {u"1/2/3", false, 0.0},     {u"", false, 0.0},     {u"abc", false, kKeep},
+      {u"1/x", false, kKeep},     {u"1/", false, kKeep}, {u"1E300/1E-300", false, 0.0},  // the quotient overflows
+      {u"1E999 x/2", false, 0.0},                                                        // a failing scan
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(Show(c.in));
@@ -166,10 +153,17 @@ TEST(CToolsNumbers, Float2Str) {
     double in;
     Text out;
   } cases[] = {
-      {0.0, u"0"},        {1.0, u"1"},         {-2.5, u"-2.5"},
-      {0.1, u"0.1"},      {1e-5, u"1E-05"},    {0.0001, u"0.0001"},
-      {1.5e20, u"1.5E+20"}, {1e15, u"1E+15"},  {123456789012345.0, u"123456789012345"},
-      {1.0 / 3.0, u"0.333333333333333"},       {2.0 / 3.0, u"0.666666666666667"},
+      {0.0, u"0"},
+      {1.0, u"1"},
+      {-2.5, u"-2.5"},
+      {0.1, u"0.1"},
+      {1e-5, u"1E-05"},
+      {0.0001, u"0.0001"},
+      {1.5e20, u"1.5E+20"},
+      {1e15, u"1E+15"},
+      {123456789012345.0, u"123456789012345"},
+      {1.0 / 3.0, u"0.333333333333333"},
+      {2.0 / 3.0, u"0.666666666666667"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.in);
@@ -183,11 +177,18 @@ TEST(CToolsNumbers, RoundFloat) {
     std::int16_t digits;
     double out;
   } cases[] = {
-      {2.5, 0, 3.0},       {1.2345, 2, 1.23},   {1.235, 1, 1.2},    {0.05, 1, 0.1},
-      {123.456, 12, 123.456}, {123.456, 10, 123.456}, {123.456, -1, 123.456},
+      {2.5, 0, 3.0},
+      {1.2345, 2, 1.23},
+      {1.235, 1, 1.2},
+      {0.05, 1, 0.1},
+      {123.456, 12, 123.456},
+      {123.456, 10, 123.456},
+      {123.456, -1, 123.456},
       // Negative numbers round symmetrically, halves away from zero.
-      {-1.24, 1, -1.2},    {-2.5, 0, -3.0},     {-1.26, 1, -1.3},
-      {1e308, 9, 1e308},   // the scaled value overflows
+      {-1.24, 1, -1.2},
+      {-2.5, 0, -3.0},
+      {-1.26, 1, -1.3},
+      {1e308, 9, 1e308},  // the scaled value overflows
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.in);
@@ -201,14 +202,27 @@ TEST(CToolsNumbers, RoundMOXString) {
     std::int32_t decimals;
     Text out;
   } cases[] = {
-      {u"12.50", 2, u"12.5"},   {u"7", 2, u"7"},        {u"3,14159", 3, u"3.142"},
-      {u"2.675", 2, u"2.68"},   {u"-2.675", 2, u"-2.68"}, {u"0.125", 2, u"0.13"},
-      {u"9.999", 2, u"10"},     {u".5", 0, u"1"},       {u"-0.001", 2, u"0"},
-      {u" 1.5E3 ", 2, u"1500"}, {u"1e-7", 2, u"0"},     {u"0.006", 2, u"0.01"},
-      {u"+4.20", 1, u"4.2"},    {u"12.345", -3, u"12"},
+      {u"12.50", 2, u"12.5"},
+      {u"7", 2, u"7"},
+      {u"3,14159", 3, u"3.142"},
+      {u"2.675", 2, u"2.68"},
+      {u"-2.675", 2, u"-2.68"},
+      {u"0.125", 2, u"0.13"},
+      {u"9.999", 2, u"10"},
+      {u".5", 0, u"1"},
+      {u"-0.001", 2, u"0"},
+      {u" 1.5E3 ", 2, u"1500"},
+      {u"1e-7", 2, u"0"},
+      {u"0.006", 2, u"0.01"},
+      {u"+4.20", 1, u"4.2"},
+      {u"12.345", -3, u"12"},
       // Not a number text: unchanged.
-      {u"abc", 2, u"abc"},      {u"1.2.3", 2, u"1.2.3"}, {u"1,2,3", 2, u"1,2,3"},
-      {u"", 2, u""},            {u"1E", 2, u"1E"},      {u"P1", 2, u"P1"},
+      {u"abc", 2, u"abc"},
+      {u"1.2.3", 2, u"1.2.3"},
+      {u"1,2,3", 2, u"1,2,3"},
+      {u"", 2, u""},
+      {u"1E", 2, u"1E"},
+      {u"P1", 2, u"P1"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(Show(c.in));
@@ -268,8 +282,8 @@ TEST(CToolsTexts, TrimMOXIString) {
     bool ok;
     Text out;
   } cases[] = {
-      {u"  \"abc\"  ", true, u"abc"}, {u"\"\"", true, u""},   {u"\"", true, u"\""},
-      {u"  abc ", false, u"abc"},     {u"\"abc", false, u"\"abc"}, {u"", false, u""},
+      {u"  \"abc\"  ", true, u"abc"},  {u"\"\"", true, u""},        {u"\"", true, u"\""},
+      {u"  abc ", false, u"abc"},      {u"\"abc", false, u"\"abc"}, {u"", false, u""},
       {u"\t\"a\"", false, u"\t\"a\""},  // only U+0020 is a blank
   };
   for (const auto& c : cases) {
@@ -293,8 +307,8 @@ TEST(CToolsTexts, ReplaceAllSubStringsRepeatsUntilNoneIsLeft) {
       {u"abab", u"ab", Variant(u"b"), u"bb"},
       // "ab" -> "ba" moves every a behind the b's: occurrences form again.
       {u"aab", u"ab", Variant(u"ba"), u"baa"},
-      {u"abc", u"", Variant(u"x"), u"abc"},       // empty old text
-      {u"abc", u"b", Variant(u"bb"), u"abc"},     // new text contains the old
+      {u"abc", u"", Variant(u"x"), u"abc"},    // empty old text
+      {u"abc", u"b", Variant(u"bb"), u"abc"},  // new text contains the old
       {u"abc", u"z", Variant(u"y"), u"abc"},
       {u"a\tb\t", u"\t", Variant(u" "), u"a b "},
   };
@@ -315,9 +329,7 @@ TEST(CToolsTexts, ReplaceAllSubStringsRefusesValuesWithoutText) {
   EXPECT_THROW(Tools().ReplaceAllSubStrings(u"abc", u"b", Variant(ObjectPtr(SharedTools()))), Error);
 }
 
-TEST(CToolsTexts, ReplaceTabsWithSpace) {
-  EXPECT_EQ(Tools().ReplaceTabsWithSpace(u"\ta\t\tb"), u" a  b");
-}
+TEST(CToolsTexts, ReplaceTabsWithSpace) { EXPECT_EQ(Tools().ReplaceTabsWithSpace(u"\ta\t\tb"), u" a  b"); }
 
 TEST(CToolsTexts, IncStringFromLeft) {
   const struct {
@@ -326,10 +338,10 @@ TEST(CToolsTexts, IncStringFromLeft) {
     bool ok;
     Text out;
   } cases[] = {
-      {u"P9x", 24, true, u"P10x"},   {u"A19", 24, true, u"A20"},   {u"99", 24, true, u"100"},
-      {u"P1", 24, true, u"P2"},      {u"ABC", 24, false, u"ABC"},  {u"", 24, false, u""},
-      {u"P99", 3, false, u"P99"},    {u"P23", 2, true, u"P24"},    {u"9", -1, true, u"10"},
-      {u"X9Y9", 24, true, u"X9Y10"}, {u"A09", 24, true, u"A10"},   {u"P99", 4, true, u"P100"},
+      {u"P9x", 24, true, u"P10x"},   {u"A19", 24, true, u"A20"},  {u"99", 24, true, u"100"},
+      {u"P1", 24, true, u"P2"},      {u"ABC", 24, false, u"ABC"}, {u"", 24, false, u""},
+      {u"P99", 3, false, u"P99"},    {u"P23", 2, true, u"P24"},   {u"9", -1, true, u"10"},
+      {u"X9Y9", 24, true, u"X9Y10"}, {u"A09", 24, true, u"A10"},  {u"P99", 4, true, u"P100"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(Show(c.in));
@@ -404,8 +416,12 @@ TEST(CToolsTexts, BuildCompleteFileName) {
     Variant in;
     Text out;
   } cases[] = {
-      {Variant(u"PROG.SRC"), u"PROG.DAT"}, {Variant(u"A.B.C"), u"A.DAT"}, {Variant(u"PROG"), u"PROG.DAT"},
-      {Variant(u""), u""},                {Variant(u"   "), u""},        {Variant(std::int16_t{7}), u"7.DAT"},
+      {Variant(u"PROG.SRC"), u"PROG.DAT"},
+      {Variant(u"A.B.C"), u"A.DAT"},
+      {Variant(u"PROG"), u"PROG.DAT"},
+      {Variant(u""), u""},
+      {Variant(u"   "), u""},
+      {Variant(std::int16_t{7}), u"7.DAT"},
       {Variant::Empty(), u""},
   };
   for (const auto& c : cases) {

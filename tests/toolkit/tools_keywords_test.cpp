@@ -38,12 +38,12 @@ TEST(CTools, IsMOXTokenFindsWholeWordsWithoutRegardToCase) {
       {u"struc", true, ToInt16(MOX_TOKEN_TYPE::DEC)},
       {u"PTP ", false, 99},  // no trimming
       {u" PTP", false, 99},
-      {u"PT", false, 99},    // no prefix matches
+      {u"PT", false, 99},  // no prefix matches
       {u"PTPX", false, 99},
       {u"DEVCONTROL", false, 99},
       {u"", false, 99},
       {u"P1", false, 99},
-      {u"==", false, 99},    // operators are no keywords
+      {u"==", false, 99},  // operators are no keywords
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(ToUtf8(c.word));
@@ -70,7 +70,7 @@ TEST(CTools, IsMOXOperatorTakesAnyValueWithText) {
       {Variant(u"!"), false, 99},
       {Variant(u"=> "), false, 99},
       {Variant(std::int16_t{1}), false, 99},
-      {Variant(), false, 99},                         // missing: no text
+      {Variant(), false, 99},                          // missing: no text
       {Variant(ObjectPtr(SharedTools())), false, 99},  // an object has no text
   };
   for (std::size_t i = 0; i < std::size(cases); ++i) {

@@ -77,7 +77,7 @@ TEST(CellGeometryTest, LinksOfTheArmEndAtTheFlange) {
   const std::array<double, 6> home{0, -90, 90, 0, 0, 0};
   const auto links = arm.Links(home);
   // base, column top, shoulder, elbow, forearm offset up, wrist, flange (pointing down)
-  const std::vector<std::array<double, 3>> expected{{0, 0, 0},    {0, 0, 400},   {25, 0, 400},  {25, 0, 960},
+  const std::vector<std::array<double, 3>> expected{{0, 0, 0},    {0, 0, 400},   {25, 0, 400}, {25, 0, 960},
                                                     {25, 0, 995}, {540, 0, 995}, {540, 0, 915}};
   ASSERT_EQ(links.size(), expected.size());
   for (std::size_t i = 0; i < links.size(); ++i) {
@@ -128,18 +128,15 @@ class CellPositionTest : public ::testing::Test {
 };
 
 TEST_F(CellPositionTest, PosActFollowsAxesToolBaseAndExternalTcp) {
-  EXPECT_EQ(Eval(u"$POS_ACT"),
-            u"{E6POS: X 540, Y 0, Z 915, A 0, B 0, C 180, E1 0, E2 0, E3 0, E4 0, E5 0, E6 0}");
+  EXPECT_EQ(Eval(u"$POS_ACT"), u"{E6POS: X 540, Y 0, Z 915, A 0, B 0, C 180, E1 0, E2 0, E3 0, E4 0, E5 0, E6 0}");
   cell.SetValue(u"", u"$TOOL", u"{FRAME: X 0, Y 0, Z 100, A 0, B 0, C 0}");
   cell.SetValue(u"", u"$BASE", u"{FRAME: X 500, Y 0, Z 0, A 0, B 0, C 0}");
-  EXPECT_EQ(Eval(u"$POS_ACT"),
-            u"{E6POS: X 40, Y 0, Z 815, A 0, B 0, C 180, E1 0, E2 0, E3 0, E4 0, E5 0, E6 0}");
+  EXPECT_EQ(Eval(u"$POS_ACT"), u"{E6POS: X 40, Y 0, Z 815, A 0, B 0, C 180, E1 0, E2 0, E3 0, E4 0, E5 0, E6 0}");
   // An external tool: the base (on the flange) as seen from the fixed tool.
   cell.SetValue(u"", u"$IPO_MODE", u"#FIXED_TOOL");
   cell.SetValue(u"", u"$TOOL", u"{FRAME: X 600, Y 0, Z 1000, A 0, B 0, C 0}");
   cell.SetValue(u"", u"$BASE", u"{FRAME: X 0, Y 0, Z 0, A 0, B 0, C 0}");
-  EXPECT_EQ(Eval(u"$POS_ACT"),
-            u"{E6POS: X -60, Y 0, Z -85, A 0, B 0, C 180, E1 0, E2 0, E3 0, E4 0, E5 0, E6 0}");
+  EXPECT_EQ(Eval(u"$POS_ACT"), u"{E6POS: X -60, Y 0, Z -85, A 0, B 0, C 180, E1 0, E2 0, E3 0, E4 0, E5 0, E6 0}");
 
   AxisPosition moved;
   moved.axes = {-10, -80, 100, 0, -20, 0};
@@ -164,11 +161,9 @@ TEST_F(CellPositionTest, ForwardInversionAndComposition) {
   } cases[] = {
       {u"FORWARD ({E6AXIS: A1 0, A2 -90, A3 90, A4 0, A5 0, A6 0, E1 5},0)",
        u"{E6POS: X 540, Y 0, Z 915, A 0, B 0, C 180, E1 5, E2 0, E3 0, E4 0, E5 0, E6 0}"},
-      {u"FORWARD ($AXIS_VALUES,0)",
-       u"{E6POS: X 540, Y 0, Z 915, A 0, B 0, C 180, E1 0, E2 0, E3 0, E4 0, E5 0, E6 0}"},
+      {u"FORWARD ($AXIS_VALUES,0)", u"{E6POS: X 540, Y 0, Z 915, A 0, B 0, C 180, E1 0, E2 0, E3 0, E4 0, E5 0, E6 0}"},
       {u"INV_POS({X 100, A 90})", u"{FRAME: X 0, Y 100, Z 0, A -90, B 0, C 0}"},
-      {u"{E6POS: X 100, Y 0, Z 0, A 90, B 0, C 0, E1 3}:{X 10}",
-       u"{E6POS: X 100, Y 10, Z 0, A 90, B 0, C 0, E1 3}"},
+      {u"{E6POS: X 100, Y 0, Z 0, A 90, B 0, C 0, E1 3}:{X 10}", u"{E6POS: X 100, Y 10, Z 0, A 90, B 0, C 0, E1 3}"},
       {u"{X 1}:{X 2}:{Y 3}", u"{X 3, Y 3, Z 0, A 0, B 0, C 0}"},
       {u"{X 7, A 33, B -21, C 147}:INV_POS({X 7, A 33, B -21, C 147})", u"{X 0, Y 0, Z 0, A 0, B 0, C 0}"},
       // values too large to round to a millionth stay as they are

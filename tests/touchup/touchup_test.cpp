@@ -167,7 +167,8 @@ TEST_F(TouchUpTest, PointWithoutMasterGetsOneFromTheTaughtValue) {
 }
 
 TEST_F(TouchUpTest, EpsilonRulesOfTheAngleCheck) {
-  const std::string config = "<Config><Epsilon>0.01</Epsilon><FactorAbsolutAccurracy>3</FactorAbsolutAccurracy></Config>";
+  const std::string config =
+      "<Config><Epsilon>0.01</Epsilon><FactorAbsolutAccurracy>3</FactorAbsolutAccurracy></Config>";
   const struct {
     const char* name;
     std::optional<std::string> config;
@@ -209,9 +210,11 @@ TEST_F(TouchUpTest, EpsilonRulesOfTheAngleCheck) {
       EXPECT_EQ(log.module, u"TP_ORVA");
       EXPECT_EQ(log.instance, u"TPBASIS");
       // The path as the library builds it, and the file it is on this machine.
-      const std::filesystem::path onDisk = Install() / "HMI/Config/Save/CheckingPosCorrection.DLL.CheckingPosCorrection.Config.cfg";
-      const Text written = FromUtf8(Install().string()) + u"\\HMI\\Config\\Save\\"
-                                                          u"CheckingPosCorrection.DLL.CheckingPosCorrection.Config.cfg";
+      const std::filesystem::path onDisk = Install() /
+                                           "HMI/Config/Save/CheckingPosCorrection.DLL.CheckingPosCorrection.Config.cfg";
+      const Text written = FromUtf8(Install().string()) +
+                           u"\\HMI\\Config\\Save\\"
+                           u"CheckingPosCorrection.DLL.CheckingPosCorrection.Config.cfg";
 #if defined(_WIN32)
       EXPECT_EQ(log.params(0), written + u" ");
 #else

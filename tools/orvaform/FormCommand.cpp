@@ -86,8 +86,8 @@ void WritePlain(const FormRun& run) {
     WriteLines(SplitCR(f.code));
   }
   for (const auto& s : run.sets) {
-    std::cout << "set " << OneLine(s.valueList) << ": field answer \"" << OneLine(s.result)
-              << "\", callback flags " << s.callbackFlags << '\n';
+    std::cout << "set " << OneLine(s.valueList) << ": field answer \"" << OneLine(s.result) << "\", callback flags "
+              << s.callbackFlags << '\n';
   }
 }
 
@@ -101,8 +101,7 @@ void AddFormCommand(CLI::App& app, int& status) {
   cmd->add_option("--set", options->values, "a value list \"%P n:value, ...\" as the editor sends it (repeatable)")
       ->check(Utf8Text())
       ->check(ValueListText());
-  cmd->add_option("--read", options->readLine, "a program line to read back into the form first")
-      ->check(Utf8Text());
+  cmd->add_option("--read", options->readLine, "a program line to read back into the form first")->check(Utf8Text());
   cmd->add_option("--user-mode", options->userMode, "the operator's user mode (default 100)");
   cmd->add_flag("--json", *json, "write every text as JSON");
   cmd->callback([options, json, cmd, &status] {

@@ -128,8 +128,8 @@ std::string RenderField(const PreviewField& f, bool focus) {
   if (f.step) extra += Attr("data-step", *f.step);
   const Text shown = f.format ? OrvaForm::FromUtf8(FormatReal(ToUtf8(f.value), ToUtf8(*f.format))) : f.value;
   std::size_t width = shown.size() < 4 ? 4 : shown.size() + 1;
-  return "<input type=\"text\"" + common + Attr("value", shown) + " size=\"" + std::to_string(width) + "\"" +
-         extra + disabled + autofocus + ">";
+  return "<input type=\"text\"" + common + Attr("value", shown) + " size=\"" + std::to_string(width) + "\"" + extra +
+         disabled + autofocus + ">";
 }
 
 }  // namespace
@@ -255,15 +255,19 @@ std::string RenderPreviewPage(const PreviewForm& form, const std::string& title,
 <html lang="en">
 <head>
 <meta charset="utf-8">
-<title>)" + HtmlEscape(title) + R"(</title>
+<title>)" + HtmlEscape(title) +
+                     R"(</title>
 <style>
 body { font-family: sans-serif; background: #d8dde3; margin: 24px; }
-)" + std::string(kFormStyles) + R"(</style>
+)" + std::string(kFormStyles) +
+                     R"(</style>
 </head>
 <body>
 <div class="pendant">
-<div class="caption">)" + HtmlEscape(title) + R"(</div>
-<div class="form" id="inlineform" data-deffield=")" + std::to_string(form.defaultFocus) + "\">\n";
+<div class="caption">)" +
+                     HtmlEscape(title) + R"(</div>
+<div class="form" id="inlineform" data-deffield=")" +
+                     std::to_string(form.defaultFocus) + "\">\n";
   for (const auto& f : form.fields) {
     const std::string field = RenderField(f, f.number == form.defaultFocus);
     page += (f.type == "STATIC" ? field : Labelled(field, extras, f.number)) + "\n";

@@ -29,8 +29,8 @@ struct PreviewField {
   bool enabled = true;
   bool ascii = true;
   OrvaForm::Text shortCut;
-  std::vector<PreviewItem> items;  // LIST only
-  std::int32_t chosen = 0;         // LIST only: 1-based position, 0 for none
+  std::vector<PreviewItem> items;                // LIST only
+  std::int32_t chosen = 0;                       // LIST only: 1-based position, 0 for none
   std::optional<OrvaForm::Text> min, max, step;  // NUMBER, FLOAT
   std::optional<OrvaForm::Text> format;          // FLOAT: FORMAT[]
 };

@@ -66,8 +66,8 @@ FoldCode FormatFold(const FormRun& run, const OrvaForm::FormFileFold& fold, Sess
 }  // namespace
 
 bool Clean(const FormRun& run) {
-  const bool setsClean =
-      std::all_of(run.sets.begin(), run.sets.end(), [](const SetResult& s) { return s.findings.empty(); });
+  const bool setsClean = std::all_of(run.sets.begin(), run.sets.end(),
+                                     [](const SetResult& s) { return s.findings.empty(); });
   return run.findings.empty() && run.readFindings.empty() && setsClean && run.messages.empty();
 }
 

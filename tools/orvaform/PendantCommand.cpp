@@ -45,10 +45,11 @@ int RunPendant(PendantCommandOptions& o) {
   }
   o.session.log = [](const std::string& line) { std::cerr << "pendant: " << line << std::endl; };
   o.session.record = o.record;
-  const std::filesystem::path web = o.web.empty() ? orvaform_pendant::DefaultWebDirectory() : std::filesystem::path(o.web);
+  const std::filesystem::path web = o.web.empty() ? orvaform_pendant::DefaultWebDirectory()
+                                                  : std::filesystem::path(o.web);
   orvaform_pendant::PendantServer server(o.session, o.listen, o.port, web);
-  const std::string warning =
-      orvaform_pendant::ListenWarning(o.listen, orvaform_pendant::IsLoopbackAddress(o.listen), server.ProgramRoot());
+  const std::string warning = orvaform_pendant::ListenWarning(o.listen, orvaform_pendant::IsLoopbackAddress(o.listen),
+                                                              server.ProgramRoot());
   if (!warning.empty()) std::cerr << warning << std::endl;
   server.Start();
   std::cout << "pendant: working on " << (o.session.inPlace ? "" : "a copy in ") << server.ProgramRoot().string()
@@ -66,17 +67,20 @@ int RunPendant(PendantCommandOptions& o) {
 }  // namespace
 
 void AddPendantCommand(CLI::App& app, int& status) {
-  auto* cmd = app.add_subcommand("pendant", "serve the virtual pendant: a browser host for packages on the virtual cell");
+  auto* cmd = app.add_subcommand("pendant",
+                                 "serve the virtual pendant: a browser host for packages on the virtual cell");
   auto o = std::make_shared<PendantCommandOptions>();
   cmd->add_option("--programs", o->programs, "the program directory (worked on as a copy)")
       ->required()
       ->check(CLI::ExistingDirectory);
-  cmd->add_option("--packages", o->packages, "a packages folder (again for more): one folder per declarative "
-                                             "package with *.form files and statuskeys.txt, and plug-ins (*.so, "
-                                             "*.dll); a rebuilt plug-in is loaded again")
+  cmd->add_option("--packages", o->packages,
+                  "a packages folder (again for more): one folder per declarative "
+                  "package with *.form files and statuskeys.txt, and plug-ins (*.so, "
+                  "*.dll); a rebuilt plug-in is loaded again")
       ->check(CLI::ExistingDirectory);
-  cmd->add_option("--record", o->record, "write every operator action and what came of it into FILE, for "
-                                         "\"orvaform replay\"");
+  cmd->add_option("--record", o->record,
+                  "write every operator action and what came of it into FILE, for "
+                  "\"orvaform replay\"");
   cmd->add_flag("--in-place", o->session.inPlace, "change the program directory itself, not a copy");
   cmd->add_option("--port", o->port, "the port (default 8470; 0 picks a free one)")->check(CLI::Range(0, 65535));
   cmd->add_option("--listen", o->listen, "the address to listen on (default 127.0.0.1: this machine only)");

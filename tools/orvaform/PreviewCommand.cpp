@@ -67,8 +67,7 @@ void AddPreviewCommand(CLI::App& app, int& status) {
   cmd->add_option("--set", options->values, "a value list \"%P n:value, ...\" applied first (repeatable)")
       ->check(Utf8Text())
       ->check(ValueListText());
-  cmd->add_option("--read", options->readLine, "a program line to read back into the form first")
-      ->check(Utf8Text());
+  cmd->add_option("--read", options->readLine, "a program line to read back into the form first")->check(Utf8Text());
   cmd->add_option("--user-mode", options->userMode, "the operator's user mode (default 100)");
   cmd->callback([options, out, cmd, &status] {
     options->read = cmd->count("--read") > 0;
@@ -78,8 +77,8 @@ void AddPreviewCommand(CLI::App& app, int& status) {
       PreviewForm preview = ReadOwnedFormDescription(std::move(run.description));
       std::string title = "Inline form " + OrvaForm::ToUtf8(run.form->Key());
       WritePage(*out, RenderPreviewPage(preview, title, run.programLine, ExtrasOf(run, preview)));
-      std::cout << *out << ": " << preview.fields.size() << " fields, default focus on field "
-                << preview.defaultFocus << '\n';
+      std::cout << *out << ": " << preview.fields.size() << " fields, default focus on field " << preview.defaultFocus
+                << '\n';
       status = ReportProblems(run);
     } catch (const FormFileError& e) {
       std::cerr << e.what() << '\n';

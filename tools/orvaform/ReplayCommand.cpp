@@ -46,8 +46,9 @@ int RunReplay(const ReplayCommandOptions& o) {
 }  // namespace
 
 void AddReplayCommand(CLI::App& app, int& status) {
-  auto* cmd = app.add_subcommand("replay", "replay a recorded pendant session on a fresh virtual cell and report "
-                                           "every difference");
+  auto* cmd = app.add_subcommand("replay",
+                                 "replay a recorded pendant session on a fresh virtual cell and report "
+                                 "every difference");
   auto o = std::make_shared<ReplayCommandOptions>();
   cmd->add_option("file", o->file, "the session file (orvaform pendant --record FILE)")->required();
   cmd->add_option("--programs", o->programs, "the program directory the session started from (used as a copy)")

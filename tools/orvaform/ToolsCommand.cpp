@@ -71,8 +71,8 @@ void AddToolsCommand(CLI::App& app, int& status) {
         bool ok = tk->DisambleLine(FromUtf8(*text), parts);
         status = Answer(*options, "split-line", ok, Parts(parts));
       });
-  TextCommand(*tools, "split-aggregate",
-              "split an aggregate (\"{X 1, Y 2}\") or its inside at its top-level commas", *text, "aggregate")
+  TextCommand(*tools, "split-aggregate", "split an aggregate (\"{X 1, Y 2}\") or its inside at its top-level commas",
+              *text, "aggregate")
       ->callback([=, &status] {
         OrvaForm::TextArray parts;
         Text t = FromUtf8(*text);
@@ -110,10 +110,8 @@ void AddToolsCommand(CLI::App& app, int& status) {
         status = ok ? kExitClean : kExitMessages;
       });
   auto* tokenize = TextCommand(*tools, "tokenize", "split a text into tokens at separators", *text, "text");
-  tokenize->add_option("--first", *first, "separator after the first token (default: one blank)")
-      ->check(Utf8Text());
-  tokenize->add_option("--next", *next, "separator after the later tokens (default: the first one)")
-      ->check(Utf8Text());
+  tokenize->add_option("--first", *first, "separator after the first token (default: one blank)")->check(Utf8Text());
+  tokenize->add_option("--next", *next, "separator after the later tokens (default: the first one)")->check(Utf8Text());
   tokenize->callback([=, &status] {
     if (first->empty()) {
       std::cerr << "orvaform tools tokenize: --first must not be empty\n";
@@ -127,29 +125,28 @@ void AddToolsCommand(CLI::App& app, int& status) {
     }
     status = Answer(*options, "tokenize", true, parts);
   });
-  TextCommand(*tools, "check-name", "is the text a valid robot-language name?", *text, "name")
-      ->callback([=, &status] {
-        bool ok = false;
-        try {
-          ok = tk->IsValidMOXName(FromUtf8(*text));
-        } catch (const OrvaForm::Error&) {
-          ok = false;  // an empty name or an index beyond the 16-bit range
-        }
-        status = Answer(*options, "check-name", ok, {ok ? u"valid" : u"invalid"});
-      });
-  TextCommand(*tools, "check-comment", "may the text stand in a comment?", *text, "comment")
-      ->callback([=, &status] {
-        bool ok = tk->IsValidMOXComment(FromUtf8(*text));
-        status = Answer(*options, "check-comment", ok, {ok ? u"valid" : u"invalid"});
-      });
+  TextCommand(*tools, "check-name", "is the text a valid robot-language name?", *text, "name")->callback([=, &status] {
+    bool ok = false;
+    try {
+      ok = tk->IsValidMOXName(FromUtf8(*text));
+    } catch (const OrvaForm::Error&) {
+      ok = false;  // an empty name or an index beyond the 16-bit range
+    }
+    status = Answer(*options, "check-name", ok, {ok ? u"valid" : u"invalid"});
+  });
+  TextCommand(*tools, "check-comment", "may the text stand in a comment?", *text, "comment")->callback([=, &status] {
+    bool ok = tk->IsValidMOXComment(FromUtf8(*text));
+    status = Answer(*options, "check-comment", ok, {ok ? u"valid" : u"invalid"});
+  });
   auto* round = TextCommand(*tools, "round", "round a number text", *text, "number");
   round->add_option("--digits", *digits, "decimals to keep (default 2)")->check(CLI::Range(0, 15));
   round->callback([=, &status] {
     Text rounded = tk->RoundMOXString(FromUtf8(*text), *digits);
     status = Answer(*options, "round", true, {rounded});
   });
-  TextCommand(*tools, "trim-comment", "cut the comment off a program line", *text, "line")
-      ->callback([=, &status] { status = Answer(*options, "trim-comment", true, {tk->TrimLine(FromUtf8(*text))}); });
+  TextCommand(*tools, "trim-comment", "cut the comment off a program line", *text, "line")->callback([=, &status] {
+    status = Answer(*options, "trim-comment", true, {tk->TrimLine(FromUtf8(*text))});
+  });
 }
 
 }  // namespace orvaform_cli

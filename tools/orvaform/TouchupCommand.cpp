@@ -239,7 +239,8 @@ int RunTouchup(const TouchupOptions& o) {
       std::cout << "  old position: " << ToUtf8(receiver->answer->OldPos()) << '\n';
     }
     std::cout << "logbook:\n";
-    for (const auto& e : log) std::cout << "  " << OneLine(e.key) << " (" << OneLine(e.module) << "): " << OneLine(e.text) << '\n';
+    for (const auto& e : log)
+      std::cout << "  " << OneLine(e.key) << " (" << OneLine(e.module) << "): " << OneLine(e.text) << '\n';
     std::cout << "changes:\n";
     for (const auto& c : changes) {
       std::cout << "  " << c.file << '\n';
@@ -248,7 +249,6 @@ int RunTouchup(const TouchupOptions& o) {
   }
   return touched ? kExitClean : kExitMessages;
 }
-
 
 }  // namespace
 
@@ -277,7 +277,8 @@ void AddTouchupCommand(CLI::App& app, int& status) {
       ->check(CLI::IsMember({"yes", "no"}));
   cmd->add_option("--user-level", o->userLevel, "the operator's user level (default 10; 20 and above: expert)")
       ->check(CLI::Range(0, 32767));
-  cmd->add_option("--point-count", o->pointCount, "points of the motion (1, or 2 for a circle)")->check(CLI::Range(1, 3));
+  cmd->add_option("--point-count", o->pointCount, "points of the motion (1, or 2 for a circle)")
+      ->check(CLI::Range(1, 3));
   cmd->add_option("--point-param", o->pointParam, "which point: 2 the target, 1 the auxiliary point")
       ->check(CLI::Range(1, 2));
   cmd->add_flag("--json", o->json, "write the result as JSON");

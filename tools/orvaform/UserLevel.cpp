@@ -29,8 +29,8 @@ class UserLevelRegistry::Store {
  public:
   explicit Store(int level) {
     DWORD disposition = 0;
-    if (RegCreateKeyExA(HKEY_CURRENT_USER, kUserModeKey, 0, nullptr, 0, KEY_QUERY_VALUE | KEY_SET_VALUE, nullptr,
-                        &key_, &disposition) != ERROR_SUCCESS)
+    if (RegCreateKeyExA(HKEY_CURRENT_USER, kUserModeKey, 0, nullptr, 0, KEY_QUERY_VALUE | KEY_SET_VALUE, nullptr, &key_,
+                        &disposition) != ERROR_SUCCESS)
       throw std::runtime_error("cannot open the user level's registry key");
     createdKey_ = disposition == REG_CREATED_NEW_KEY;
     DWORD size = sizeof old_;

@@ -56,8 +56,9 @@ int main(int argc, char** argv) {  // NOLINT(bugprone-exception-escape)
     argv = utf8Argv.data();
   }
 #endif
-  CLI::App app{"orvaform: design and check inline forms, explore robot-language texts, "
-               "run a touch-up on the virtual cell"};
+  CLI::App app{
+      "orvaform: design and check inline forms, explore robot-language texts, "
+      "run a touch-up on the virtual cell"};
   app.name("orvaform");
   // Options are "--name" everywhere; on Windows too an argument that starts
   // with "/" is a path, not an option. The subcommands take this over.

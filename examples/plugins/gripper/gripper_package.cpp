@@ -154,8 +154,8 @@ class GripperPackage final : public OrvaForm::TechPackage {
       return std::nullopt;
     }
     if (force <= max) return std::nullopt;
-    return FromUtf8("The gripping force of " + std::to_string(force) + " N is above the limit of tool " + tool +
-                    " (" + std::to_string(static_cast<long>(std::lround(max))) + " N)");
+    return FromUtf8("The gripping force of " + std::to_string(force) + " N is above the limit of tool " + tool + " (" +
+                    std::to_string(static_cast<long>(std::lround(max))) + " N)");
   }
 
   std::vector<Text> FoldCode(OrvaForm::CInlineForm& form) override {
@@ -171,8 +171,8 @@ class GripperPackage final : public OrvaForm::TechPackage {
   void CommandAnswered(const OrvaForm::PackageAnswer& answer) override {
     if (answer.ticket != asked_) return;
     closedAnswer_ = answer.ok ? answer.value : u"?";
-    host_->ShowMessage(OrvaForm::PackageMessageKind::Info,
-                       answer.ok ? u"Gripper closed: " + answer.value : u"The gripper cannot be asked: " + answer.error);
+    host_->ShowMessage(OrvaForm::PackageMessageKind::Info, answer.ok ? u"Gripper closed: " + answer.value
+                                                                     : u"The gripper cannot be asked: " + answer.error);
   }
 
  private:

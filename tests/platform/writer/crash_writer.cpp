@@ -55,7 +55,8 @@ class TouchUpWriter : public Writer {
   }
   bool Write(long turn) override {
     AxisPosition pose;
-    pose.axes = turn % 2 == 0 ? std::array<double, 6>{10, -80, 95, 0, 20, 5} : std::array<double, 6>{-15, -95, 85, 0, -10, 30};
+    pose.axes = turn % 2 == 0 ? std::array<double, 6>{10, -80, 95, 0, 20, 5}
+                              : std::array<double, 6>{-15, -95, 85, 0, -10, 30};
     cell_->MoveAxes(pose);
     Text newPosition, oldPosition;
     bool touched = false;

@@ -40,7 +40,8 @@ std::optional<std::pair<std::string, int>> SplitHost(std::string_view value) {
   if (host.empty()) return std::nullopt;
   int number = 80;
   if (!port.empty() || value.find(':', host.size()) != std::string_view::npos) {
-    if (port.empty() || port.size() > 5 || !std::all_of(port.begin(), port.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+    if (port.empty() || port.size() > 5 ||
+        !std::all_of(port.begin(), port.end(), [](char c) { return c >= '0' && c <= '9'; })) {
       return std::nullopt;
     }
     number = std::stoi(std::string(port));
@@ -155,8 +156,7 @@ std::string ContentTypeFor(const fs::path& file) {
 std::string ListenWarning(const std::string& listen, bool loopback, const fs::path& programs) {
   if (loopback) return {};
   return "pendant: warning: listening on " + listen +
-         " exposes the pendant to every machine that can reach this address: the programs in " +
-         programs.string() +
+         " exposes the pendant to every machine that can reach this address: the programs in " + programs.string() +
          " (read and written), the virtual cell (its robot, keys and messages) and the API that only the token "
          "protects; listen on 127.0.0.1 unless other machines must reach it";
 }

@@ -79,7 +79,7 @@ struct PackageSet::Entry {
   std::unique_ptr<PackageHostImpl> host;
   std::uint64_t generation = 0;
   FileStamp stamp;
-  FileStamp seen;  // a changed stamp, loaded once it holds still for one check
+  FileStamp seen;         // a changed stamp, loaded once it holds still for one check
   std::string signature;  // a declarative package's files with their stamps
   bool removed = false;   // its folder or file is gone
   std::vector<OrvaForm::PackageFinding> findings;
@@ -116,9 +116,10 @@ class PackageSet::PackageHostImpl final : public OrvaForm::PackageHost {
     const auto ticket = ++tickets_;
     auto& held = held_[ticket];
     held.command = command;
-    held.connections.push_back(command->On(&OrvaForm::CShowVarCmdEvents::AnswerEvent, [this, ticket](const Text& value) {
-      Answer({ticket, true, value, {}}, true);
-    }));
+    held.connections.push_back(
+        command->On(&OrvaForm::CShowVarCmdEvents::AnswerEvent, [this, ticket](const Text& value) {
+          Answer({ticket, true, value, {}}, true);
+        }));
     held.connections.push_back(command->On(&OrvaForm::CShowVarCmdEvents::ErrorEvent, Failed(ticket)));
     return ticket;
   }
@@ -129,9 +130,10 @@ class PackageSet::PackageHostImpl final : public OrvaForm::PackageHost {
     const auto ticket = ++tickets_;
     auto& held = held_[ticket];
     held.command = command;
-    held.connections.push_back(command->On(&OrvaForm::CSetInfoCmdEvents::AnswerEvent, [this, ticket](const Text& value) {
-      Answer({ticket, true, value, {}}, false);  // every change answers again
-    }));
+    held.connections.push_back(
+        command->On(&OrvaForm::CSetInfoCmdEvents::AnswerEvent, [this, ticket](const Text& value) {
+          Answer({ticket, true, value, {}}, false);  // every change answers again
+        }));
     held.connections.push_back(command->On(&OrvaForm::CSetInfoCmdEvents::ErrorEvent, Failed(ticket)));
     return ticket;
   }

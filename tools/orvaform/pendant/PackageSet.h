@@ -45,18 +45,18 @@ class PackageFailure : public std::runtime_error {
 };
 
 struct PackageSetOptions {
-  std::vector<std::filesystem::path> folders;  // searched in this order
-  std::filesystem::path scratch;               // where plug-ins are copied to be loaded
+  std::vector<std::filesystem::path> folders;   // searched in this order
+  std::filesystem::path scratch;                // where plug-ins are copied to be loaded
   std::function<void(const std::string&)> log;  // one report a line
 };
 
 // What the page shows of a package.
 struct PackageStatus {
   std::string name;
-  std::string kind;     // "declarative", "plug-in"
-  std::string file;     // the folder or the plug-in's file
-  std::string state;    // "running", "disabled", "refused"
-  std::string problem;  // why it is not running
+  std::string kind;                                // "declarative", "plug-in"
+  std::string file;                                // the folder or the plug-in's file
+  std::string state;                               // "running", "disabled", "refused"
+  std::string problem;                             // why it is not running
   std::vector<OrvaForm::PackageFinding> findings;  // the checker's findings on its files, refusals
 };
 

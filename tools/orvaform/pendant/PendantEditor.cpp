@@ -35,7 +35,7 @@ constexpr int kMaxProgramDepth = 8;
 std::string Utf8(const Text& text) { return OrvaForm::ToUtf8(text); }
 
 Json FieldJson(const orvaform_cli::PreviewField& f) {
-  Json field = {{"number", f.number}, {"type", f.type},     {"value", Utf8(f.value)},
+  Json field = {{"number", f.number},   {"type", f.type},   {"value", Utf8(f.value)},
                 {"enabled", f.enabled}, {"ascii", f.ascii}, {"shortCut", Utf8(f.shortCut)}};
   if (f.type == "LIST") {
     Json items = Json::array();
@@ -54,7 +54,8 @@ Json FieldJson(const orvaform_cli::PreviewField& f) {
 std::int16_t UserModeMember(const Json& request, std::int16_t fallback) {
   if (!request.is_object() || !request.contains("userMode")) return fallback;
   const auto mode = NumberMember(request, "userMode");
-  if (mode < INT16_MIN || mode > INT16_MAX) throw RequestError(400, "a user mode is a whole number from -32768 to 32767");
+  if (mode < INT16_MIN || mode > INT16_MAX)
+    throw RequestError(400, "a user mode is a whole number from -32768 to 32767");
   return static_cast<std::int16_t>(mode);
 }
 
@@ -149,7 +150,6 @@ std::string NewIdPrefix() {
   return prefix;
 }
 
-
 }  // namespace
 
 struct PendantEditor::OpenedForm {
@@ -160,10 +160,10 @@ struct PendantEditor::OpenedForm {
   std::size_t entry = 0;     // 1-based: the entry edited, or the one the new command follows
   std::string originalText;  // the entry's text when it was opened (for a new command: the one it follows)
   bool isNew = false;
-  bool changed = false;      // a value list was applied
+  bool changed = false;  // a value list was applied
   Text result;
   std::int32_t callbackFlags = 0;
-  Json findings = Json::array();      // of the last value list
+  Json findings = Json::array();       // of the last value list
   Json readFindings = Json::array();   // of the line read back at opening
   Json writeFindings = Json::array();  // of the line it would write, read back
   std::int16_t userMode = 100;         // the user mode the form is drawn for
@@ -218,7 +218,8 @@ Json PendantEditor::Program(const std::string& name) {
     }
     entries.push_back(std::move(e));
   }
-  return {{"program", name}, {"entries", std::move(entries)},
+  return {{"program", name},
+          {"entries", std::move(entries)},
           {"points", TaughtPoints(cell_.Workbench().Cell(), file, motions)}};
 }
 
@@ -266,7 +267,8 @@ Json PendantEditor::OpenForm(const Json& request) {
   const auto& entry = text.Entries()[static_cast<std::size_t>(index - 1)];
   CheckLineText(request, entry, index);
   const auto userMode = UserModeMember(request, cell_.Options().userMode);
-  if (entry.kind != ProgramEntry::Kind::Form) throw RequestError(400, "line " + std::to_string(index) + " is no inline form");
+  if (entry.kind != ProgramEntry::Kind::Form)
+    throw RequestError(400, "line " + std::to_string(index) + " is no inline form");
   const auto command = packages_.Find(ProgramText::Keyword(entry.text));
   if (!command) throw RequestError(404, "no package has a form for \"" + ProgramText::Keyword(entry.text) + "\"");
   auto opened = std::make_unique<OpenedForm>();
@@ -359,7 +361,8 @@ Json PendantEditor::SetValue(const Json& request) {
     }
     throw RequestError(400, "the value list \"" + list +
                                 "\" was refused: the form cannot describe itself with it (a double quote or a line "
-                                "break in a value?); " + kept);
+                                "break in a value?); " +
+                                kept);
   }
   open_->result = std::move(report.result);
   open_->callbackFlags = report.callbackFlags;
@@ -486,7 +489,8 @@ auto PendantEditor::Guarded(Call&& call) -> decltype(call()) {
 
 void PendantEditor::CheckFormId(const Json& request) const {
   const auto id = TextMember(request, "formId");
-  if (!open_ && !closedBecause_.empty()) throw RequestError(409, "the form " + id + " is no longer open: " + closedBecause_);
+  if (!open_ && !closedBecause_.empty())
+    throw RequestError(409, "the form " + id + " is no longer open: " + closedBecause_);
   if (!open_) throw RequestError(409, "the form " + id + " is no longer open: no inline form is open");
   if (id != open_->id) {
     throw RequestError(409, "the form " + id + " is no longer open: the form open now is " + open_->id + " (" +

@@ -46,8 +46,8 @@ class PendantEditor {
   // it (fields above the mode disabled), as opening and inserting draw it
   // with their optional "userMode".
   Json SetUserMode(const Json& request);
-  Json Accept(const Json& request);      // {"formId", "confirm"}: writes the program line and fold code
-  Json Cancel(const Json& request);      // {"formId"}
+  Json Accept(const Json& request);  // {"formId", "confirm"}: writes the program line and fold code
+  Json Cancel(const Json& request);  // {"formId"}
 
   // The key and the id of the open form; "" when none is open.
   std::string OpenKey() const;

@@ -152,12 +152,15 @@ Json PendantOperator::MessagesPart() const {
         if (!a(i).empty()) answers.push_back({{"answer", i - a.LBound()}, {"text", Utf8(a(i))}});
       }
     }
-    const char* kind = item.dialog ? "dialog"
+    const char* kind = item.dialog                                        ? "dialog"
                        : item.message.type == OrvaForm::eMessageTypeQuitt ? "quit"
                        : item.message.type == OrvaForm::eMessageTypeState ? "state"
-                                                                           : "info";
-    items.push_back({{"handle", item.handle}, {"kind", kind}, {"key", Utf8(item.message.key)},
-                     {"module", Utf8(item.message.module)}, {"text", Utf8(item.text)},
+                                                                          : "info";
+    items.push_back({{"handle", item.handle},
+                     {"kind", kind},
+                     {"key", Utf8(item.message.key)},
+                     {"module", Utf8(item.message.module)},
+                     {"text", Utf8(item.text)},
                      {"answers", std::move(answers)}});
   }
   return items;
@@ -168,7 +171,9 @@ Json PendantOperator::LogbookPart() const {
   const auto& log = cell_.Workbench().Cell().Logbook();
   const std::size_t first = log.size() > 50 ? log.size() - 50 : 0;
   for (std::size_t i = first; i < log.size(); ++i) {
-    entries.push_back({{"number", log[i].number}, {"key", Utf8(log[i].key)}, {"module", Utf8(log[i].module)},
+    entries.push_back({{"number", log[i].number},
+                       {"key", Utf8(log[i].key)},
+                       {"module", Utf8(log[i].module)},
                        {"text", Utf8(log[i].text)}});
   }
   return entries;
@@ -179,8 +184,10 @@ Json PendantOperator::KeysPart() const { return packages_.KeysPart(); }
 Json PendantOperator::WatchPart() const {
   Json items = Json::array();
   for (const auto& w : watches_) {
-    items.push_back({{"name", w->name}, {"program", w->program.empty() ? Json() : Json(w->program)},
-                     {"value", w->value}, {"error", w->error}});
+    items.push_back({{"name", w->name},
+                     {"program", w->program.empty() ? Json() : Json(w->program)},
+                     {"value", w->value},
+                     {"error", w->error}});
   }
   return items;
 }

@@ -26,7 +26,7 @@ class PendantOperator {
   // {"name", "program"}: a variable of the program's data file, or a
   // global one; a name the cell does not know is refused with 404.
   Json Watch(const Json& request);
-  Json Unwatch(const Json& request);       // {"name", "program"}
+  Json Unwatch(const Json& request);  // {"name", "program"}
 
   // The packages were read again: their keys replace the old ones.
 

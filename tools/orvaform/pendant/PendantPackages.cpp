@@ -58,8 +58,11 @@ std::shared_ptr<OrvaForm::CInlineForm> PendantPackages::Read(const PackageSet::F
 Json PendantPackages::FormsPart() const {
   Json forms = Json::array();
   for (const auto& [package, command] : set_->Commands()) {
-    forms.push_back({{"package", package}, {"form", ToUtf8(command.formKey)}, {"keyword", ToUtf8(command.keyword)},
-                     {"name", ToUtf8(command.name)}, {"description", ToUtf8(command.description)}});
+    forms.push_back({{"package", package},
+                     {"form", ToUtf8(command.formKey)},
+                     {"keyword", ToUtf8(command.keyword)},
+                     {"name", ToUtf8(command.name)},
+                     {"description", ToUtf8(command.description)}});
   }
   return forms;
 }
@@ -74,9 +77,13 @@ Json PendantPackages::PackagesPart() const {
     if (status.state == "disabled") {
       findings.push_back({{"code", ""}, {"severity", "error"}, {"text", status.problem}});
     }
-    packages.push_back({{"package", status.name}, {"loaded", status.state == "running"},
-                        {"findings", std::move(findings)}, {"kind", status.kind}, {"file", status.file},
-                        {"state", status.state}, {"problem", status.problem}});
+    packages.push_back({{"package", status.name},
+                        {"loaded", status.state == "running"},
+                        {"findings", std::move(findings)},
+                        {"kind", status.kind},
+                        {"file", status.file},
+                        {"state", status.state},
+                        {"problem", status.problem}});
   }
   return {{"generation", set_->Generation()}, {"packages", std::move(packages)}, {"forms", FormsPart()}};
 }
@@ -88,9 +95,12 @@ Json PendantPackages::KeysPart() const {
     for (std::int16_t slot = 0; slot < 4; ++slot) {
       auto key = bar->Item(slot);
       if (!key) continue;
-      Json k = {{"key", ToUtf8(key->Key())},       {"top", ToUtf8(key->TopText())},
-                {"center", ToUtf8(key->CenterText())}, {"bottom", ToUtf8(key->BottomText())},
-                {"enabled", key->Enable()},         {"pressed", static_cast<int>(key->IsKeyPressed())}};
+      Json k = {{"key", ToUtf8(key->Key())},
+                {"top", ToUtf8(key->TopText())},
+                {"center", ToUtf8(key->CenterText())},
+                {"bottom", ToUtf8(key->BottomText())},
+                {"enabled", key->Enable()},
+                {"pressed", static_cast<int>(key->IsKeyPressed())}};
       if (auto picture = key->Picture(); picture && !picture->IsEmpty()) {
         k["picture"] = std::string(picture->Data().begin(), picture->Data().end());
       }

@@ -25,11 +25,11 @@ class RequestError : public std::runtime_error {
 };
 
 struct PendantOptions {
-  std::filesystem::path programs;  // the program directory
-  std::filesystem::path packages;  // "" for none
-  bool inPlace = false;            // work on programs itself, not on a copy
-  int userLevel = 10;              // the operator's user level
-  std::int16_t userMode = 100;     // the operator's user mode for forms
+  std::filesystem::path programs;                   // the program directory
+  std::filesystem::path packages;                   // "" for none
+  bool inPlace = false;                             // work on programs itself, not on a copy
+  int userLevel = 10;                               // the operator's user level
+  std::int16_t userMode = 100;                      // the operator's user mode for forms
   std::vector<std::filesystem::path> morePackages;  // further packages folders, searched after packages
   std::function<void(const std::string&)> log;      // the packages' reports, one a line
   std::filesystem::path record;                     // a session file to record into; "" for none

@@ -26,7 +26,8 @@ std::map<std::string, std::vector<std::string>> FileLines(const fs::path& root) 
   std::map<std::string, std::vector<std::string>> files;
   for (const auto& entry : fs::recursive_directory_iterator(root)) {
     if (!entry.is_regular_file()) continue;
-    files[fs::relative(entry.path(), root).generic_string()] = ProgramText::Parse(OrvaForm::platform::ReadFileBytes(entry.path())).Lines();
+    files[fs::relative(entry.path(), root).generic_string()] =
+        ProgramText::Parse(OrvaForm::platform::ReadFileBytes(entry.path())).Lines();
   }
   return files;
 }
@@ -82,8 +83,7 @@ PendantRobot::~PendantRobot() {
 }
 
 Json PendantRobot::Jog(const Json& request) {
-  if (!request.is_object() || !request.contains("axes") || !request["axes"].is_array() ||
-      request["axes"].size() != 6) {
+  if (!request.is_object() || !request.contains("axes") || !request["axes"].is_array() || request["axes"].size() != 6) {
     throw RequestError(400, "the request needs \"axes\": six numbers in degrees");
   }
   auto& cell = cell_.Workbench().Cell();
@@ -159,8 +159,11 @@ void PendantRobot::FinishTouchUp() {
   for (const auto& m : session.MessagesSince(touchUp_->messageMark, place)) {
     Json parameters = Json::array();
     for (const auto& p : m.parameters) parameters.push_back(Utf8(p));
-    messages.push_back({{"key", Utf8(m.key)}, {"module", Utf8(m.module)}, {"parameters", std::move(parameters)},
-                        {"text", Utf8(m.text)}, {"line", orvaform_cli::DescribeMessage(m).substr(place.file.size() + 2)}});
+    messages.push_back({{"key", Utf8(m.key)},
+                        {"module", Utf8(m.module)},
+                        {"parameters", std::move(parameters)},
+                        {"text", Utf8(m.text)},
+                        {"line", orvaform_cli::DescribeMessage(m).substr(place.file.size() + 2)}});
   }
   Json logbook = Json::array();
   const auto& log = session.Cell().Logbook();
@@ -196,7 +199,8 @@ Json PendantRobot::RobotPart() const {
   try {
     const auto ipo = cell.Evaluate(u"", u"$IPO_MODE");
     if (!(ipo.ok && OrvaForm::VirtualCell::IsExternalTcp(ipo.value))) {
-      const auto point = OrvaForm::Compose(cell.Kinematics().Forward(cell.Axes().axes), cell.FrameOf(u"", u"", u"$TOOL"));
+      const auto point = OrvaForm::Compose(cell.Kinematics().Forward(cell.Axes().axes),
+                                           cell.FrameOf(u"", u"", u"$TOOL"));
       tcp = {point.x, point.y, point.z};
     }
   } catch (const OrvaForm::Error&) {

@@ -19,7 +19,7 @@ class PendantRobot {
   PendantRobot(const PendantRobot&) = delete;
   PendantRobot& operator=(const PendantRobot&) = delete;
 
-  Json Jog(const Json& request);      // {"axes": [a1..a6]}
+  Json Jog(const Json& request);  // {"axes": [a1..a6]}
   // {"program", "entry"}. A touch-up the cell refuses at once answers its
   // outcome (the reasons, the changes to the files); one that asks the
   // operator ends when the dialog is answered. Either way the next one can

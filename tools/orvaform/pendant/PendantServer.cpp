@@ -291,8 +291,8 @@ struct PendantServer::Loop {
   // An event stream waits for events with no operation pending that would
   // keep it alive: the loop holds it until it closes.
   std::vector<std::shared_ptr<Connection>> streams;
-  bool full = false;         // the user was told that connections are refused
-  std::string acceptFault;   // the last failure to take a connection, told once
+  bool full = false;        // the user was told that connections are refused
+  std::string acceptFault;  // the last failure to take a connection, told once
   std::atomic<bool> serving{false};
   std::atomic<bool> stopped{false};
 };
@@ -458,8 +458,8 @@ void Connection::ReadBody(const ApiRoute& route, std::string query) {
                      [self, &route, query](beast::error_code ec, std::size_t) {
                        self->stream_.expires_never();
                        if (ec == http::error::body_limit) {
-                         return self->Refuse(400, "the request is larger than " +
-                                                      std::to_string(kMaxBodyBytes / 1024) + " KB");
+                         return self->Refuse(400, "the request is larger than " + std::to_string(kMaxBodyBytes / 1024) +
+                                                      " KB");
                        }
                        if (ec == beast::error::timeout || ec == net::error::operation_aborted ||
                            ec == http::error::end_of_stream || ec == net::error::eof) {
@@ -494,13 +494,14 @@ void Connection::Dispatch(const ApiRoute& route, const std::string& query) {
   for (const auto& [name, value] : *pairs) {
     if (!request.contains(name)) request[name] = value;
   }
-  loop_.session->Submit(
-      [call = route.call, request = std::move(request)](PendantSession& s) { return call(s, request); },
-      [self = shared_from_this()](Json result, std::exception_ptr error) {
-        // On the session's thread: the answer is made here, written on the loop's.
-        Reply reply = error ? ReplyFor(error) : Reply{200, kJsonType, Dump(result)};
-        net::post(self->loop_.strand, [self, reply = std::move(reply)]() mutable { self->Respond(std::move(reply)); });
-      });
+  loop_.session->Submit([call = route.call,
+                         request = std::move(request)](PendantSession& s) { return call(s, request); },
+                        [self = shared_from_this()](Json result, std::exception_ptr error) {
+                          // On the session's thread: the answer is made here, written on the loop's.
+                          Reply reply = error ? ReplyFor(error) : Reply{200, kJsonType, Dump(result)};
+                          net::post(self->loop_.strand,
+                                    [self, reply = std::move(reply)]() mutable { self->Respond(std::move(reply)); });
+                        });
 }
 
 void Connection::ServeFile(const std::string& path) {
@@ -552,9 +553,8 @@ void Connection::StartStream() {
       [self = shared_from_this()](Json result, std::exception_ptr error) {
         if (error) {
           Reply reply = ReplyFor(error);
-          return net::post(self->loop_.strand, [self, reply = std::move(reply)]() mutable {
-            self->Respond(std::move(reply));
-          });
+          return net::post(self->loop_.strand,
+                           [self, reply = std::move(reply)]() mutable { self->Respond(std::move(reply)); });
         }
         net::post(self->loop_.strand,
                   [self, text = result.get<std::string>()]() mutable { self->OpenStream(std::move(text)); });
@@ -638,7 +638,8 @@ void PendantServer::Loop::OnAccept(const beast::error_code& ec, tcp::socket sock
   acceptFault.clear();
   DropExpired(connections);
   if (connections.size() >= kMaxConnections && !CloseLongestWaiting()) {
-    if (!full) std::cerr << "pendant: " << kMaxConnections << " connections are open; new ones are closed until some end\n";
+    if (!full)
+      std::cerr << "pendant: " << kMaxConnections << " connections are open; new ones are closed until some end\n";
     full = true;
     beast::error_code ignored;
     socket.close(ignored);

@@ -121,15 +121,13 @@ Json PendantSession::Accept(const Json& request) {
   });
 }
 Json PendantSession::Cancel(const Json& request) {
-  return Perform("form/cancel", request, [&]() -> Json {
-    return Run("form " + editor_->OpenKey(), [&] { return editor_->Cancel(request); });
-  });
+  return Perform("form/cancel", request,
+                 [&]() -> Json { return Run("form " + editor_->OpenKey(), [&] { return editor_->Cancel(request); }); });
 }
 
 Json PendantSession::Acknowledge(const Json& request) {
-  return Perform("messages/ack", request, [&]() -> Json {
-    return Run(source_, [&] { return operator_->Acknowledge(request); });
-  });
+  return Perform("messages/ack", request,
+                 [&]() -> Json { return Run(source_, [&] { return operator_->Acknowledge(request); }); });
 }
 Json PendantSession::AnswerDialog(const Json& request) {
   return Perform("dialogs/answer", request, [&]() -> Json {
@@ -151,14 +149,11 @@ Json PendantSession::PressKey(const Json& request) {
   });
 }
 Json PendantSession::Watch(const Json& request) {
-  return Perform("watch", request, [&]() -> Json {
-    return Run("watch", [&] { return operator_->Watch(request); });
-  });
+  return Perform("watch", request, [&]() -> Json { return Run("watch", [&] { return operator_->Watch(request); }); });
 }
 Json PendantSession::Unwatch(const Json& request) {
-  return Perform("unwatch", request, [&]() -> Json {
-    return Run("watch", [&] { return operator_->Unwatch(request); });
-  });
+  return Perform("unwatch", request,
+                 [&]() -> Json { return Run("watch", [&] { return operator_->Unwatch(request); }); });
 }
 Json PendantSession::SetUserMode(const Json& request) {
   return Perform("form/usermode", request, [&]() -> Json {
@@ -167,9 +162,7 @@ Json PendantSession::SetUserMode(const Json& request) {
 }
 
 Json PendantSession::Jog(const Json& request) {
-  return Perform("robot/jog", request, [&]() -> Json {
-    return Run("jog", [&] { return robot_->Jog(request); });
-  });
+  return Perform("robot/jog", request, [&]() -> Json { return Run("jog", [&] { return robot_->Jog(request); }); });
 }
 Json PendantSession::TouchUp(const Json& request) {
   return Perform("robot/touchup", request, [&]() -> Json {

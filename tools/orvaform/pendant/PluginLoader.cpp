@@ -68,7 +68,8 @@ std::unique_ptr<Plugin> PluginLoader::Load(const fs::path& file) {
   std::string problem;
   plugin->handle_ = OpenLibrary(copy, problem);
   if (!plugin->handle_) throw PluginError(name + ": no plug-in that can be loaded: " + problem);
-  const auto* info = static_cast<const OrvaForm::PackageInfo*>(FindSymbol(plugin->handle_, OrvaForm::kPackageInfoSymbol));
+  const auto* info = static_cast<const OrvaForm::PackageInfo*>(
+      FindSymbol(plugin->handle_, OrvaForm::kPackageInfoSymbol));
   if (!info) {
     throw PluginError(name + ": no technology package (it exports no " + OrvaForm::kPackageInfoSymbol +
                       "; write ORVAFORM_PACKAGE(YourClass) in one of its sources)");

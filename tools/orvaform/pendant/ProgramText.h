@@ -20,9 +20,9 @@ namespace orvaform_pendant {
 struct ProgramEntry {
   enum class Kind { Line, Form };
   Kind kind = Kind::Line;
-  std::size_t first = 0;  // 0-based index of its first line in the file
-  std::size_t count = 1;  // lines it takes
-  std::string text;       // a line: the line; a form: its program line
+  std::size_t first = 0;          // 0-based index of its first line in the file
+  std::size_t count = 1;          // lines it takes
+  std::string text;               // a line: the line; a form: its program line
   std::vector<std::string> code;  // a form: the lines inside the block
 };
 

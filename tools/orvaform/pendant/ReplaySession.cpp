@@ -40,7 +40,8 @@ ReplayReport ReplaySession(const std::string& text, const std::string& file, con
     } catch (const std::exception& e) {
       got.outcome = {std::string("failed ") + Json(std::string(e.what())).dump()};
     }
-    if (got.name.empty() && got.outcome.empty()) got.outcome = {"refused 404 " + Json("no action " + action.name).dump()};
+    if (got.name.empty() && got.outcome.empty())
+      got.outcome = {"refused 404 " + Json("no action " + action.name).dump()};
     const auto differences = OutcomeDifferences(action.outcome, got.outcome);
     if (differences.empty()) continue;
     ++report.differences;

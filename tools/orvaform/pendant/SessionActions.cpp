@@ -48,7 +48,9 @@ void PendantSession::Record(std::function<void(const RecordedAction&)> sink) {
 }
 
 Json PendantSession::OperatorState() {
-  return {{"messages", operator_->MessagesPart()}, {"logbook", operator_->LogbookPart()}, {"keys", operator_->KeysPart()}};
+  return {{"messages", operator_->MessagesPart()},
+          {"logbook", operator_->LogbookPart()},
+          {"keys", operator_->KeysPart()}};
 }
 
 std::string PendantSession::OpenFormId() const { return editor_->OpenId(); }

@@ -20,7 +20,8 @@ std::string TextOf(const Json& value) { return value.is_string() ? value.get<std
 void FormLines(const Json& form, std::vector<std::string>& out) {
   if (!form.is_object() || !form.contains("programLine")) return;
   out.push_back("form " + Quoted(TextOf(form["programLine"])));
-  if (form.contains("result") && !TextOf(form["result"]).empty()) out.push_back("result " + Quoted(TextOf(form["result"])));
+  if (form.contains("result") && !TextOf(form["result"]).empty())
+    out.push_back("result " + Quoted(TextOf(form["result"])));
   if (form.contains("callbackFlags") && form["callbackFlags"] != 0) {
     out.push_back("callback " + form["callbackFlags"].dump());
   }
@@ -54,8 +55,10 @@ void FileLines(const std::string& name, const std::vector<std::string>& was, con
     ++tail;
   }
   out.push_back("file " + name);
-  for (std::size_t i = head; i < was.size() - tail; ++i) out.push_back("- " + std::to_string(i + 1) + " " + Quoted(was[i]));
-  for (std::size_t i = head; i < now.size() - tail; ++i) out.push_back("+ " + std::to_string(i + 1) + " " + Quoted(now[i]));
+  for (std::size_t i = head; i < was.size() - tail; ++i)
+    out.push_back("- " + std::to_string(i + 1) + " " + Quoted(was[i]));
+  for (std::size_t i = head; i < now.size() - tail; ++i)
+    out.push_back("+ " + std::to_string(i + 1) + " " + Quoted(now[i]));
 }
 
 }  // namespace
@@ -78,7 +81,8 @@ ObservedState Observe(PendantSession& session) {
                                      (k.value("enabled", true) ? "" : " disabled");
     }
   }
-  for (const auto& e : seen["logbook"]) state.lastLogbook = std::max(state.lastLogbook, e["number"].get<std::int64_t>());
+  for (const auto& e : seen["logbook"])
+    state.lastLogbook = std::max(state.lastLogbook, e["number"].get<std::int64_t>());
   return state;
 }
 
@@ -103,7 +107,8 @@ std::vector<std::string> OutcomeOf(const ObservedState& before, const ObservedSt
   }
   for (const auto& [handle, text] : after.messages) {
     auto was = before.messages.find(handle);
-    if (was == before.messages.end() || was->second != text) out.push_back("message + " + std::to_string(handle) + " " + text);
+    if (was == before.messages.end() || was->second != text)
+      out.push_back("message + " + std::to_string(handle) + " " + text);
   }
   for (const auto& [handle, text] : before.messages) {
     if (!after.messages.count(handle)) out.push_back("message - " + std::to_string(handle));
@@ -172,7 +177,8 @@ std::vector<RecordedAction> ParseSession(const std::string& text, const std::str
     }
     throw std::runtime_error(place + "neither an action, an outcome line (two blanks first) nor a comment");
   }
-  if (!headerSeen) throw std::runtime_error(file + ": no recorded session (its first line is \"" + kSessionHeader + "\")");
+  if (!headerSeen)
+    throw std::runtime_error(file + ": no recorded session (its first line is \"" + kSessionHeader + "\")");
   return actions;
 }
 
