@@ -7,7 +7,9 @@ cd "$(dirname "$0")/.."
 
 bash scripts/bootstrap.sh
 bash scripts/bootstrap.sh g++-mingw-w64-x86-64-posix wine64 dpkg-dev
-bash scripts/bootstrap.sh doxygen graphviz python3
+bash scripts/bootstrap.sh doxygen graphviz python3 clang-format
+# The sources are laid out as .clang-format says.
+bash scripts/format-check.sh
 # The browser for the check of the form preview; without it that check skips.
 bash scripts/bootstrap.sh chromium || echo "test: chromium could not be installed; the preview's browser check will skip"
 # The pendant's browser test drives that Chromium through playwright-core,
