@@ -113,7 +113,7 @@ class CListField : public CField {
   // item at the 1-based position, "" when there is no such item. Unlike
   // Item, they make no item object of a list read from its clause.
   Text ItemValue(std::int32_t nIndex) const;
-  Text ItemDisp(std::int32_t nIndex) const;
+  Text ItemDisp(std::int32_t nIndex) const;  // the display text, as above
   // The item collection itself: changes through it change the list.
   std::shared_ptr<ListItemCollection> Items();
   // The owning parameter, none when there is none.
