@@ -9,30 +9,19 @@
 // Exit status 0 passed, 1 failed, 77 skipped (no browser). Screenshots go
 // to DIR; the timings of the long program are printed.
 import assert from 'node:assert/strict';
-import { spawn } from 'node:child_process';
-import { cpSync, existsSync, mkdirSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
+import { cpSync, mkdirSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { parseArgs } from 'node:util';
+
+import { launchPendant, loadChromium } from './harness.mjs';
 
 const { values: args } = parseArgs({
   options: { tool: { type: 'string' }, source: { type: 'string' }, out: { type: 'string' },
              browser: { type: 'string', default: '/usr/bin/chromium' } },
 });
-const SKIP = 77;
 
-function skip(reason) {
-  console.log(`SKIPPED: ${reason}`);
-  process.exit(SKIP);
-}
-
-if (!existsSync(args.browser)) skip(`no browser at ${args.browser} (bash scripts/bootstrap.sh chromium installs it)`);
-let chromium;
-try {
-  ({ chromium } = await import('playwright-core'));
-} catch {
-  skip('playwright-core is not installed (npm ci in tests/pendant/browser)');
-}
+const chromium = await loadChromium(args.browser);
 mkdirSync(args.out, { recursive: true });
 
 // A program of 100,000 lines in 83,000 entries (77,332 plain lines and
@@ -64,23 +53,8 @@ function longProgram() {
 }
 
 function startPendant(programs) {
-  const child = spawn(args.tool, ['pendant', '--programs', programs,
-                                  '--packages', join(args.source, 'examples/packages'), '--port', '0'],
-                      { stdio: ['ignore', 'pipe', 'inherit'] });
-  return new Promise((resolve, reject) => {
-    let out = '';
-    const timer = setTimeout(() => reject(new Error(`the pendant printed no address: ${out}`)), 20000);
-    child.stdout.on('data', (chunk) => {
-      out += chunk;
-      const address = out.match(/open (http:\/\/\S+)/);
-      const copy = out.match(/working on a copy in (\S+)/);
-      if (address && copy) {
-        clearTimeout(timer);
-        resolve({ child, address: address[1], root: copy[1] });
-      }
-    });
-    child.on('exit', (code) => reject(new Error(`the pendant ended with ${code}: ${out}`)));
-  });
+  return launchPendant(args.tool, ['--programs', programs,
+                                  '--packages', join(args.source, 'examples/packages'), '--port', '0']);
 }
 
 const work = mkdtempSync(join(tmpdir(), 'orvaform-keys-'));
